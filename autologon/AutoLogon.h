@@ -1,0 +1,43 @@
+// The three things the tool does, apart from any window: offer the current
+// user's name, switch automatic logon on, switch it off.
+#pragma once
+
+#include <string>
+
+namespace autologon {
+
+// The machine-wide key that Winlogon reads at start-up and log-off.
+extern const char WinlogonKeyPath[];
+// The LSA private data that holds the auto-logon password.
+extern const char16_t DefaultPasswordSecretName[];
+
+enum class AutoLogonStatus {
+  EmptyUserName,       // nothing was done
+  SwitchedOn,          // every write of switching on succeeded
+  SwitchedOff,         // every write of switching off succeeded
+  NeedsAdministrator,  // a write was refused for lack of rights
+  SwitchOnFailed,
+  SwitchOffFailed,
+  UnsavableCharacter,  // a character the ANSI code page cannot hold; nothing written
+};
+
+// The status text in code page 936, as the program holds it.
+const std::string& StatusText(AutoLogonStatus status);
+// The same text in UTF-16, for the window.
+const std::u16string& StatusTextW(AutoLogonStatus status);
+
+// The "UserName" environment variable, or empty when it is unset.
+std::string InitialUserName();
+std::u16string InitialUserNameW();
+
+// Texts are in the ANSI code page. The caller wipes its own password copy.
+AutoLogonStatus ApplyAutoLogon(const std::string& userName, const std::string& password,
+                               bool logOnAgainAfterLogOff);
+// The window's UTF-16 fields, converted to the ANSI code page first; a
+// character the code page cannot hold refuses the whole action.
+AutoLogonStatus ApplyAutoLogonW(const std::u16string& userName,
+                                const std::u16string& password,
+                                bool logOnAgainAfterLogOff);
+AutoLogonStatus CancelAutoLogon();
+
+}  // namespace autologon

@@ -1,0 +1,435 @@
+#include "MemoryPlatform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace platform {
+namespace memory {
+namespace {
+
+std::string Fold(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+struct Node {
+  std::string name;
+  bool readOnly = false;
+  std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
+  std::map<std::string, std::pair<std::string, Value>> values;
+};
+
+struct World {
+  std::map<Key, std::unique_ptr<Node>> roots;
+  std::map<Key, Node*> open;
+  Key nextHandle = 0x1000;
+  std::map<std::string, std::string> env;
+  std::map<std::u16string, std::u16string> secrets;
+  std::size_t openLsa = 0;
+  LsaHandle nextLsa = 0x7000;
+  bool wow64 = true;
+  std::vector<Call> calls;
+  std::size_t fallibleCalls = 0;
+  std::map<std::size_t, Status> failures;
+};
+
+World& W() {
+  static World world;
+  return world;
+}
+
+Node* Root(Key root) {
+  if (root < 0x80000000u || root > 0x80000006u) return nullptr;
+  auto& slot = W().roots[root];
+  if (!slot) slot = std::make_unique<Node>();
+  return slot.get();
+}
+
+Node* Resolve(Key key) {
+  if (Node* root = Root(key)) return root;
+  auto it = W().open.find(key);
+  return it == W().open.end() ? nullptr : it->second;
+}
+
+bool SplitPath(const std::string& path, std::vector<std::string>* parts) {
+  parts->clear();
+  if (!path.empty() && path[0] == '\\') return false;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\') {
+      if (part.empty()) return false;
+      parts->push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts->push_back(part);
+  return true;
+}
+
+// A 32-bit process that names HKLM\SOFTWARE without KEY_WOW64_64KEY lands in
+// the 32-bit view.
+void Redirect(Key root, std::uint32_t access, std::vector<std::string>* parts) {
+  if (!W().wow64 || root != kHkeyLocalMachine || (access & kKeyWow64_64Key)) return;
+  if (parts->empty() || Fold((*parts)[0]) != "software") return;
+  if (parts->size() > 1 && Fold((*parts)[1]) == "wow6432node") return;
+  parts->insert(parts->begin() + 1, "WOW6432Node");
+}
+
+Node* Walk(Node* node, const std::vector<std::string>& parts) {
+  for (const auto& part : parts) {
+    auto it = node->children.find(Fold(part));
+    if (it == node->children.end()) return nullptr;
+    node = it->second.get();
+  }
+  return node;
+}
+
+Status Record(Call call) {
+  World& w = W();
+  auto failure = w.failures.find(w.fallibleCalls++);
+  if (failure != w.failures.end()) call.result = failure->second;
+  w.calls.push_back(call);
+  return call.result;
+}
+
+Key NewHandle(Node* node) {
+  const Key handle = W().nextHandle;
+  W().nextHandle += 4;
+  W().open[handle] = node;
+  return handle;
+}
+
+bool WantsWrite(std::uint32_t access) { return (access & 0x0006u) != 0; }
+
+// Code page 936 both ways, strict: an unmappable character fails.
+#ifdef _WIN32
+bool ToCp936(const std::u16string& wide, std::string* out) {
+  out->clear();
+  if (wide.empty()) return true;
+  const auto* src = reinterpret_cast<const wchar_t*>(wide.data());
+  const int len = static_cast<int>(wide.size());
+  BOOL usedDefault = FALSE;
+  const int needed =
+      WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, src, len, nullptr, 0, nullptr, &usedDefault);
+  if (needed <= 0 || usedDefault) return false;
+  out->resize(static_cast<std::size_t>(needed));
+  WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, src, len, &(*out)[0], needed, nullptr,
+                      &usedDefault);
+  return !usedDefault;
+}
+
+bool FromCp936(const std::string& ansi, std::u16string* out) {
+  out->clear();
+  if (ansi.empty()) return true;
+  const int len = static_cast<int>(ansi.size());
+  const int needed =
+      MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, ansi.data(), len, nullptr, 0);
+  if (needed <= 0) return false;
+  out->resize(static_cast<std::size_t>(needed));
+  MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, ansi.data(), len,
+                      reinterpret_cast<wchar_t*>(&(*out)[0]), needed);
+  return true;
+}
+#else
+bool Iconv(const char* to, const char* from, const char* in, std::size_t inBytes,
+           std::string* out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->assign(inBytes * 4 + 4, '\0');
+  char* src = const_cast<char*>(in);
+  char* dst = &(*out)[0];
+  std::size_t left = inBytes;
+  std::size_t room = out->size();
+  const std::size_t rc = iconv(cd, &src, &left, &dst, &room);
+  iconv_close(cd);
+  if (rc != 0) {  // -1: invalid input; >0: characters replaced
+    out->clear();
+    return false;
+  }
+  out->resize(out->size() - room);
+  return true;
+}
+
+bool ToCp936(const std::u16string& wide, std::string* out) {
+  return Iconv("CP936", "UTF-16LE", reinterpret_cast<const char*>(wide.data()),
+               wide.size() * sizeof(char16_t), out);
+}
+
+bool FromCp936(const std::string& ansi, std::u16string* out) {
+  std::string bytes;
+  out->clear();
+  if (!Iconv("UTF-16LE", "CP936", ansi.data(), ansi.size(), &bytes)) return false;
+  out->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  return true;
+}
+#endif
+
+}  // namespace
+
+std::string Describe(const Call& c) {
+  char head[96];
+  std::snprintf(head, sizeof head, "%s(key=0x%lx, a1=0x%x, a2=0x%x) -> %u", c.op.c_str(),
+                static_cast<unsigned long>(c.key), c.arg1, c.arg2, c.result);
+  return std::string(head) + " name=\"" + c.name + "\" data.size=" +
+         std::to_string(c.data.size());
+}
+
+void Reset() { W() = World(); }
+
+void SetValue(Key root, const std::string& path, const std::string& name,
+              std::uint32_t type, const std::string& data) {
+  std::vector<std::string> parts;
+  SplitPath(path, &parts);
+  Node* node = Root(root);
+  for (const auto& part : parts) {
+    auto& child = node->children[Fold(part)];
+    if (!child) {
+      child = std::make_unique<Node>();
+      child->name = part;
+    }
+    node = child.get();
+  }
+  node->values[Fold(name)] = {name, Value{type, data}};
+}
+
+void SetKeyReadOnly(Key root, const std::string& path) {
+  std::vector<std::string> parts;
+  SplitPath(path, &parts);
+  Node* node = Root(root);
+  for (const auto& part : parts) {
+    auto& child = node->children[Fold(part)];
+    if (!child) {
+      child = std::make_unique<Node>();
+      child->name = part;
+    }
+    node = child.get();
+  }
+  node->readOnly = true;
+}
+
+void SetEnvVar(const std::string& name, const std::string& value) {
+  W().env[Fold(name)] = value;
+}
+void SetWow64Process(bool wow64) { W().wow64 = wow64; }
+void FailCall(std::size_t index, Status error) { W().failures[index] = error; }
+
+std::optional<Value> GetValue(Key root, const std::string& path, const std::string& name) {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) return std::nullopt;
+  Node* node = Walk(Root(root), parts);
+  if (!node) return std::nullopt;
+  auto it = node->values.find(Fold(name));
+  if (it == node->values.end()) return std::nullopt;
+  return it->second.second;
+}
+
+std::vector<std::string> ValueNames(Key root, const std::string& path) {
+  std::vector<std::string> names;
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) return names;
+  if (Node* node = Walk(Root(root), parts)) {
+    for (const auto& entry : node->values) names.push_back(entry.second.first);
+  }
+  return names;
+}
+
+bool KeyExists(Key root, const std::string& path) {
+  std::vector<std::string> parts;
+  return SplitPath(path, &parts) && Walk(Root(root), parts) != nullptr;
+}
+
+std::optional<std::u16string> GetSecret(const std::u16string& name) {
+  auto it = W().secrets.find(name);
+  if (it == W().secrets.end()) return std::nullopt;
+  return it->second;
+}
+
+const std::vector<Call>& Calls() { return W().calls; }
+
+std::vector<Call> StoreCalls() {
+  std::vector<Call> store;
+  for (const auto& call : W().calls) {
+    if (call.op.rfind("Reg", 0) == 0 || call.op.rfind("Lsa", 0) == 0) store.push_back(call);
+  }
+  return store;
+}
+
+std::size_t OpenKeyCount() { return W().open.size(); }
+std::size_t OpenLsaCount() { return W().openLsa; }
+
+}  // namespace memory
+
+using memory::Call;
+using memory::Node;
+using memory::W;
+
+namespace memory {
+namespace {
+
+Status OpenOrCreate(Key root, const char* subKey, std::uint32_t access, bool create,
+                    Key* out) {
+  Node* node = Resolve(root);
+  if (!node) return kErrorInvalidParameter;  // ERROR_INVALID_HANDLE on Windows
+  std::vector<std::string> parts;
+  if (!SplitPath(subKey ? subKey : "", &parts)) return kErrorBadPathname;
+  if (Root(root)) Redirect(root, access, &parts);
+  for (const auto& part : parts) {
+    auto& child = node->children[Fold(part)];
+    if (!child) {
+      if (!create) {
+        node->children.erase(Fold(part));
+        return kErrorFileNotFound;
+      }
+      if (node->readOnly) {
+        node->children.erase(Fold(part));
+        return kErrorAccessDenied;
+      }
+      child = std::make_unique<Node>();
+      child->name = part;
+    }
+    node = child.get();
+  }
+  if (node->readOnly && WantsWrite(access)) return kErrorAccessDenied;
+  *out = NewHandle(node);
+  return kErrorSuccess;
+}
+
+}  // namespace
+}  // namespace memory
+
+Status CreateKey(Key root, const char* subKey, std::uint32_t options,
+                    std::uint32_t access, Key* out) {
+  *out = 0;
+  Call call{"RegCreateKey", root, subKey ? subKey : "", options, access, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  Status rc = memory::OpenOrCreate(root, subKey, access, true, out);
+  W().calls.back().result = rc;
+  return rc;
+}
+
+Status OpenKey(Key root, const char* subKey, std::uint32_t access, Key* out) {
+  *out = 0;
+  Call call{"RegOpenKey", root, subKey ? subKey : "", access, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  Status rc = memory::OpenOrCreate(root, subKey, access, false, out);
+  W().calls.back().result = rc;
+  return rc;
+}
+
+Status SetValue(Key key, const char* valueName, std::uint32_t type,
+                   const unsigned char* data, std::uint32_t size) {
+  std::string bytes;
+  if (data) bytes.assign(reinterpret_cast<const char*>(data), size);
+  Call call{"RegSetValue", key, valueName ? valueName : "", type, size, bytes, 0, data == nullptr};
+  if (data == nullptr && size != 0) call.result = kErrorInvalidParameter;
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().open.find(key);
+  Status rc = kErrorSuccess;
+  if (it == W().open.end()) {
+    rc = kErrorInvalidParameter;
+  } else {
+    const std::string name = valueName ? valueName : "";
+    it->second->values[memory::Fold(name)] = {name, memory::Value{type, bytes}};
+  }
+  W().calls.back().result = rc;
+  return rc;
+}
+
+Status DeleteValue(Key key, const char* valueName) {
+  Call call{"RegDeleteValue", key, valueName ? valueName : "", 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().open.find(key);
+  Status rc = kErrorSuccess;
+  if (it == W().open.end()) {
+    rc = kErrorInvalidParameter;
+  } else if (it->second->values.erase(memory::Fold(valueName ? valueName : "")) == 0) {
+    rc = kErrorFileNotFound;
+  }
+  W().calls.back().result = rc;
+  return rc;
+}
+
+void CloseKey(Key key) {
+  W().calls.push_back(Call{"RegCloseKey", key, {}, 0, 0, {}, 0});
+  W().open.erase(key);
+}
+
+bool AnsiEqualNoCase(const std::string& a, const std::string& b) {
+  W().calls.push_back(Call{"AnsiEqualNoCase", 0, a + "|" + b, 0, 0, {}, 0});
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    if (ca >= 0x81 && ca <= 0xFE && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (memory::Fold(std::string(1, a[i])) != memory::Fold(std::string(1, b[i]))) return false;
+  }
+  return true;
+}
+
+bool IsAnsiLeadByte(unsigned char byte) {
+  W().calls.push_back(Call{"IsAnsiLeadByte", 0, {}, byte, 0, {}, 0});
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
+bool WideToAnsi(const std::u16string& wide, std::string* ansi) {
+  W().calls.push_back(Call{"WideToAnsi", 0, {}, 0, 0, {}, 0});
+  return memory::ToCp936(wide, ansi);
+}
+
+bool AnsiToWide(const std::string& ansi, std::u16string* wide) {
+  W().calls.push_back(Call{"AnsiToWide", 0, {}, 0, 0, {}, 0});
+  return memory::FromCp936(ansi, wide);
+}
+
+std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size) {
+  W().calls.push_back(Call{"GetEnvVar", 0, name, size, 0, {}, 0});
+  auto it = W().env.find(memory::Fold(name));
+  if (it == W().env.end()) return 0;
+  const auto needed = static_cast<std::uint32_t>(it->second.size() + 1);
+  if (buffer == nullptr || size < needed) return needed;
+  it->second.copy(buffer, it->second.size());
+  buffer[it->second.size()] = '\0';
+  return needed - 1;
+}
+
+Status LsaOpen(std::uint32_t access, LsaHandle* out) {
+  *out = 0;
+  Call call{"LsaOpen", 0, {}, access, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  *out = W().nextLsa++;
+  ++W().openLsa;
+  return kErrorSuccess;
+}
+
+Status LsaStoreSecret(LsaHandle policy, const std::u16string& name,
+                      const std::u16string& data) {
+  std::string narrowName;
+  for (char16_t c : name) narrowName += static_cast<char>(c);
+  Call call{"LsaStoreSecret", policy, narrowName, 0,
+            static_cast<std::uint32_t>(data.size() * sizeof(char16_t)), {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  W().secrets[name] = data;
+  return kErrorSuccess;
+}
+
+void LsaCloseHandle(LsaHandle policy) {
+  W().calls.push_back(Call{"LsaClose", policy, {}, 0, 0, {}, 0});
+  if (W().openLsa > 0) --W().openLsa;
+}
+
+}  // namespace platform

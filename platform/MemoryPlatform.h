@@ -1,0 +1,63 @@
+// An in-memory platform for native tests. It follows the Windows behaviour the
+// core relies on: keys created with their parents, case-insensitive names,
+// ERROR_FILE_NOT_FOUND for a missing key or value, ERROR_ACCESS_DENIED on a
+// read-only key, WOW64 redirection of HKLM\SOFTWARE for a 32-bit caller,
+// code page 936 lead bytes. Every call is recorded with its arguments.
+#pragma once
+
+#include "Platform.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::memory {
+
+constexpr Key kHkeyCurrentUser = 0x80000001u;
+constexpr Key kHkeyLocalMachine = 0x80000002u;
+
+struct Value {
+  std::uint32_t type = 0;
+  std::string data;
+};
+
+struct Call {
+  std::string op;             // platform function name, e.g. "RegSetValue"
+  Key key = 0;                // root or opened key, 0 when not relevant
+  std::string name;           // sub-key, value name or variable name
+  std::uint32_t arg1 = 0;     // options / type / access, by op
+  std::uint32_t arg2 = 0;     // access / size, by op
+  std::string data;           // value bytes
+  Status result = 0;
+  bool nullData = false;      // RegSetValue was given a null data pointer
+};
+std::string Describe(const Call& call);
+
+// Forget every key, value, secret, variable, failure and recorded call.
+void Reset();
+
+// Set up the world a test needs.
+void SetValue(Key root, const std::string& path, const std::string& name,
+              std::uint32_t type, const std::string& data);
+void SetKeyReadOnly(Key root, const std::string& path);
+void SetEnvVar(const std::string& name, const std::string& value);
+// The caller is a 32-bit process on 64-bit Windows (default true).
+void SetWow64Process(bool wow64);
+// The index-th (0-based) call that returns a Status fails with error.
+void FailCall(std::size_t index, Status error);
+
+// Read back what landed, by physical path (no redirection).
+std::optional<Value> GetValue(Key root, const std::string& path,
+                              const std::string& name);
+std::vector<std::string> ValueNames(Key root, const std::string& path);
+bool KeyExists(Key root, const std::string& path);
+std::optional<std::u16string> GetSecret(const std::u16string& name);
+
+const std::vector<Call>& Calls();
+// Only the registry and LSA calls, in order.
+std::vector<Call> StoreCalls();
+std::size_t OpenKeyCount();
+std::size_t OpenLsaCount();
+
+}  // namespace platform::memory

@@ -1,0 +1,64 @@
+// The thin platform layer: the only place that calls the operating system's
+// registry, LSA, environment and locale functions. The shipped program links
+// Win32Platform.cpp; native tests link MemoryPlatform.cpp instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Win32 error code (ERROR_*), or an NTSTATUS for the LSA calls.
+using Status = std::uint32_t;
+// An opened registry key or one of the predefined roots (0x80000000 + n).
+using Key = std::uintptr_t;
+// An opened LSA policy.
+using LsaHandle = std::uintptr_t;
+
+constexpr Status kErrorSuccess = 0;
+constexpr Status kErrorFileNotFound = 2;
+constexpr Status kErrorAccessDenied = 5;
+constexpr Status kErrorOutOfMemory = 14;
+constexpr Status kErrorInvalidParameter = 87;
+constexpr Status kErrorBadPathname = 161;
+constexpr Status kStatusAccessDenied = 0xC0000022u;
+constexpr Status kStatusObjectNameNotFound = 0xC0000034u;
+
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegOptionNonVolatile = 0;
+constexpr std::uint32_t kKeyWrite = 0x20006;
+constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
+constexpr std::uint32_t kPolicyCreateSecret = 0x00000020;
+
+// Registry, ANSI forms. Arguments mirror RegCreateKeyExA and friends; the
+// reserved, class, security and disposition arguments are always 0/null.
+Status CreateKey(Key root, const char* subKey, std::uint32_t options,
+                    std::uint32_t access, Key* out);
+Status OpenKey(Key root, const char* subKey, std::uint32_t access, Key* out);
+Status SetValue(Key key, const char* valueName, std::uint32_t type,
+                   const unsigned char* data, std::uint32_t size);
+Status DeleteValue(Key key, const char* valueName);
+void CloseKey(Key key);
+
+// Locale: case-insensitive comparison of ANSI texts in the user's default
+// locale, and the lead-byte test of the ANSI code page.
+bool AnsiEqualNoCase(const std::string& a, const std::string& b);
+bool IsAnsiLeadByte(unsigned char byte);
+
+// Text conversion at the boundary between UTF-16 and the ANSI code page.
+// WideToAnsi fails rather than substitute a character the code page lacks.
+bool WideToAnsi(const std::u16string& wide, std::string* ansi);
+bool AnsiToWide(const std::string& ansi, std::u16string* wide);
+
+// GetEnvironmentVariableA: the size the value needs with its NUL, or 0 when
+// unset; fills buffer when size is large enough.
+std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
+
+// LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
+Status LsaOpen(std::uint32_t access, LsaHandle* out);
+Status LsaStoreSecret(LsaHandle policy, const std::u16string& name,
+                      const std::u16string& data);
+void LsaCloseHandle(LsaHandle policy);
+
+}  // namespace platform

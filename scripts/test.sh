@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds both presets and runs every test: the native core under the
+# sanitizers, then the Windows build under Wine (a fresh prefix each run,
+# windows on a virtual X display).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh || exit 1
+
+cmake --preset native >/dev/null && cmake --build --preset native || exit 1
+cmake --preset windows >/dev/null && cmake --build --preset windows || exit 1
+
+prefix=$PWD/build/windows/wineprefix
+rm -rf "$prefix" "$prefix.lock"
+
+# A display of our own for the window tests, whatever the caller has.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+
+rc=0
+ctest --preset native -j2 || rc=1
+ctest --preset windows -j2 || rc=1
+exit "$rc"

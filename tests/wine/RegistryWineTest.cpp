@@ -1,0 +1,132 @@
+// Func_Reg and the Win32 platform against Wine's real registry.
+#include "registry/Func_Reg.h"
+
+#include "WineRegistry.h"
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using wine_test::Query;
+
+constexpr const char* kScratch = "Software\\VelmoraTest";
+const std::string kScratchPath = "HKEY_CURRENT_USER\\Software\\VelmoraTest";
+
+class RegistryWineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { wine_test::DeleteTree(HKEY_CURRENT_USER, kScratch); }
+  void TearDown() override { wine_test::DeleteTree(HKEY_CURRENT_USER, kScratch); }
+};
+
+TEST_F(RegistryWineTest, WriteCreatesTheKeyWithItsParents) {
+  ASSERT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, kScratch));
+  ASSERT_TRUE(Func_Reg::WriteRegString(kScratchPath + "\\A\\B", "v", "x"));
+  const auto value = Query(HKEY_CURRENT_USER, "Software\\VelmoraTest\\A\\B", "v");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+}
+
+TEST_F(RegistryWineTest, StringSizesAreTheFirstLinePlusItsNul) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"one", "1", std::string("1\0", 2)},
+      {"empty", "", std::string("\0", 1)},
+      {"crlf", "first\r\nsecond", std::string("first\0", 6)},
+      {"lone", "a\rb\nc", std::string("a\rb\nc\0", 6)},
+      {"nul", std::string("ab\0cd", 5), std::string("ab\0", 3)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Func_Reg::WriteRegString(kScratchPath, c.name, c.value)) << c.name;
+    const auto value = Query(HKEY_CURRENT_USER, kScratch, c.name);
+    ASSERT_TRUE(value.has_value()) << c.name;
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ)) << c.name;
+    EXPECT_EQ(value->data, c.stored) << c.name;
+  }
+}
+
+TEST_F(RegistryWineTest, WriteValueStoresTheBytesUnchanged) {
+  const std::string bytes("\x01\x00\x02", 3);
+  ASSERT_TRUE(Func_Reg::WriteRegValue(kScratchPath, "bin", REG_BINARY, bytes));
+  ASSERT_TRUE(Func_Reg::WriteRegValue(kScratchPath, "none", REG_BINARY, ""));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, kScratch, "bin")->data, bytes);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, kScratch, "none")->data, "");
+}
+
+TEST_F(RegistryWineTest, LowerCaseRootAndTrailingBackslashReachTheSameKey) {
+  ASSERT_TRUE(Func_Reg::WriteRegString("hkey_current_user\\Software\\VelmoraTest\\", "v", "x"));
+  EXPECT_TRUE(Query(HKEY_CURRENT_USER, kScratch, "v").has_value());
+}
+
+TEST_F(RegistryWineTest, DeleteRemovesAValueAndFailsOnAMissingOne) {
+  wine_test::SetString(HKEY_CURRENT_USER, kScratch, "v", "x");
+  EXPECT_TRUE(Func_Reg::DeleteRegValue(kScratchPath, "v"));
+  EXPECT_FALSE(Query(HKEY_CURRENT_USER, kScratch, "v").has_value());
+  const auto again = Func_Reg::DeleteRegValue(kScratchPath, "v");
+  EXPECT_FALSE(again);
+  EXPECT_EQ(again.error, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(RegistryWineTest, DeleteOnAMissingKeyFailsWithoutCreatingIt) {
+  const auto result = Func_Reg::DeleteRegValue(kScratchPath + "\\Missing", "v");
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.error, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, "Software\\VelmoraTest\\Missing"));
+}
+
+TEST_F(RegistryWineTest, UnknownRootFails) {
+  EXPECT_FALSE(Func_Reg::WriteRegString("HKCU\\Software\\VelmoraTest", "v", "x"));
+  EXPECT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, kScratch));
+}
+
+// A 32-bit process without a view flag lands in WOW6432Node; with the 64-bit
+// view it reaches the key that 64-bit programs read.
+TEST(RegistryViewWineTest, ViewDecidesWhereAnHklmSoftwareWriteLands) {
+  constexpr const char* kKey = "SOFTWARE\\VelmoraViewTest";
+  const std::string path = std::string("HKEY_LOCAL_MACHINE\\") + kKey;
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
+
+  ASSERT_TRUE(Func_Reg::WriteRegString(path, "plain", "1"));
+  ASSERT_TRUE(Func_Reg::WriteRegString(path, "wide", "1", Func_Reg::RegView::Registry64));
+  EXPECT_TRUE(Query(HKEY_LOCAL_MACHINE, kKey, "plain", KEY_WOW64_32KEY).has_value());
+  EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "plain", KEY_WOW64_64KEY).has_value());
+  EXPECT_TRUE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_64KEY).has_value());
+  EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_32KEY).has_value());
+
+  ASSERT_TRUE(Func_Reg::DeleteRegValue(path, "wide", Func_Reg::RegView::Registry64));
+  EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_64KEY).has_value());
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
+}
+
+TEST(PlatformWineTest, LocaleCallsFollowTheAnsiCodePage) {
+  if (const char* expected = std::getenv("VELMORA_EXPECT_ACP")) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(std::strtoul(expected, nullptr, 10)));
+  }
+  EXPECT_TRUE(platform::AnsiEqualNoCase("HKEY_LOCAL_MACHINE", "hkey_local_machine"));
+  EXPECT_FALSE(platform::AnsiEqualNoCase("HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHIN"));
+  const bool cp936 = GetACP() == 936;
+  EXPECT_EQ(platform::IsAnsiLeadByte(0x95), cp936);
+  EXPECT_FALSE(platform::IsAnsiLeadByte('\\'));
+
+  std::string ansi;
+  EXPECT_FALSE(platform::WideToAnsi(u"a\u0e01", &ansi)) << "Thai is in neither 1252 nor 936";
+  EXPECT_TRUE(platform::WideToAnsi(u"plain", &ansi));
+  EXPECT_EQ(ansi, "plain");
+  if (cp936) {
+    EXPECT_TRUE(platform::WideToAnsi(u"\u5f20\u4e09", &ansi));
+    EXPECT_EQ(ansi, "\xd5\xc5\xc8\xfd");
+    std::u16string wide;
+    EXPECT_TRUE(platform::AnsiToWide("\xd5\xc5\xc8\xfd", &wide));
+    EXPECT_TRUE(wide == u"\u5f20\u4e09");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Reads back what landed in the real registry, with the raw Win32 calls, so
+// that the checks do not go through the code under test.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace wine_test {
+
+struct StoredValue {
+  DWORD type = 0;
+  std::string data;  // exactly the bytes stored
+};
+
+std::optional<StoredValue> Query(HKEY root, const char* subKey, const char* name,
+                                 REGSAM view = 0);
+bool KeyExists(HKEY root, const char* subKey, REGSAM view = 0);
+void DeleteTree(HKEY root, const char* subKey, REGSAM view = 0);
+void SetString(HKEY root, const char* subKey, const char* name, const std::string& value,
+               REGSAM view = 0);
+
+}  // namespace wine_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+
 namespace {
 
 namespace mem = platform::memory;
@@ -24,6 +27,23 @@ struct SplitCase {
   Func_Reg::RootKey root;
   std::string subKey;
 };
+
+// Readable test names: the path with its non-printable bytes escaped.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << Escaped(c.path) << '"'; }
 
 class SplitKeyPathTest : public FuncRegTest,
                          public ::testing::WithParamInterface<SplitCase> {};
@@ -83,6 +103,8 @@ struct LineCase {
   std::string out;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << Escaped(c.in) << '"'; }
+
 class FirstLineOfTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(FirstLineOfTest, KeepsTheBytesBeforeCrLfOrNul) {
@@ -103,6 +125,8 @@ struct StoredCase {
   std::string value;
   std::string stored;  // bytes that land, NUL included
 };
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << '"' << Escaped(c.value) << '"'; }
 
 class WriteRegStringTest : public FuncRegTest,
                            public ::testing::WithParamInterface<StoredCase> {};

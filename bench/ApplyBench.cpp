@@ -1,0 +1,80 @@
+// The cost of one Apply against Wine's real registry, against the same
+// registry and LSA calls made directly, in interleaved pairs of batches.
+//   apply_bench PAIRS BATCH
+// Prints one CSV line per batch: name,microseconds_per_apply.
+#include "autologon/AutoLogon.h"
+
+#include <windows.h>
+#include <ntsecapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+constexpr REGSAM kAccess = KEY_WRITE | KEY_WOW64_64KEY;
+
+void RawSet(const char* name, const char* value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      kAccess, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                 static_cast<DWORD>(std::strlen(value) + 1));
+  RegCloseKey(key);
+}
+
+void RawApply() {
+  RawSet("AutoAdminLogon", "1");
+  RawSet("DefaultUserName", "bench");
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof(attributes);
+  LSA_HANDLE policy = nullptr;
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) == 0) {
+    wchar_t name[] = L"DefaultPassword";
+    wchar_t data[] = L"pw";
+    LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
+    LSA_UNICODE_STRING secret{sizeof(data) - sizeof(wchar_t), sizeof(data), data};
+    LsaStorePrivateData(policy, &key, &secret);
+    LsaClose(policy);
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, kAccess, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "DefaultPassword");
+    RegCloseKey(key);
+  }
+  RawSet("ForceAutoLogon", "1");
+}
+
+void VelmoraApply() { autologon::ApplyAutoLogon("bench", "pw", true); }
+
+double MicrosecondsPerCall(void (*apply)(), int batch) {
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < batch; ++i) apply();
+  QueryPerformanceCounter(&end);
+  return static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 /
+         static_cast<double>(frequency.QuadPart) / batch;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: apply_bench PAIRS BATCH\n");
+    return 2;
+  }
+  const int pairs = std::atoi(argv[1]);
+  const int batch = std::atoi(argv[2]);
+  MicrosecondsPerCall(VelmoraApply, batch);  // warm both paths alike
+  MicrosecondsPerCall(RawApply, batch);
+  for (int pair = 0; pair < pairs; ++pair) {
+    std::printf("velmora,%.3f\n", MicrosecondsPerCall(VelmoraApply, batch));
+    std::printf("raw,%.3f\n", MicrosecondsPerCall(RawApply, batch));
+  }
+  return 0;
+}

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Turns the raw benchmark figures into one table: figure, goal, verdict."""
+import argparse
+import datetime
+import os
+import platform
+import re
+import statistics
+
+WINDOWS_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "comctl32.dll",
+    "msvcrt.dll", "shell32.dll", "ole32.dll", "psapi.dll", "ntdll.dll",
+    "comdlg32.dll", "uxtheme.dll",
+}
+# What one action must call, by the design of the core: every value write opens
+# and closes its key; the password goes through one LSA policy handle.
+DESIGN_CALLS = {
+    "apply-ticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 4, "RegOpenKey": 1,
+                     "RegDeleteValue": 1, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1},
+    "apply-unticked": {"RegCreateKey": 2, "RegSetValue": 2, "RegCloseKey": 3, "RegOpenKey": 1,
+                       "RegDeleteValue": 1, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1},
+    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 2, "RegOpenKey": 1,
+               "RegDeleteValue": 1},
+}
+
+
+def read_pairs(path):
+    rows = [line.strip().split(",") for line in open(path) if line.strip()]
+    return rows
+
+
+def paired(rows, a, b, column):
+    xs = [float(r[column]) for r in rows if r[0] == a]
+    ys = [float(r[column]) for r in rows if r[0] == b]
+    n = min(len(xs), len(ys))
+    xs, ys = xs[:n], ys[:n]
+    ratios = [x / y for x, y in zip(xs, ys) if y > 0]
+    return statistics.median(xs), statistics.median(ys), statistics.median(ratios), n
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ("exe", "objdump", "startup", "apply", "calls", "wine", "results"):
+        ap.add_argument("--" + name, required=True)
+    args = ap.parse_args()
+
+    size = os.path.getsize(args.exe)
+    dump = open(args.objdump).read()
+    imports = sorted({m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)})
+    foreign = [d for d in imports if d not in WINDOWS_DLLS and not d.startswith("api-ms-win-")]
+    sections = re.findall(r"^\s*\d+\s+(\.\w+)\s+([0-9a-f]{8})", dump, re.M)
+    section_text = ", ".join(f"{n} {int(s, 16)}" for n, s in sections)
+
+    startup = read_pairs(args.startup)
+    s_v, s_b, s_ratio, s_n = paired(startup, "TForm1", "VelmoraBaseline", 1)
+    m_v, m_b, m_ratio, _ = paired(startup, "TForm1", "VelmoraBaseline", 2)
+    apply_rows = read_pairs(args.apply)
+    a_v, a_r, a_ratio, a_n = paired(apply_rows, "velmora", "raw", 1)
+
+    counts = {}
+    for action, op, n in read_pairs(args.calls):
+        counts.setdefault(action, {})[op] = int(n)
+    calls_ok = all({k: v for k, v in counts.get(a, {}).items() if k != "total"} == want
+                   for a, want in DESIGN_CALLS.items())
+
+    def verdict(ok):
+        return "met" if ok else "MISSED"
+
+    rows = [
+        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)", "<= 96 KiB",
+         verdict(size <= 96 * 1024)),
+        ("Sections", section_text, "-", "-"),
+        ("Imported DLLs", ", ".join(imports), "Windows' own only", verdict(not foreign)),
+        ("Start-up to visible idle window, median",
+         f"Velmora {s_v:.1f} ms, baseline {s_b:.1f} ms ({s_n} pairs)", "-", "-"),
+        ("Start-up, median of pairwise ratios", f"{s_ratio:.3f}", "<= 1.15",
+         verdict(s_ratio <= 1.15)),
+        ("Peak working set, median",
+         f"Velmora {m_v / 1024:.0f} KiB, baseline {m_b / 1024:.0f} KiB", "-", "-"),
+        ("Peak working set, median of pairwise ratios", f"{m_ratio:.3f}", "<= 1.25",
+         verdict(m_ratio <= 1.25)),
+        ("One Apply, median", f"Velmora {a_v:.1f} us, raw calls {a_r:.1f} us ({a_n} pairs)",
+         "-", "-"),
+        ("One Apply, median of pairwise ratios", f"{a_ratio:.3f}", "<= 1.10",
+         verdict(a_ratio <= 1.10)),
+        ("Platform calls: Apply ticked / unticked / Cancel",
+         " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
+         "15 / 12 / 6 (one open and close per value, one LSA policy)", verdict(calls_ok)),
+    ]
+    header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"
+    table = header + "".join(f"| {a} | {b} | {c} | {d} |\n" for a, b, c, d in rows)
+    cpu = "unknown cpu"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    machine = (f"{platform.node()}, {cpu}, {os.cpu_count()} cores, "
+               f"{platform.system()} {platform.release()}, {args.wine}")
+    text = (f"# Benchmark results\n\nDate: {datetime.date.today().isoformat()}  \n"
+            f"Machine: {machine}\n\n{table}\n"
+            "Start-up and memory are measured under Wine; on a kernel without 32-bit "
+            "support Wine's 32-bit loader runs under qemu-user, which weighs on both "
+            "programs alike.\n")
+    print(table)
+    with open(args.results, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()

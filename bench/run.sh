@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds in release mode and measures Velmora.exe against a minimal Win32
+# window built in the same run with the same toolchain and flags. Prints one
+# table and writes it to bench/RESULTS.md.
+#   bench/run.sh [PAIRS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs=${1:-15}
+bash scripts/install-deps.sh
+cmake --preset windows-release >/dev/null
+cmake --build --preset windows-release
+cmake --preset native >/dev/null
+cmake --build --preset native --target call_counts
+
+build=$PWD/build/windows-release
+exe=$build/ui/Velmora.exe
+[ -f "$exe" ] || { echo "Velmora.exe was not built" >&2; exit 1; }
+out=$PWD/build/bench
+mkdir -p "$out"
+prefix=$out/wineprefix
+rm -rf "$prefix" "$prefix.lock"
+
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:$((200 + RANDOM % 50))
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+fi
+cleanup() {
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+run() { scripts/wine-run "$prefix" "$@"; }
+winpath() { WINEPREFIX=$prefix winepath -w "$1" 2>/dev/null; }
+
+run cmd /c exit >/dev/null 2>&1 || true   # make the prefix before timing anything
+run "$build/bench/startup_bench.exe" "$pairs" \
+  "$(winpath "$exe")" TForm1 \
+  "$(winpath "$build/bench/velmora_baseline.exe")" VelmoraBaseline >"$out/startup.csv"
+run "$build/bench/apply_bench.exe" "$pairs" 50 >"$out/apply.csv"
+build/native/bench/call_counts >"$out/calls.csv"
+i686-w64-mingw32-objdump -h -p "$exe" >"$out/objdump.txt"
+
+python3 bench/report.py --exe "$exe" --objdump "$out/objdump.txt" \
+  --startup "$out/startup.csv" --apply "$out/apply.csv" --calls "$out/calls.csv" \
+  --wine "$(wine --version)" --results bench/RESULTS.md

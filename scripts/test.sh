@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: the native core under the
-# sanitizers, then the Windows build under Wine (a fresh prefix each run,
+# Builds the presets and runs every test: the native core under the
+# sanitizers and its static analysis, the fuzzers for a fixed number of
+# inputs, then the Windows build under Wine (a fresh prefix each run,
 # windows on a virtual X display).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
 cmake --preset native >/dev/null && cmake --build --preset native || exit 1
+cmake --preset fuzz >/dev/null && cmake --build --preset fuzz || exit 1
 cmake --preset windows >/dev/null && cmake --build --preset windows || exit 1
 
 prefix=$PWD/build/windows/wineprefix
@@ -25,5 +27,6 @@ export DISPLAY=$display
 
 rc=0
 ctest --preset native -j2 || rc=1
+ctest --preset fuzz -j2 || rc=1
 ctest --preset windows -j2 || rc=1
 exit "$rc"

@@ -1,0 +1,329 @@
+#include "ui/Form1.h"
+
+#include "autologon/Wipe.h"
+
+#include <new>
+#include <string>
+
+namespace ui {
+
+const wchar_t kFormClassName[] = L"TForm1";
+const wchar_t kFormCaption[] = L"Velmora  - velmora.example";
+
+namespace {
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kFormExStyle = 0;
+// Windows' own ceiling for a single-line edit; the default stops at 32,767.
+constexpr WPARAM kEditTextLimit = 0x7FFFFFFE;
+
+UniqueFont MakeFont(const wchar_t* face, int height, int weight, BYTE charset, int dpi) {
+  LOGFONTW font = {};
+  font.lfHeight = -ScaleLength(height, dpi);
+  font.lfWeight = weight;
+  font.lfCharSet = charset;
+  font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  font.lfQuality = DEFAULT_QUALITY;
+  font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+  return UniqueFont(CreateFontIndirectW(&font));
+}
+
+struct ChildClass {
+  const wchar_t* className;
+  DWORD style;
+  DWORD exStyle;
+};
+
+ChildClass ClassFor(const ControlSpec& control) {
+  const DWORD align = control.align == TextAlign::Center ? SS_CENTER : SS_LEFT;
+  switch (control.kind) {
+    case ControlKind::Label:
+      return {L"STATIC", align, 0};
+    case ControlKind::Edit:
+      return {L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::PasswordEdit:
+      return {L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD, WS_EX_CLIENTEDGE};
+    case ControlKind::CheckBox:
+      return {L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0};
+    case ControlKind::Button:
+      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::Bevel:
+      return {L"STATIC", SS_OWNERDRAW, 0};
+  }
+  return {L"STATIC", 0, 0};
+}
+
+std::u16string WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return std::u16string();
+  // One allocation of the final size, so no stray copy of a password is left
+  // behind by a reallocation.
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int copied = GetWindowTextW(window, reinterpret_cast<wchar_t*>(&text[0]), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return text;
+}
+
+bool IsKeyThatPressesNothing(const MSG& message) {
+  switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+      return message.wParam == VK_RETURN || message.wParam == VK_ESCAPE;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TForm1::~TForm1() {
+  if (handle_ != nullptr) DestroyWindow(handle_);
+}
+
+bool TForm1::RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &TForm1::WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kFormClassName;
+  return RegisterClassExW(&windowClass) != 0;
+}
+
+bool TForm1::Create(HINSTANCE instance, int dpi) {
+  if (handle_ != nullptr) return false;
+  RECT frame = {0, 0, ScaleLength(kClientWidth, dpi), ScaleLength(kClientHeight, dpi)};
+  AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int x = work.left + (work.right - work.left - width) / 2;
+  const int y = work.top + (work.bottom - work.top - height) / 2;
+
+  formFont_ = MakeFont(L"MS Sans Serif", 11, FW_NORMAL, DEFAULT_CHARSET, dpi);
+  controlFont_ = MakeFont(L"宋体", 12, FW_NORMAL, ANSI_CHARSET, dpi);
+  titleFont_ = MakeFont(L"宋体", 16, FW_BOLD, ANSI_CHARSET, dpi);
+  if (!formFont_ || !controlFont_ || !titleFont_) return false;
+
+  if (CreateWindowExW(kFormExStyle, kFormClassName, kFormCaption, kFormStyle, x, y, width, height,
+                      nullptr, nullptr, instance, this) == nullptr) {
+    return false;
+  }
+  if (!CreateControls(instance, dpi)) {
+    DestroyWindow(handle_);
+    return false;
+  }
+  bigIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0)));
+  if (bigIcon_) SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
+  if (smallIcon_) {
+    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+  }
+  return true;
+}
+
+bool TForm1::CreateControls(HINSTANCE instance, int dpi) {
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    const ControlSpec& control = kControls[i];
+    const ChildClass childClass = ClassFor(control);
+    const PixelRect rect = ScaleRect(DesignRect(control), dpi);
+    HWND child = CreateWindowExW(
+        childClass.exStyle, childClass.className, control.text,
+        WS_CHILD | WS_VISIBLE | childClass.style, rect.left, rect.top, rect.width, rect.height,
+        handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
+    if (child == nullptr) return false;
+    HFONT font = control.font == FontRole::Title ? titleFont_.Get() : controlFont_.Get();
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    switch (control.id) {
+      case kIdLabel5: Label5 = child; break;
+      case kIdLabel1: Label1 = child; break;
+      case kIdEdit1: Edit1 = child; break;
+      case kIdLabel2: Label2 = child; break;
+      case kIdEdit2: Edit2 = child; break;
+      case kIdCheckBox1: CheckBox1 = child; break;
+      case kIdLabel6: Label6 = child; break;
+      case kIdButton2: Button2 = child; break;
+      case kIdButton1: Button1 = child; break;
+      case kIdBvl1: bvl1 = child; break;
+      case kIdLabel3: Label3 = child; break;
+    }
+  }
+  SendMessageW(Edit1, EM_SETLIMITTEXT, kEditTextLimit, 0);
+  SendMessageW(Edit2, EM_SETLIMITTEXT, kEditTextLimit, 0);
+  // Without a manifest the classic edit control would default to '*' too;
+  // set it anyway so the look does not depend on the theme.
+  SendMessageW(Edit2, EM_SETPASSWORDCHAR, L'*', 0);
+  SendMessageW(CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
+  lastFocus_ = Edit1;
+  return true;
+}
+
+void TForm1::Show(int showCommand) {
+  ShowWindow(handle_, showCommand);
+  UpdateWindow(handle_);
+}
+
+void TForm1::FormActivate() {
+  const std::u16string name = autologon::InitialUserNameW();
+  SetWindowTextW(Edit1, reinterpret_cast<const wchar_t*>(name.c_str()));
+}
+
+void TForm1::Button1Click() {
+  autologon::AutoLogonStatus status = autologon::AutoLogonStatus::SwitchOnFailed;
+  std::u16string password;
+  autologon::WipeOnExit<char16_t> wipePassword(&password);
+  try {
+    const std::u16string userName = WindowText(Edit1);
+    password = WindowText(Edit2);
+    const bool logOnAgain = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    status = autologon::ApplyAutoLogonW(userName, password, logOnAgain);
+  } catch (const std::bad_alloc&) {
+    status = autologon::AutoLogonStatus::SwitchOnFailed;
+  }
+  SetStatus(status);
+}
+
+void TForm1::Button2Click() { SetStatus(autologon::CancelAutoLogon()); }
+
+void TForm1::SetStatus(autologon::AutoLogonStatus status) {
+  const std::u16string& text = autologon::StatusTextW(status);
+  SetWindowTextW(Label6, reinterpret_cast<const wchar_t*>(text.c_str()));
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    form->handle_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  // Nothing may unwind into the system's code that called us.
+  try {
+    return form->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      OnActivate(wParam);
+      return 0;
+    case WM_SETFOCUS:
+      if (lastFocus_ != nullptr) SetFocus(lastFocus_);
+      return 0;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == kIdButton1) Button1Click();
+        if (LOWORD(wParam) == kIdButton2) Button2Click();
+      }
+      // IDOK and IDCANCEL, sent for Enter and Escape, do nothing.
+      return 0;
+    case DM_GETDEFID:
+      return 0;  // no default button
+    case WM_CTLCOLORSTATIC:
+      return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID == static_cast<UINT>(kIdBvl1)) {
+        DrawBevel(*item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(formFont_.Get());
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+void TForm1::OnActivate(WPARAM wParam) {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(handle_, focus)) lastFocus_ = focus;
+    return;
+  }
+  if (!HIWORD(wParam) && lastFocus_ != nullptr) SetFocus(lastFocus_);
+  // The form only becomes the application's active form once: there is no
+  // other form to come back from, and coming back from another program
+  // does not count.
+  if (!activated_) {
+    activated_ = true;
+    FormActivate();
+  }
+}
+
+LRESULT TForm1::OnCtlColorStatic(HDC dc, HWND control) {
+  COLORREF color = GetSysColor(COLOR_BTNTEXT);
+  if (control == Label6) color = kStatusColor;
+  if (control == Label3) color = kCreditColor;
+  SetTextColor(dc, color);
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void TForm1::DrawBevel(const DRAWITEMSTRUCT& item) {
+  // A lowered line along the bottom edge: shadow above, highlight below.
+  const RECT& r = item.rcItem;
+  FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+  const RECT shadow = {r.left, r.bottom - 2, r.right, r.bottom - 1};
+  const RECT highlight = {r.left, r.bottom - 1, r.right, r.bottom};
+  FillRect(item.hDC, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+  FillRect(item.hDC, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+}
+
+void DeclareDpiAware() { SetProcessDPIAware(); }
+
+int SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return kDesignDpi;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
+}
+
+void RouteMessage(HWND form, MSG* message) {
+  const bool forForm =
+      form != nullptr && (message->hwnd == form || IsChild(form, message->hwnd));
+  if (forForm) {
+    // Neither button is a default or cancel button, whatever has the focus.
+    if (IsKeyThatPressesNothing(*message)) return;
+    if (IsDialogMessageW(form, message)) return;
+  }
+  TranslateMessage(message);
+  DispatchMessageW(message);
+}
+
+int RunMessageLoop(HWND form) {
+  MSG message;
+  BOOL got;
+  while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+    if (got == -1) return 1;
+    RouteMessage(IsWindow(form) ? form : nullptr, &message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace ui

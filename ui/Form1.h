@@ -1,0 +1,84 @@
+// The program's one window: the user name, the password, the after-log-off
+// option, Apply and Cancel, and the red status line.
+#pragma once
+
+#include "ui/Gdi.h"
+#include "ui/Layout.h"
+
+#include <windows.h>
+
+#include "autologon/AutoLogon.h"
+
+namespace ui {
+
+extern const wchar_t kFormClassName[];
+extern const wchar_t kFormCaption[];
+
+constexpr COLORREF kStatusColor = RGB(255, 0, 0);    // clRed
+constexpr COLORREF kCreditColor = RGB(128, 128, 128);  // clGray
+
+class TForm1 {
+ public:
+  TForm1() = default;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+  ~TForm1();
+
+  // Once per process, before the first Create.
+  static bool RegisterWindowClass(HINSTANCE instance);
+
+  // Makes the window and its controls, laid out for dpi, hidden and
+  // centred on the work area.
+  bool Create(HINSTANCE instance, int dpi);
+  void Show(int showCommand);
+  HWND Handle() const { return handle_; }
+  HFONT FormFont() const { return formFont_.Get(); }
+
+  // Event handlers.
+  void FormActivate();
+  void Button1Click();
+  void Button2Click();
+
+  HWND Label5 = nullptr;
+  HWND Label1 = nullptr;
+  HWND Edit1 = nullptr;
+  HWND Label2 = nullptr;
+  HWND Edit2 = nullptr;
+  HWND CheckBox1 = nullptr;
+  HWND Label6 = nullptr;
+  HWND Button2 = nullptr;
+  HWND Button1 = nullptr;
+  HWND bvl1 = nullptr;
+  HWND Label3 = nullptr;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  bool CreateControls(HINSTANCE instance, int dpi);
+  void OnActivate(WPARAM wParam);
+  LRESULT OnCtlColorStatic(HDC dc, HWND control);
+  void DrawBevel(const DRAWITEMSTRUCT& item);
+  void SetStatus(autologon::AutoLogonStatus status);
+
+  UniqueFont formFont_;
+  UniqueFont controlFont_;
+  UniqueFont titleFont_;
+  UniqueIcon bigIcon_;
+  UniqueIcon smallIcon_;
+  HWND handle_ = nullptr;
+  HWND lastFocus_ = nullptr;
+  bool activated_ = false;
+};
+
+// Declares the process dpi-aware, so the system does not stretch the window
+// and GetDeviceCaps reports the real dpi.
+void DeclareDpiAware();
+int SystemDpi();
+
+// One message, routed as the program's loop routes it: Tab and access keys
+// go through the dialog manager; Enter and Escape press nothing.
+void RouteMessage(HWND form, MSG* message);
+// Runs until the window is closed; returns the exit code.
+int RunMessageLoop(HWND form);
+
+}  // namespace ui

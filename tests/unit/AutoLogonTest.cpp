@@ -26,6 +26,12 @@ std::optional<mem::Value> Winlogon(const std::string& name) {
   return mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, name);
 }
 
+// The stored bytes, or a marker no real value has.
+std::string Data(const std::string& name) {
+  const auto value = Winlogon(name);
+  return value ? value->data : std::string("<absent>");
+}
+
 class AutoLogonTest : public ::testing::Test {
  protected:
   void SetUp() override { mem::Reset(); }
@@ -93,9 +99,9 @@ TEST_F(AutoLogonTest, ApplyWritesInOrderInThe64BitView) {
       EXPECT_EQ(call.arg1, 0x20u) << "POLICY_CREATE_SECRET";
     }
   }
-  EXPECT_EQ(Winlogon("AutoAdminLogon")->data, Sz("1"));
-  EXPECT_EQ(Winlogon("DefaultUserName")->data, Sz("alice"));
-  EXPECT_EQ(Winlogon("ForceAutoLogon")->data, Sz("1"));
+  EXPECT_EQ(Data("AutoAdminLogon"), Sz("1"));
+  EXPECT_EQ(Data("DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1"));
   EXPECT_FALSE(Winlogon("DefaultPassword").has_value()) << "clear-text password left";
   EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon32).empty());
   EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"pw"));
@@ -108,7 +114,7 @@ TEST_F(AutoLogonTest, ApplyWithoutTheOptionLeavesForceAutoLogonAlone) {
   ASSERT_EQ(seq.size(), 12u);
   EXPECT_EQ(seq.back(), std::make_pair(std::string("RegCloseKey"), std::string()));
   for (const auto& call : mem::StoreCalls()) EXPECT_NE(call.name, "ForceAutoLogon");
-  EXPECT_EQ(Winlogon("ForceAutoLogon")->data, Sz("1")) << "an earlier value must survive";
+  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1")) << "an earlier value must survive";
 }
 
 TEST_F(AutoLogonTest, PasswordGoesToTheSecretStoreAndNeverIntoAValue) {
@@ -130,15 +136,15 @@ TEST_F(AutoLogonTest, EmptyPasswordIsStoredAsAnEmptySecret) {
 
 TEST_F(AutoLogonTest, BlankUserNameIsStoredAsTyped) {
   ASSERT_EQ(autologon::ApplyAutoLogon("   ", "pw", false), AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(Winlogon("DefaultUserName")->data, Sz("   "));
+  EXPECT_EQ(Data("DefaultUserName"), Sz("   "));
 }
 
 TEST_F(AutoLogonTest, CancelSwitchesOffAndKeepsTheAccount) {
   ASSERT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchedOn);
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(Winlogon("AutoAdminLogon")->data, Sz("0"));
+  EXPECT_EQ(Data("AutoAdminLogon"), Sz("0"));
   EXPECT_FALSE(Winlogon("ForceAutoLogon").has_value());
-  EXPECT_EQ(Winlogon("DefaultUserName")->data, Sz("alice"));
+  EXPECT_EQ(Data("DefaultUserName"), Sz("alice"));
   EXPECT_TRUE(mem::GetSecret(u"DefaultPassword").has_value());
   // Again, with ForceAutoLogon already gone: the deletion fails, the state holds.
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
@@ -147,7 +153,7 @@ TEST_F(AutoLogonTest, CancelSwitchesOffAndKeepsTheAccount) {
 
 TEST_F(AutoLogonTest, CancelOnAMachineThatNeverHadTheKey) {
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(Winlogon("AutoAdminLogon")->data, Sz("0"));
+  EXPECT_EQ(Data("AutoAdminLogon"), Sz("0"));
 }
 
 TEST_F(AutoLogonTest, ReadOnlyWinlogonKeyAsksForAdministratorAndStoresNothing) {
@@ -162,14 +168,14 @@ TEST_F(AutoLogonTest, ReadOnlyWinlogonKeyAsksForAdministratorAndStoresNothing) {
 TEST_F(AutoLogonTest, SecretStoreFailureIsReportedAndTheRestStillWritten) {
   mem::FailCall(5, platform::kStatusObjectNameNotFound);  // LsaStoreSecret, as Wine answers
   EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchOnFailed);
-  EXPECT_EQ(Winlogon("ForceAutoLogon")->data, Sz("1"));
-  EXPECT_EQ(Winlogon("AutoAdminLogon")->data, Sz("1"));
+  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1"));
+  EXPECT_EQ(Data("AutoAdminLogon"), Sz("1"));
 }
 
 TEST_F(AutoLogonTest, UnicodeFieldsAreConvertedToTheAnsiCodePage) {
   ASSERT_EQ(autologon::ApplyAutoLogonW(u"\u5f20\u4e09", u"\u5bc6", false),
             AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(Winlogon("DefaultUserName")->data, Sz("\xd5\xc5\xc8\xfd"));
+  EXPECT_EQ(Data("DefaultUserName"), Sz("\xd5\xc5\xc8\xfd"));
   EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"\u5bc6"));
 }
 

@@ -47,6 +47,13 @@ bool LsaSecretsWork() {
   return stored == 0;
 }
 
+// The stored bytes, or a marker no real value has, so that a missing value
+// fails the comparison instead of being dereferenced.
+std::string Data64(const char* name) {
+  const auto value = Winlogon64(name);
+  return value ? value->data : std::string("<absent>");
+}
+
 class AutoLogonWineTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearBothViews(); }
@@ -87,8 +94,8 @@ TEST_F(AutoLogonWineTest, ApplyLandsInThe64BitWinlogonKey) {
 TEST_F(AutoLogonWineTest, ApplyWithoutTheOptionKeepsAnEarlierForceAutoLogon) {
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "ForceAutoLogon", "1", KEY_WOW64_64KEY);
   autologon::ApplyAutoLogon("bob", "", false);
-  EXPECT_EQ(Winlogon64("DefaultUserName")->data, std::string("bob\0", 4));
-  EXPECT_EQ(Winlogon64("ForceAutoLogon")->data, std::string("1\0", 2));
+  EXPECT_EQ(Data64("DefaultUserName"), std::string("bob\0", 4));
+  EXPECT_EQ(Data64("ForceAutoLogon"), std::string("1\0", 2));
   EXPECT_FALSE(Winlogon64("DefaultPassword").has_value());
   ExpectNothingIn32BitView();
 }
@@ -96,9 +103,9 @@ TEST_F(AutoLogonWineTest, ApplyWithoutTheOptionKeepsAnEarlierForceAutoLogon) {
 TEST_F(AutoLogonWineTest, CancelSwitchesOffTwiceAndKeepsTheUserName) {
   autologon::ApplyAutoLogon("alice", "pw", true);
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(Winlogon64("AutoAdminLogon")->data, std::string("0\0", 2));
+  EXPECT_EQ(Data64("AutoAdminLogon"), std::string("0\0", 2));
   EXPECT_FALSE(Winlogon64("ForceAutoLogon").has_value());
-  EXPECT_EQ(Winlogon64("DefaultUserName")->data, std::string("alice\0", 6));
+  EXPECT_EQ(Data64("DefaultUserName"), std::string("alice\0", 6));
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
   ExpectNothingIn32BitView();
 }

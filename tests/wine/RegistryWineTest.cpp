@@ -55,8 +55,11 @@ TEST_F(RegistryWineTest, WriteValueStoresTheBytesUnchanged) {
   const std::string bytes("\x01\x00\x02", 3);
   ASSERT_TRUE(Func_Reg::WriteRegValue(kScratchPath, "bin", REG_BINARY, bytes));
   ASSERT_TRUE(Func_Reg::WriteRegValue(kScratchPath, "none", REG_BINARY, ""));
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, kScratch, "bin")->data, bytes);
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, kScratch, "none")->data, "");
+  const auto bin = Query(HKEY_CURRENT_USER, kScratch, "bin");
+  const auto none = Query(HKEY_CURRENT_USER, kScratch, "none");
+  ASSERT_TRUE(bin.has_value() && none.has_value());
+  EXPECT_EQ(bin->data, bytes);
+  EXPECT_EQ(none->data, "");
 }
 
 TEST_F(RegistryWineTest, LowerCaseRootAndTrailingBackslashReachTheSameKey) {

@@ -6,9 +6,11 @@
 #include <iconv.h>
 #endif
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace platform {
 namespace memory {
@@ -16,9 +18,9 @@ namespace {
 
 std::string Fold(const std::string& name) {
   std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return folded;
 }
 
@@ -179,11 +181,12 @@ bool FromCp936(const std::string& ansi, std::u16string* out) {
 }  // namespace
 
 std::string Describe(const Call& c) {
-  char head[96];
-  std::snprintf(head, sizeof head, "%s(key=0x%lx, a1=0x%x, a2=0x%x) -> %u", c.op.c_str(),
-                static_cast<unsigned long>(c.key), c.arg1, c.arg2, c.result);
-  return std::string(head) + " name=\"" + c.name + "\" data.size=" +
-         std::to_string(c.data.size());
+  // A stream rather than a fixed buffer, so no description is ever cut.
+  std::ostringstream out;
+  out << c.op << std::hex << "(key=0x" << c.key << ", a1=0x" << c.arg1 << ", a2=0x" << c.arg2
+      << ") -> " << std::dec << c.result << " name=\"" << c.name
+      << "\" data.size=" << c.data.size();
+  return out.str();
 }
 
 void Reset() { W() = World(); }
@@ -240,7 +243,8 @@ std::vector<std::string> ValueNames(Key root, const std::string& path) {
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts)) return names;
   if (Node* node = Walk(Root(root), parts)) {
-    for (const auto& entry : node->values) names.push_back(entry.second.first);
+    std::transform(node->values.begin(), node->values.end(), std::back_inserter(names),
+                   [](const auto& entry) { return entry.second.first; });
   }
   return names;
 }
@@ -260,9 +264,10 @@ const std::vector<Call>& Calls() { return W().calls; }
 
 std::vector<Call> StoreCalls() {
   std::vector<Call> store;
-  for (const auto& call : W().calls) {
-    if (call.op.rfind("Reg", 0) == 0 || call.op.rfind("Lsa", 0) == 0) store.push_back(call);
-  }
+  std::copy_if(W().calls.begin(), W().calls.end(), std::back_inserter(store),
+               [](const Call& call) {
+                 return call.op.rfind("Reg", 0) == 0 || call.op.rfind("Lsa", 0) == 0;
+               });
   return store;
 }
 

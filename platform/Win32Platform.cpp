@@ -70,13 +70,12 @@ bool WideToAnsi(const std::u16string& wide, std::string* ansi) {
   const bool utf8 = ::GetACP() == CP_UTF8;
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
-  BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
   const int needed = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, nullptr,
-                                           0, nullptr, usedDefaultOut);
+                                           0, nullptr, utf8 ? nullptr : &usedDefault);
   if (needed <= 0 || usedDefault) return false;
   ansi->resize(static_cast<std::size_t>(needed));
   const int written = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, &(*ansi)[0],
-                                            needed, nullptr, usedDefaultOut);
+                                            needed, nullptr, utf8 ? nullptr : &usedDefault);
   if (written != needed || usedDefault) {
     ansi->clear();
     return false;

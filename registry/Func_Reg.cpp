@@ -66,6 +66,11 @@ RegResult OpenForWrite(const Text& path, const Text& valueName, RegView view,
 }  // namespace
 
 RootKey RootKeyByName(const Text& name) {
+  // A name spelt exactly as in the table matches that entry and no other, so
+  // the common case needs no locale comparison.
+  for (std::size_t i = 0; i < RootKeyNames.size(); ++i) {
+    if (name == RootKeyNames[i]) return kFirstRootKey + static_cast<RootKey>(i);
+  }
   for (std::size_t i = 0; i < RootKeyNames.size(); ++i) {
     if (platform::AnsiEqualNoCase(RootKeyNames[i], name)) {
       return kFirstRootKey + static_cast<RootKey>(i);

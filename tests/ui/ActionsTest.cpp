@@ -1,0 +1,219 @@
+// The three handlers: what each click writes and which text it leaves in
+// the status line.
+#include "FormHarness.h"
+
+#include <optional>
+#include <thread>
+
+namespace uitest {
+namespace {
+
+std::optional<std::string> Winlogon(const char* name) {
+  const auto value = mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, name);
+  if (!value) return std::nullopt;
+  return value->data;
+}
+std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+
+void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+TEST_F(FormTest, ApplyWritesTheFieldsAndShowsSuccess) {
+  Open();
+  SetWindowTextW(form().Edit2, L"pw");
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：系统设置为自动登录执行成功！");
+  EXPECT_EQ(Winlogon("AutoAdminLogon"), Sz("1"));
+  EXPECT_EQ(Winlogon("DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(Winlogon("ForceAutoLogon"), Sz("1"));
+  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"pw"));
+}
+
+TEST_F(FormTest, ApplyWithTheBoxUntickedWritesNoForceAutoLogon) {
+  Open();
+  Click(form().CheckBox1);
+  ASSERT_EQ(SendMessageW(form().CheckBox1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：系统设置为自动登录执行成功！");
+  EXPECT_EQ(Winlogon("DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(Winlogon("ForceAutoLogon"), std::nullopt);
+}
+
+TEST_F(FormTest, ChineseUserNameIsStoredInCodePage936) {
+  Open();
+  SetWindowTextW(form().Edit1, L"张三");
+  SetWindowTextW(form().Edit2, L"密码");
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：系统设置为自动登录执行成功！");
+  EXPECT_EQ(Winlogon("DefaultUserName"), Sz("\xd5\xc5\xc8\xfd"));
+  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"密码"));
+}
+
+TEST_F(FormTest, CancelSwitchesOffAndKeepsTheWindowOpen) {
+  Open();
+  Click(form().Button2);
+  EXPECT_EQ(Status(), L"提示：系统取消自动登录执行成功！");
+  EXPECT_EQ(Winlogon("AutoAdminLogon"), Sz("0"));
+  EXPECT_TRUE(IsWindowVisible(Form()));
+  EXPECT_FALSE(Pump());
+}
+
+TEST_F(FormTest, EmptyUserNameIsRefusedAndNothingIsWritten) {
+  mem::Reset();  // no UserName in the environment
+  Open();
+  EXPECT_EQ(Text(form().Edit1), L"");
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：系统用户不能为空！");
+  EXPECT_TRUE(mem::StoreCalls().empty());
+}
+
+TEST_F(FormTest, WithoutRightsBothButtonsAskForAnAdministrator) {
+  mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon);
+  Open();
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：需要管理员权限，请以管理员身份运行！");
+  SetWindowTextW(form().Label6, L"");
+  Click(form().Button2);
+  EXPECT_EQ(Status(), L"提示：需要管理员权限，请以管理员身份运行！");
+}
+
+TEST_F(FormTest, CharacterOutsideCodePage936IsRefused) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* password;
+  };
+  for (const Case& c : {Case{L"alice\u0E01", L"pw"}, Case{L"alice", L"p\u0E01w"}}) {
+    mem::Reset();
+    mem::SetEnvVar("UserName", "alice");
+    Open();
+    SetWindowTextW(form().Edit1, c.name);
+    SetWindowTextW(form().Edit2, c.password);
+    Click(form().Button1);
+    EXPECT_EQ(Status(), L"提示：用户名或密码含有无法保存的字符！");
+    EXPECT_EQ(Winlogon("AutoAdminLogon"), std::nullopt);
+    EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::nullopt);
+  }
+}
+
+TEST_F(FormTest, LongestTextsPassWhole) {
+  Open();
+  const std::wstring name(32767, L'n');
+  const std::wstring password(32767, L'p');
+  // Typed, not set: the edit limit applies to typing only.
+  SetWindowTextW(form().Edit1, name.substr(1).c_str());
+  SendMessageW(form().Edit1, EM_SETSEL, 32766, 32766);
+  SendMessageW(form().Edit1, WM_CHAR, L'n', 1);
+  SetWindowTextW(form().Edit2, password.substr(1).c_str());
+  SendMessageW(form().Edit2, EM_SETSEL, 32766, 32766);
+  SendMessageW(form().Edit2, WM_CHAR, L'p', 1);
+  ASSERT_EQ(GetWindowTextLengthW(form().Edit1), 32767);
+  ASSERT_EQ(GetWindowTextLengthW(form().Edit2), 32767);
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：系统设置为自动登录执行成功！");
+  EXPECT_EQ(Winlogon("DefaultUserName"), Sz(std::string(32767, 'n')));
+  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(32767, u'p'));
+}
+
+TEST_F(FormTest, StatusStaysWhileTheFieldsAreEditedUntilTheNextClick) {
+  Open();
+  Click(form().Button2);
+  ASSERT_EQ(Status(), L"提示：系统取消自动登录执行成功！");
+  SetFocus(form().Edit1);
+  PressKey('X');
+  PressKey(VK_TAB);
+  PressKey('Y');
+  Click(form().CheckBox1);
+  EXPECT_EQ(Status(), L"提示：系统取消自动登录执行成功！");
+  SetWindowTextW(form().Edit1, L"");
+  Click(form().Button1);
+  EXPECT_EQ(Status(), L"提示：系统用户不能为空！");
+}
+
+TEST_F(FormTest, FirstActivationFillsTheUserNameOverWhatTheFieldHeld) {
+  Open(96, false);
+  SetWindowTextW(form().Edit1, L"typed before");
+  EXPECT_EQ(Text(form().Edit1), L"typed before") << "filled before the window was shown";
+  form().Show(SW_SHOWNORMAL);
+  Pump();
+  EXPECT_EQ(Text(form().Edit1), L"alice");
+}
+
+TEST_F(FormTest, ChineseUserNameFromTheEnvironment) {
+  mem::SetEnvVar("UserName", "\xd5\xc5\xc8\xfd");
+  Open();
+  EXPECT_EQ(Text(form().Edit1), L"张三");
+}
+
+// Windows' messages when the user switches to another program and back.
+void SwitchAwayAndBack(HWND form, HWND other) {
+  SendMessageW(form, WM_NCACTIVATE, FALSE, 0);
+  SendMessageW(form, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(other));
+  SendMessageW(form, WM_ACTIVATEAPP, FALSE, 0);
+  SendMessageW(form, WM_KILLFOCUS, reinterpret_cast<WPARAM>(other), 0);
+  SendMessageW(form, WM_ACTIVATEAPP, TRUE, 0);
+  SendMessageW(form, WM_NCACTIVATE, TRUE, 0);
+  SendMessageW(form, WM_ACTIVATE, WA_CLICKACTIVE, reinterpret_cast<LPARAM>(other));
+}
+
+TEST_F(FormTest, ComingBackFromAnotherProgramDoesNotRefill) {
+  Open();
+  ASSERT_EQ(Text(form().Edit1), L"alice");
+  SetWindowTextW(form().Edit1, L"edited");
+  SetFocus(form().Edit2);
+  mem::SetEnvVar("UserName", "bob");
+  SwitchAwayAndBack(Form(), GetDesktopWindow());
+  Pump();
+  EXPECT_EQ(Text(form().Edit1), L"edited");
+  EXPECT_EQ(GetFocus(), form().Edit2) << "the focus should come back where it was";
+}
+
+// A top-level window of another thread, as another program's would be.
+class OtherWindow {
+ public:
+  OtherWindow() {
+    thread_ = std::thread([this] {
+      HWND window = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    200, 100, nullptr, nullptr, nullptr, nullptr);
+      window_.store(window);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+      DestroyWindow(window);
+    });
+    while (window_.load() == nullptr) Sleep(10);
+    threadId_ = GetWindowThreadProcessId(window_.load(), nullptr);
+  }
+  ~OtherWindow() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND Handle() const { return window_.load(); }
+
+ private:
+  std::atomic<HWND> window_{nullptr};
+  DWORD threadId_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(FormTest, ActivatingAnotherThreadsWindowAndComingBackDoesNotRefill) {
+  Open();
+  ASSERT_EQ(Text(form().Edit1), L"alice");
+  mem::SetEnvVar("UserName", "bob");
+  OtherWindow other;
+  SetForegroundWindow(other.Handle());
+  Pump();
+  for (int i = 0; i < 50 && GetForegroundWindow() != other.Handle(); ++i) {
+    Sleep(20);
+    Pump();
+  }
+  ASSERT_EQ(GetForegroundWindow(), other.Handle()) << "could not switch away";
+  SetForegroundWindow(Form());
+  for (int i = 0; i < 50 && GetForegroundWindow() != Form(); ++i) {
+    Sleep(20);
+    Pump();
+  }
+  Pump();
+  ASSERT_EQ(GetForegroundWindow(), Form()) << "could not come back";
+  EXPECT_EQ(Text(form().Edit1), L"alice");
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,106 @@
+#include "FormHarness.h"
+
+#include <vector>
+
+namespace uitest {
+
+const char kWinlogon[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+
+std::wstring Text(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, buffer.data(), length + 1);
+  return std::wstring(buffer.data(), static_cast<std::size_t>(copied));
+}
+
+RECT ClientRectOf(HWND child) {
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+LOGFONTW FontOf(HWND window) {
+  LOGFONTW font = {};
+  const auto handle = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  EXPECT_NE(handle, nullptr);
+  if (handle != nullptr) {
+    EXPECT_EQ(GetObjectW(handle, sizeof font, &font), int{sizeof font});
+  }
+  return font;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::wstring Widen(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+void FormTest::SetUp() {
+  mem::Reset();
+  mem::SetEnvVar("UserName", "alice");
+}
+
+void FormTest::TearDown() {
+  form_.reset();
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+void FormTest::Open(int dpi, bool show) {
+  form_ = std::make_unique<ui::TForm1>();
+  ASSERT_TRUE(form_->Create(GetModuleHandleW(nullptr), dpi));
+  if (show) {
+    form_->Show(SW_SHOWNORMAL);
+    Pump();
+  }
+}
+
+bool FormTest::Pump() {
+  MSG message;
+  // Posted messages may post more (a key makes a character); go round until
+  // the queue stays empty.
+  for (int round = 0; round < 3; ++round) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit_ = true;
+        continue;
+      }
+      ui::RouteMessage(form_ && form_->Handle() ? form_->Handle() : nullptr, &message);
+    }
+  }
+  return quit_;
+}
+
+namespace {
+LPARAM KeyLParam(UINT virtualKey, bool up, bool alt) {
+  const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+  LPARAM lParam = 1 | static_cast<LPARAM>(scan << 16);
+  if (alt) lParam |= LPARAM{1} << 29;
+  if (up) lParam |= static_cast<LPARAM>(0xC0000000u);
+  return lParam;
+}
+}  // namespace
+
+void FormTest::PressKey(UINT virtualKey) {
+  HWND target = GetFocus();
+  ASSERT_NE(target, nullptr);
+  PostMessageW(target, WM_KEYDOWN, virtualKey, KeyLParam(virtualKey, false, false));
+  Pump();
+  PostMessageW(GetFocus(), WM_KEYUP, virtualKey, KeyLParam(virtualKey, true, false));
+  Pump();
+}
+
+void FormTest::PressAlt(UINT virtualKey) {
+  HWND target = GetFocus();
+  ASSERT_NE(target, nullptr);
+  PostMessageW(target, WM_SYSKEYDOWN, virtualKey, KeyLParam(virtualKey, false, true));
+  Pump();
+  PostMessageW(GetFocus() ? GetFocus() : target, WM_SYSKEYUP, virtualKey,
+               KeyLParam(virtualKey, true, true));
+  Pump();
+}
+
+}  // namespace uitest

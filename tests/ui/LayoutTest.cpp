@@ -1,0 +1,266 @@
+// What the window looks like: geometry, styles, texts, fonts and colours.
+#include "FormHarness.h"
+
+#include <ostream>
+#include <vector>
+
+namespace uitest {
+namespace {
+
+struct Expected {
+  int id;
+  const char* name;
+  int left, top, width, height;
+};
+
+// The control table in client pixels at 96 dpi.
+const std::vector<Expected> kAt96 = {
+    {ui::kIdLabel5, "Label5", 8, 16, 361, 25},     {ui::kIdLabel1, "Label1", 48, 64, 65, 13},
+    {ui::kIdEdit1, "Edit1", 120, 56, 193, 20},     {ui::kIdLabel2, "Label2", 48, 104, 65, 13},
+    {ui::kIdEdit2, "Edit2", 120, 96, 193, 20},     {ui::kIdCheckBox1, "CheckBox1", 216, 128, 105, 17},
+    {ui::kIdLabel6, "Label6", 48, 152, 265, 13},   {ui::kIdButton2, "Button2", 48, 176, 75, 25},
+    {ui::kIdButton1, "Button1", 240, 176, 75, 25}, {ui::kIdBvl1, "bvl1", -353, 208, 722, 9},
+    {ui::kIdLabel3, "Label3", 0, 224, 369, 13},
+};
+
+// The same at 144 dpi: every edge times 1.5, halves rounded away from zero.
+const std::vector<Expected> kAt144 = {
+    {ui::kIdLabel5, "Label5", 12, 24, 542, 38},     {ui::kIdLabel1, "Label1", 72, 96, 98, 20},
+    {ui::kIdEdit1, "Edit1", 180, 84, 290, 30},      {ui::kIdLabel2, "Label2", 72, 156, 98, 20},
+    {ui::kIdEdit2, "Edit2", 180, 144, 290, 30},     {ui::kIdCheckBox1, "CheckBox1", 324, 192, 158, 26},
+    {ui::kIdLabel6, "Label6", 72, 228, 398, 20},    {ui::kIdButton2, "Button2", 72, 264, 113, 38},
+    {ui::kIdButton1, "Button1", 360, 264, 113, 38}, {ui::kIdBvl1, "bvl1", -530, 312, 1084, 14},
+    {ui::kIdLabel3, "Label3", 0, 336, 554, 20},
+};
+
+struct DpiCase {
+  int dpi;
+  const std::vector<Expected>* controls;
+  int clientWidth, clientHeight;
+  LONG controlFont, titleFont, formFont;  // lfHeight
+};
+
+void PrintTo(const DpiCase& c, std::ostream* os) { *os << c.dpi << " dpi"; }
+
+class LayoutTest : public FormTest, public ::testing::WithParamInterface<DpiCase> {};
+
+TEST_P(LayoutTest, EveryControlSitsWhereTheTableSays) {
+  const DpiCase& c = GetParam();
+  Open(c.dpi);
+  RECT client = {};
+  GetClientRect(Form(), &client);
+  EXPECT_EQ(client.right, c.clientWidth);
+  EXPECT_EQ(client.bottom, c.clientHeight);
+  for (const Expected& e : *c.controls) {
+    SCOPED_TRACE(e.name);
+    HWND child = GetDlgItem(Form(), e.id);
+    ASSERT_NE(child, nullptr);
+    const RECT r = ClientRectOf(child);
+    EXPECT_EQ(r.left, e.left);
+    EXPECT_EQ(r.top, e.top);
+    EXPECT_EQ(r.right - r.left, e.width);
+    EXPECT_EQ(r.bottom - r.top, e.height);
+  }
+  // The separator ends exactly at the right edge of the client area.
+  EXPECT_EQ(ClientRectOf(form().bvl1).right, client.right);
+}
+
+TEST_P(LayoutTest, FontsAreScaledWithTheLayout) {
+  const DpiCase& c = GetParam();
+  Open(c.dpi);
+  struct FontCase {
+    HWND window;
+    const char* name;
+  };
+  const ui::TForm1& f = form();
+  for (const FontCase& fc : std::vector<FontCase>{{f.Label1, "Label1"}, {f.Edit1, "Edit1"},
+                                                  {f.Label2, "Label2"}, {f.Edit2, "Edit2"},
+                                                  {f.CheckBox1, "CheckBox1"}, {f.Label6, "Label6"},
+                                                  {f.Button2, "Button2"}, {f.Button1, "Button1"},
+                                                  {f.Label3, "Label3"}}) {
+    SCOPED_TRACE(fc.name);
+    const LOGFONTW font = FontOf(fc.window);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"宋体");
+    EXPECT_EQ(font.lfHeight, c.controlFont);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+  }
+  const LOGFONTW title = FontOf(f.Label5);
+  EXPECT_EQ(std::wstring(title.lfFaceName), L"宋体");
+  EXPECT_EQ(title.lfHeight, c.titleFont);
+  EXPECT_EQ(title.lfWeight, FW_BOLD);
+  EXPECT_EQ(title.lfCharSet, ANSI_CHARSET);
+
+  const LOGFONTW formFont = FontOf(Form());
+  EXPECT_EQ(std::wstring(formFont.lfFaceName), L"MS Sans Serif");
+  EXPECT_EQ(formFont.lfHeight, c.formFont);
+  EXPECT_EQ(formFont.lfCharSet, DEFAULT_CHARSET);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, LayoutTest,
+                         ::testing::Values(DpiCase{96, &kAt96, 369, 240, -12, -16, -11},
+                                           DpiCase{144, &kAt144, 554, 360, -18, -24, -17}),
+                         [](const ::testing::TestParamInfo<DpiCase>& dpiCase) {
+                           return "At" + std::to_string(dpiCase.param.dpi);
+                         });
+
+TEST_F(FormTest, WindowIsAFixedSizeTForm1CentredOnTheWorkArea) {
+  Open();
+  EXPECT_EQ(ClassOf(Form()), L"TForm1");
+  EXPECT_EQ(Text(Form()), L"Velmora  - velmora.example");
+  const LONG_PTR style = GetWindowLongPtrW(Form(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_EQ(GetMenu(Form()), nullptr);
+  EXPECT_EQ(GetClassLongPtrW(Form(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT window = {};
+  GetWindowRect(Form(), &window);
+  EXPECT_NEAR((window.left + window.right) / 2.0, (work.left + work.right) / 2.0, 1.0);
+  EXPECT_NEAR((window.top + window.bottom) / 2.0, (work.top + work.bottom) / 2.0, 1.0);
+}
+
+TEST_F(FormTest, ControlsHaveTheirKindsAndTexts) {
+  Open();
+  struct Case {
+    HWND window;
+    const char* name;
+    const wchar_t* className;
+    const wchar_t* text;
+  };
+  const ui::TForm1& f = form();
+  const std::vector<Case> cases = {
+      {f.Label5, "Label5", L"Static", L"Velmora"},
+      {f.Label1, "Label1", L"Static", L"系统用户："},
+      {f.Label2, "Label2", L"Static", L"用户密码："},
+      {f.Edit2, "Edit2", L"Edit", L""},
+      {f.CheckBox1, "CheckBox1", L"Button", L"注销自动登录"},
+      {f.Label6, "Label6", L"Static", L""},
+      {f.Button2, "Button2", L"Button", L"取消(&C)"},
+      {f.Button1, "Button1", L"Button", L"应用(&R)"},
+      {f.bvl1, "bvl1", L"Static", L""},
+      {f.Label3, "Label3", L"Static", L"velmora.example  By: Velmora Team"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(_wcsicmp(ClassOf(c.window).c_str(), c.className), 0) << ClassOf(c.window).c_str();
+    EXPECT_EQ(Text(c.window), c.text);
+    EXPECT_TRUE(IsWindowVisible(c.window));
+  }
+  EXPECT_EQ(_wcsicmp(ClassOf(f.Edit1).c_str(), L"Edit"), 0);
+
+  // Centred lines stay centred, the field labels left-aligned.
+  const auto staticAlign = [](HWND w) { return GetWindowLongPtrW(w, GWL_STYLE) & SS_TYPEMASK; };
+  EXPECT_EQ(staticAlign(f.Label5), SS_CENTER);
+  EXPECT_EQ(staticAlign(f.Label6), SS_CENTER);
+  EXPECT_EQ(staticAlign(f.Label3), SS_CENTER);
+  EXPECT_EQ(staticAlign(f.Label1), SS_LEFT);
+  EXPECT_EQ(staticAlign(f.Label2), SS_LEFT);
+
+  // Neither button is a default push button.
+  EXPECT_EQ(GetWindowLongPtrW(f.Button1, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+  EXPECT_EQ(GetWindowLongPtrW(f.Button2, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+  EXPECT_EQ(GetWindowLongPtrW(f.CheckBox1, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_EQ(SendMessageW(Form(), DM_GETDEFID, 0, 0), 0);
+}
+
+TEST_F(FormTest, OpensWithBoxCheckedStatusEmptyAndFocusInTheUserName) {
+  Open();
+  EXPECT_EQ(SendMessageW(form().CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(Status(), L"");
+  EXPECT_EQ(GetActiveWindow(), Form());
+  EXPECT_EQ(GetFocus(), form().Edit1);
+}
+
+TEST_F(FormTest, PasswordIsShownAsStars) {
+  Open();
+  EXPECT_TRUE(GetWindowLongPtrW(form().Edit2, GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(SendMessageW(form().Edit2, EM_GETPASSWORDCHAR, 0, 0), L'*');
+  EXPECT_FALSE(GetWindowLongPtrW(form().Edit1, GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(SendMessageW(form().Edit1, EM_GETPASSWORDCHAR, 0, 0), 0);
+}
+
+TEST_F(FormTest, FieldsTakeLongTexts) {
+  Open();
+  EXPECT_GE(static_cast<unsigned long>(SendMessageW(form().Edit1, EM_GETLIMITTEXT, 0, 0)), 32767ul);
+  EXPECT_GE(static_cast<unsigned long>(SendMessageW(form().Edit2, EM_GETLIMITTEXT, 0, 0)), 32767ul);
+}
+
+// The colour a static child is drawn with, asked of the parent as the
+// control itself asks before it paints.
+struct Colours {
+  COLORREF text;
+  int backgroundMode;
+  bool brush;
+};
+Colours ColoursOf(HWND form, HWND control) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  const LRESULT brush = SendMessageW(form, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                     reinterpret_cast<LPARAM>(control));
+  Colours colours = {GetTextColor(dc), GetBkMode(dc), brush != 0};
+  DeleteDC(dc);
+  return colours;
+}
+
+TEST_F(FormTest, StatusLineIsRedAndCreditLineGrey) {
+  Open();
+  const Colours status = ColoursOf(Form(), form().Label6);
+  EXPECT_EQ(status.text, RGB(255, 0, 0));
+  EXPECT_EQ(status.backgroundMode, TRANSPARENT);
+  EXPECT_TRUE(status.brush);
+  const Colours credit = ColoursOf(Form(), form().Label3);
+  EXPECT_EQ(credit.text, RGB(128, 128, 128));
+  EXPECT_TRUE(credit.brush);
+  for (HWND plain : {form().Label1, form().Label2, form().Label5, form().CheckBox1}) {
+    EXPECT_EQ(ColoursOf(Form(), plain).text, GetSysColor(COLOR_BTNTEXT));
+  }
+}
+
+TEST_F(FormTest, SeparatorDrawsALoweredLineAlongItsBottomEdge) {
+  Open();
+  RECT r = {};
+  GetClientRect(form().bvl1, &r);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, r.right, r.bottom};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SendMessageW(form().bvl1, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  for (int x : {0, 400, static_cast<int>(r.right) - 1}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(GetPixel(dc, x, 0), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(dc, x, r.bottom - 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(dc, x, r.bottom - 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, x, r.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+TEST_F(FormTest, ClosingTheWindowEndsTheLoop) {
+  Open();
+  SendMessageW(Form(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(form().Edit1));
+  EXPECT_EQ(form().Handle(), nullptr);
+  EXPECT_TRUE(Pump());
+}
+
+TEST_F(FormTest, AltF4EndsTheLoop) {
+  Open();
+  PressAlt(VK_F4);
+  EXPECT_EQ(form().Handle(), nullptr);
+  EXPECT_TRUE(quit_);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,13 @@
+// The window tests start as the program does: dpi-aware, class registered.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "ui/Form1.h"
+
+int main(int argc, char** argv) {
+  ui::DeclareDpiAware();
+  testing::InitGoogleTest(&argc, argv);
+  if (!ui::TForm1::RegisterWindowClass(GetModuleHandleW(nullptr))) return 2;
+  return RUN_ALL_TESTS();
+}

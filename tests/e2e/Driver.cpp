@@ -1,0 +1,1003 @@
+// End-to-end driver: starts the real Velmora.exe, drives its window with real
+// keyboard and mouse input as a person would, and reads back what landed in
+// the registry with raw Win32 calls. Runs inside Wine's virtual desktop, where
+// focus and SendInput behave; writes its verdict to a result file because the
+// desktop's explorer does not pass exit codes on.
+#include "ui/ControlIds.h"
+#include "wine/WineRegistry.h"
+
+#include <windows.h>
+#include <ntsecapi.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using wine_test::Query;
+using wine_test::StoredValue;
+
+constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const char* const kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "DefaultPassword",
+                                  "ForceAutoLogon"};
+
+// The texts the window must show, exactly.
+const wchar_t kTextEmptyName[] = L"提示：系统用户不能为空！";
+const wchar_t kTextSwitchedOn[] = L"提示：系统设置为自动登录执行成功！";
+const wchar_t kTextSwitchedOff[] = L"提示：系统取消自动登录执行成功！";
+const wchar_t kTextNeedsAdmin[] = L"提示：需要管理员权限，请以管理员身份运行！";
+const wchar_t kTextSwitchOnFailed[] = L"提示：系统设置为自动登录执行失败！";
+const wchar_t kTextUnsavable[] = L"提示：用户名或密码含有无法保存的字符！";
+const wchar_t kCaption[] = L"Velmora  - velmora.example";
+
+// Generous guards against a hung program; no check depends on how long
+// anything took.
+constexpr DWORD kPatienceMs = 60000;
+
+std::string Utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
+                      nullptr);
+  return s;
+}
+
+// The bytes a text has in code page 936, the program's ANSI code page here.
+std::string Cp936(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(936, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(936, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof(buf), "%02X ", c);
+    out += buf;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- reporting
+
+// Written through to the result file line by line, so that a scenario cut
+// short by a timeout still shows how far it got.
+class Report {
+ public:
+  void Open(const std::wstring& path) {
+    file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  void Line(const std::string& text) {
+    const std::string line = text + "\n";
+    if (file_ != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+  }
+  bool Check(bool ok, const std::string& what) {
+    Line(std::string(ok ? "  ok   " : "  FAIL ") + what);
+    if (!ok) failed_ = true;
+    return ok;
+  }
+  void Close() {
+    Line(failed_ ? "RESULT: FAIL" : "RESULT: PASS");
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool failed_ = false;
+};
+
+Report g_report;
+
+bool WaitFor(const std::function<bool()>& condition, DWORD patienceMs = kPatienceMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start > patienceMs) return false;
+    Sleep(50);
+  }
+}
+
+// ---------------------------------------------------------------- registry
+
+std::optional<StoredValue> Winlogon(const char* name, REGSAM view) {
+  return Query(HKEY_LOCAL_MACHINE, kWinlogon, name, view);
+}
+
+void DeleteOurValues() {
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_SET_VALUE | view, &key) ==
+        ERROR_SUCCESS) {
+      for (const char* name : kOurValues) RegDeleteValueA(key, name);
+      RegCloseKey(key);
+    }
+  }
+}
+
+void Preset(const char* name, const std::string& value) {
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, name, value, KEY_WOW64_64KEY);
+}
+
+void ExpectSz(const char* name, const std::string& text) {
+  const auto v = Winlogon(name, KEY_WOW64_64KEY);
+  if (!g_report.Check(v.has_value(), std::string(name) + " exists in the 64-bit view")) return;
+  g_report.Check(v->type == REG_SZ, std::string(name) + " is REG_SZ (type " +
+                                        std::to_string(v->type) + ")");
+  const std::string want = text + std::string(1, '\0');
+  g_report.Check(v->data == want, std::string(name) + " bytes are [" + Hex(want) + "], got [" +
+                                      Hex(v->data) + "]");
+}
+
+void ExpectAbsent(const char* name) {
+  const auto v = Winlogon(name, KEY_WOW64_64KEY);
+  g_report.Check(!v.has_value(), std::string(name) + " is absent from the 64-bit view" +
+                                     (v ? " (holds [" + Hex(v->data) + "])" : std::string()));
+}
+
+void ExpectNothingIn32BitView() {
+  for (const char* name : kOurValues) {
+    g_report.Check(!Winlogon(name, KEY_WOW64_32KEY).has_value(),
+                   std::string(name) + " did not land under Wow6432Node");
+  }
+}
+
+void ExpectNothingWritten() {
+  for (const char* name : kOurValues) ExpectAbsent(name);
+  ExpectNothingIn32BitView();
+}
+
+// Walks a whole tree for a value named DefaultPassword, or a value whose name
+// or data holds the password in the ANSI code page or in UTF-16.
+int g_keysScanned = 0;
+
+void ScanTree(HKEY root, const std::string& path, REGSAM view,
+              const std::vector<std::string>& needles, std::vector<std::string>* hits,
+              int depth = 0) {
+  ++g_keysScanned;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ | view, &key) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  std::vector<char> name(16384);
+  std::vector<BYTE> data(1 << 16);
+  for (DWORD i = 0;; ++i) {
+    DWORD nameLen = static_cast<DWORD>(name.size());
+    DWORD dataLen = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    const LONG rc =
+        RegEnumValueA(key, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) continue;
+    const std::string valueName(name.data(), nameLen);
+    const std::string bytes =
+        rc == ERROR_SUCCESS ? std::string(reinterpret_cast<char*>(data.data()), dataLen) : "";
+    if (lstrcmpiA(valueName.c_str(), "DefaultPassword") == 0) {
+      hits->push_back(path + " : value DefaultPassword");
+    }
+    for (const std::string& needle : needles) {
+      if (valueName.find(needle) != std::string::npos || bytes.find(needle) != std::string::npos) {
+        hits->push_back(path + " : " + valueName + " holds the password");
+      }
+    }
+  }
+  if (depth < 16) {
+    for (DWORD i = 0;; ++i) {
+      DWORD nameLen = static_cast<DWORD>(name.size());
+      const LONG rc = RegEnumKeyExA(key, i, name.data(), &nameLen, nullptr, nullptr, nullptr,
+                                    nullptr);
+      if (rc == ERROR_NO_MORE_ITEMS) break;
+      if (rc != ERROR_SUCCESS) continue;
+      const std::string child(name.data(), nameLen);
+      // File types and COM classes: most of the registry, nothing of ours.
+      if (lstrcmpiA(child.c_str(), "Classes") == 0) continue;
+      // The 32-bit view is walked on its own; this link would walk it again.
+      if (lstrcmpiA(child.c_str(), "Wow6432Node") == 0) continue;
+      ScanTree(root, path.empty() ? child : path + "\\" + child, view, needles, hits, depth + 1);
+    }
+  }
+  RegCloseKey(key);
+}
+
+void ExpectPasswordNowhere(const std::wstring& password) {
+  std::vector<std::string> needles;
+  std::string ansi(static_cast<size_t>(password.size()) * 2 + 2, '\0');
+  const int n = WideCharToMultiByte(CP_ACP, 0, password.c_str(), -1, &ansi[0],
+                                    static_cast<int>(ansi.size()), nullptr, nullptr);
+  if (n > 1) needles.push_back(ansi.substr(0, static_cast<size_t>(n - 1)));
+  needles.emplace_back(reinterpret_cast<const char*>(password.data()),
+                       password.size() * sizeof(wchar_t));
+  std::vector<std::string> hits;
+  g_report.Line("scanning the registry for the password");
+  // A walk of all HKLM\SOFTWARE takes minutes under qemu: the Winlogon key in
+  // both views and the whole of HKCU\Software are what a program could touch.
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    ScanTree(HKEY_LOCAL_MACHINE, kWinlogon, view, needles, &hits);
+  }
+  ScanTree(HKEY_CURRENT_USER, "Software", 0, needles, &hits);
+  g_report.Line("scanned " + std::to_string(g_keysScanned) + " keys");
+  std::string where;
+  for (const auto& h : hits) where += "\n         " + h;
+  g_report.Check(hits.empty(),
+                 "no DefaultPassword value and no copy of the password under Winlogon (both "
+                 "views) or HKCU\\Software" + where);
+}
+
+// What this Wine answers when a program stores LSA private data decides which
+// text switching on must show; a stub's failure is never success.
+const wchar_t* ExpectedSwitchOnText() {
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof(attributes);
+  LSA_HANDLE policy = nullptr;
+  NTSTATUS rc = LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy);
+  if (rc == 0) {
+    wchar_t name[] = L"VelmoraE2EProbe";
+    LSA_UNICODE_STRING key{static_cast<USHORT>(sizeof(name) - sizeof(wchar_t)),
+                           static_cast<USHORT>(sizeof(name)), name};
+    rc = LsaStorePrivateData(policy, &key, nullptr);  // no data: deletes, leaves nothing
+    LsaClose(policy);
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), "LSA probe: status 0x%08lX", static_cast<unsigned long>(rc));
+  g_report.Line(buf);
+  constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+  constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022L);
+  // Deleting a secret that never existed is the one failure that proves storing works.
+  if (rc == 0) return kTextSwitchedOn;
+  if (rc == kStatusAccessDenied) return kTextNeedsAdmin;
+  if (rc == kStatusObjectNameNotFound) {
+    // Wine 8's stub answers this for everything; real LSA answers it for a
+    // missing secret. Tell them apart by storing (and then deleting) data.
+    attributes = LSA_OBJECT_ATTRIBUTES{};
+    attributes.Length = sizeof(attributes);
+    if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) != 0) {
+      return kTextSwitchOnFailed;
+    }
+    wchar_t name[] = L"VelmoraE2EProbe";
+    wchar_t value[] = L"x";
+    LSA_UNICODE_STRING key{static_cast<USHORT>(sizeof(name) - sizeof(wchar_t)),
+                           static_cast<USHORT>(sizeof(name)), name};
+    LSA_UNICODE_STRING data{static_cast<USHORT>(sizeof(wchar_t)),
+                            static_cast<USHORT>(sizeof(value)), value};
+    const NTSTATUS stored = LsaStorePrivateData(policy, &key, &data);
+    if (stored == 0) LsaStorePrivateData(policy, &key, nullptr);
+    LsaClose(policy);
+    std::snprintf(buf, sizeof(buf), "LSA probe: storing data gives 0x%08lX",
+                  static_cast<unsigned long>(stored));
+    g_report.Line(buf);
+    if (stored == 0) return kTextSwitchedOn;
+    if (stored == kStatusAccessDenied) return kTextNeedsAdmin;
+  }
+  return kTextSwitchOnFailed;
+}
+
+// ---------------------------------------------------------------- input
+
+void Send(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return in;
+}
+
+void Tap(WORD vk) { Send({Key(vk, false), Key(vk, true)}); }
+
+void Chord(WORD modifier, WORD vk) {
+  Send({Key(modifier, false), Key(vk, false), Key(vk, true), Key(modifier, true)});
+}
+
+void TypeText(const std::wstring& text) {
+  std::vector<INPUT> inputs;
+  for (wchar_t c : text) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wScan = c;
+    in.ki.dwFlags = KEYEVENTF_UNICODE;
+    inputs.push_back(in);
+    in.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    inputs.push_back(in);
+  }
+  Send(inputs);
+}
+
+INPUT MouseAt(POINT p, DWORD flags) {
+  const int w = GetSystemMetrics(SM_CXSCREEN);
+  const int h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((p.x * 65536LL + w / 2) / w);
+  in.mi.dy = static_cast<LONG>((p.y * 65536LL + h / 2) / h);
+  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+  return in;
+}
+
+void MoveTo(POINT p) { Send({MouseAt(p, MOUSEEVENTF_MOVE)}); }
+
+void ClickAt(POINT p) {
+  Send({MouseAt(p, MOUSEEVENTF_MOVE), MouseAt(p, MOUSEEVENTF_LEFTDOWN),
+        MouseAt(p, MOUSEEVENTF_LEFTUP)});
+}
+
+
+// ---------------------------------------------------------------- the program under test
+
+std::wstring TextOf(HWND hwnd) {
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &len)) {
+    return L"<no answer>";
+  }
+  std::wstring text(len + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&text[0]),
+                      SMTO_ABORTIFHUNG, 10000, &got);
+  text.resize(got);
+  return text;
+}
+
+const char* ControlName(int id) {
+  switch (id) {
+    case ui::kIdEdit1: return "Edit1";
+    case ui::kIdEdit2: return "Edit2";
+    case ui::kIdButton1: return "Button1 (Apply)";
+    case ui::kIdButton2: return "Button2 (Cancel)";
+    case ui::kIdCheckBox1: return "CheckBox1";
+    default: return "another window";
+  }
+}
+
+class Velmora {
+ public:
+  ~Velmora() { Stop(); }
+
+  // userName: the child's "UserName", or none to leave it unset.
+  bool Start(const std::wstring& exe, const std::optional<std::wstring>& userName) {
+    std::wstring env = EnvironmentWith(userName);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, &env[0], nullptr, &si, &pi_)) {
+      g_report.Check(false, "CreateProcess " + Utf8(exe) + " (error " +
+                                std::to_string(GetLastError()) + ")");
+      return false;
+    }
+    WaitForInputIdle(pi_.hProcess, kPatienceMs);
+    const bool found = WaitFor([this] {
+      hwnd_ = FindOurs();
+      return hwnd_ != nullptr && IsWindowVisible(hwnd_);
+    });
+    if (!g_report.Check(found, "a visible TForm1 window of the started process appears")) {
+      return false;
+    }
+    thread_ = GetWindowThreadProcessId(hwnd_, nullptr);
+    return true;
+  }
+
+  void Stop() {
+    if (pi_.hProcess == nullptr) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+      if (hwnd_ && IsWindow(hwnd_)) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+      if (WaitForSingleObject(pi_.hProcess, 20000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi_.hProcess, 1);
+        WaitForSingleObject(pi_.hProcess, 20000);
+      }
+    }
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+    pi_ = PROCESS_INFORMATION{};
+  }
+
+  bool Exited(DWORD waitMs) const {
+    return WaitForSingleObject(pi_.hProcess, waitMs) == WAIT_OBJECT_0;
+  }
+
+  HWND hwnd() const { return hwnd_; }
+  HWND Ctrl(int id) const { return GetDlgItem(hwnd_, id); }
+  std::wstring Text(int id) const { return TextOf(Ctrl(id)); }
+
+  int FocusId() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(thread_, &info) || info.hwndFocus == nullptr) return 0;
+    if (GetParent(info.hwndFocus) != hwnd_) return -1;
+    return GetDlgCtrlID(info.hwndFocus);
+  }
+
+  bool Foreground() {
+    SetForegroundWindow(hwnd_);
+    return g_report.Check(WaitFor([this] { return GetForegroundWindow() == hwnd_; }),
+                          "the window is in the foreground");
+  }
+
+  bool WaitForFocus(int id) {
+    const bool ok = WaitFor([&] { return FocusId() == id; }, 15000);
+    return g_report.Check(ok, std::string("focus is on ") + ControlName(id) + " (it is on " +
+                                  ControlName(FocusId()) + ")");
+  }
+
+  bool WaitForText(int id, const std::wstring& want, const char* what) {
+    const bool ok = WaitFor([&] { return Text(id) == want; });
+    return g_report.Check(ok, std::string(what) + " reads \"" + Utf8(want) + "\" (it reads \"" +
+                                  Utf8(Text(id)) + "\")");
+  }
+
+  // Clicks the centre of a control with the mouse.
+  void Click(int id) {
+    RECT r{};
+    GetWindowRect(Ctrl(id), &r);
+    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+
+  // Clicks into a field and replaces its whole text by typing.
+  void ReplaceField(int id, const std::wstring& text) {
+    Click(id);
+    WaitForFocus(id);
+    Tap(VK_END);
+    Send({Key(VK_SHIFT, false), Key(VK_HOME, false), Key(VK_HOME, true), Key(VK_SHIFT, true)});
+    if (text.empty()) {
+      Tap(VK_DELETE);
+    } else {
+      TypeText(text);
+    }
+  }
+
+  // Input is handled in order: once a typed marker shows up in a field, every
+  // key sent before it has been handled.
+  bool Settle(int fieldId) {
+    const std::wstring before = Text(fieldId);
+    TypeText(L"#");
+    const bool ok = WaitFor([&] { return Text(fieldId) == before + L"#"; });
+    Tap(VK_BACK);
+    WaitFor([&] { return Text(fieldId) == before; });
+    return g_report.Check(ok, "earlier keys were handled (marker typed into the field)");
+  }
+
+  bool Checked() const {
+    return SendMessageW(Ctrl(ui::kIdCheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+
+  DWORD ProcessId() const { return pi_.dwProcessId; }
+
+ private:
+  HWND FindOurs() const {
+    for (HWND w = FindWindowW(L"TForm1", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm1",
+                                                                          nullptr)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == pi_.dwProcessId) return w;
+    }
+    return nullptr;
+  }
+
+  static std::wstring EnvironmentWith(const std::optional<std::wstring>& userName) {
+    std::wstring block;
+    wchar_t* env = GetEnvironmentStringsW();
+    for (const wchar_t* p = env; *p; p += lstrlenW(p) + 1) {
+      std::wstring entry(p);
+      const size_t eq = entry.find(L'=', 1);
+      const std::wstring name = entry.substr(0, eq);
+      if (lstrcmpiW(name.c_str(), L"UserName") == 0) continue;
+      block += entry;
+      block += L'\0';
+    }
+    FreeEnvironmentStringsW(env);
+    if (userName) {
+      block += L"UserName=" + *userName;
+      block += L'\0';
+    }
+    block += L'\0';
+    return block;
+  }
+
+  PROCESS_INFORMATION pi_{};
+  HWND hwnd_ = nullptr;
+  DWORD thread_ = 0;
+};
+
+// ---------------------------------------------------------------- screenshots
+
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<BYTE> bgr;  // bottom-up rows of 24-bit pixels, 4-byte aligned
+  int stride() const { return (width * 3 + 3) & ~3; }
+};
+
+Capture CaptureRect(const RECT& r) {
+  Capture c;
+  c.width = r.right - r.left;
+  c.height = r.bottom - r.top;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = c.width;
+  bmi.bmiHeader.biHeight = c.height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, c.width, c.height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const BYTE*>(bits);
+  c.bgr.assign(p, p + static_cast<size_t>(c.stride()) * static_cast<size_t>(c.height));
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+bool WriteBmp(const Capture& c, const std::wstring& path) {
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = c.width;
+  info.biHeight = c.height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = static_cast<DWORD>(c.bgr.size());
+  info.biXPelsPerMeter = info.biYPelsPerMeter = 3780;  // 96 dpi
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(h, &file, sizeof(file), &written, nullptr) &&
+            WriteFile(h, &info, sizeof(info), &written, nullptr) &&
+            WriteFile(h, c.bgr.data(), info.biSizeImage, &written, nullptr);
+  CloseHandle(h);
+  return ok;
+}
+
+// Red pixels in a screen rectangle: the status line is drawn in red.
+int RedPixels(const RECT& r) {
+  const Capture c = CaptureRect(r);
+  int count = 0;
+  for (int y = 0; y < c.height; ++y) {
+    const BYTE* row = c.bgr.data() + static_cast<size_t>(y) * static_cast<size_t>(c.stride());
+    for (int x = 0; x < c.width; ++x) {
+      const BYTE b = row[x * 3], g = row[x * 3 + 1], red = row[x * 3 + 2];
+      if (red > 160 && g < 90 && b < 90) ++count;
+    }
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------- scenarios
+
+struct Options {
+  std::wstring exe;
+  std::wstring screenshot;  // BMP path, empty for none
+  std::wstring userName;    // the UserName the program is started with
+};
+
+// A helper process that owns a password field, to learn whether this Wine
+// hides such a field's text from other processes, as Windows does.
+int PasswordEditHelper() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VelmoraE2EPasswordProbe";
+  RegisterClassW(&wc);
+  HWND top = CreateWindowW(wc.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 80,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+  CreateWindowW(L"EDIT", L"probe-secret", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 4, 4, 150, 20,
+                top, reinterpret_cast<HMENU>(static_cast<INT_PTR>(7)), wc.hInstance, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_CLOSE || (msg.hwnd == top && msg.message == WM_USER)) break;
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+std::optional<bool> WineHidesForeignPasswordText(const std::wstring& self) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + self + L"\" --password-edit-helper";
+  if (!CreateProcessW(self.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return std::nullopt;
+  }
+  HWND top = nullptr;
+  WaitFor([&] { return (top = FindWindowW(L"VelmoraE2EPasswordProbe", nullptr)) != nullptr; });
+  std::optional<bool> hides;
+  if (top) hides = TextOf(GetDlgItem(top, 7)) != L"probe-secret";
+  if (top) PostMessageW(top, WM_USER, 0, 0);
+  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return hides;
+}
+
+void ExpectWindowOpen(Velmora& app) {
+  g_report.Check(IsWindow(app.hwnd()) && IsWindowVisible(app.hwnd()) && !app.Exited(0),
+                 "the window is still open and the program still runs");
+}
+
+// UserName set: the field opens with it; a typed Chinese name and a password
+// are applied with a mouse click on Apply.
+void ScenarioApplyTypedName(const Options& o) {
+  const wchar_t* expected = ExpectedSwitchOnText();
+  Velmora app;
+  if (!app.Start(o.exe, o.userName)) return;
+  g_report.Check(TextOf(app.hwnd()) == kCaption,
+                 "caption is \"" + Utf8(kCaption) + "\" (it is \"" + Utf8(TextOf(app.hwnd())) +
+                     "\")");
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  g_report.Check(app.Text(ui::kIdLabel6).empty(), "the status line is empty on opening");
+  g_report.Check(app.Checked(), "the check box is ticked on opening");
+  if (!app.Foreground()) return;
+
+  const std::wstring name = L"张三 Admin";
+  const std::wstring password = L"Pw-e2e-7319";
+  app.ReplaceField(ui::kIdEdit1, name);
+  app.WaitForText(ui::kIdEdit1, name, "Edit1 after typing");
+  app.Click(ui::kIdEdit2);
+  app.WaitForFocus(ui::kIdEdit2);
+  TypeText(password);
+  const bool typed = WaitFor([&] {
+    return SendMessageW(app.Ctrl(ui::kIdEdit2), WM_GETTEXTLENGTH, 0, 0) ==
+           static_cast<LRESULT>(password.size());
+  });
+  g_report.Check(typed, "the password was typed into Edit2");
+  g_report.Check(app.Checked(), "the check box is still ticked");
+
+  app.Click(ui::kIdButton1);
+  app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
+
+  ExpectSz("AutoAdminLogon", "1");
+  ExpectSz("DefaultUserName", "\xD5\xC5\xC8\xFD Admin");  // 张三 in code page 936
+  ExpectSz("ForceAutoLogon", "1");
+  ExpectAbsent("DefaultPassword");
+  ExpectNothingIn32BitView();
+  ExpectPasswordNowhere(password);
+  const std::wstring label = app.Text(ui::kIdLabel6);
+  g_report.Check(label.find(password) == std::wstring::npos &&
+                     TextOf(app.hwnd()).find(password) == std::wstring::npos,
+                 "the password shows in neither the status line nor the caption");
+
+  RECT status{};
+  GetWindowRect(app.Ctrl(ui::kIdLabel6), &status);
+  const bool red = WaitFor([&] { return RedPixels(status) > 20; }, 20000);
+  g_report.Check(red, "the status line is drawn in red");
+
+  // Editing a field keeps the status line as it is.
+  app.Click(ui::kIdEdit1);
+  app.WaitForFocus(ui::kIdEdit1);
+  Tap(VK_END);
+  TypeText(L"x");
+  app.WaitForText(ui::kIdEdit1, name + L"x", "Edit1 after typing one more letter");
+  g_report.Check(app.Text(ui::kIdLabel6) == expected, "the status line keeps its text");
+  Tap(VK_BACK);
+  app.WaitForText(ui::kIdEdit1, name, "Edit1 after Backspace");
+
+  if (!o.screenshot.empty()) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    g_report.Check(dpi == 96, "the screenshot is taken at 96 dpi (" + std::to_string(dpi) + ")");
+    RECT window{};
+    GetWindowRect(app.hwnd(), &window);
+    MoveTo(POINT{window.right + 40, window.bottom + 40});  // cursor off the picture
+    Sleep(300);  // let the last repaint land before the picture is taken
+    g_report.Check(WriteBmp(CaptureRect(window), o.screenshot),
+                   "screenshot written to " + Utf8(o.screenshot));
+  }
+  app.Stop();
+}
+
+// The box unticked with Tab and Space, an earlier ForceAutoLogon "1" present:
+// Alt+R leaves it as it was.
+void ScenarioUntickKeepsForce(const Options& o) {
+  Preset("ForceAutoLogon", "1");
+  const wchar_t* expected = ExpectedSwitchOnText();
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.Click(ui::kIdEdit2);
+  app.WaitForFocus(ui::kIdEdit2);
+  TypeText(L"pw");
+  // Edit2 -> Apply -> Cancel -> check box.
+  for (int i = 0; i < 3; ++i) Tap(VK_TAB);
+  if (!app.WaitForFocus(ui::kIdCheckBox1)) return;
+  Tap(VK_SPACE);
+  g_report.Check(WaitFor([&] { return !app.Checked(); }), "Space unticks the box");
+  Chord(VK_MENU, 'R');
+  app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R");
+  ExpectSz("AutoAdminLogon", "1");
+  ExpectSz("DefaultUserName", Cp936(o.userName));
+  ExpectSz("ForceAutoLogon", "1");
+  ExpectAbsent("DefaultPassword");
+  ExpectNothingIn32BitView();
+}
+
+// The box unticked with the mouse and no ForceAutoLogon before: none after.
+void ScenarioUntickWritesNoForce(const Options& o) {
+  const wchar_t* expected = ExpectedSwitchOnText();
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.Click(ui::kIdCheckBox1);
+  g_report.Check(WaitFor([&] { return !app.Checked(); }), "a click unticks the box");
+  app.Click(ui::kIdButton1);
+  app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
+  ExpectSz("AutoAdminLogon", "1");
+  ExpectSz("DefaultUserName", Cp936(o.userName));
+  ExpectAbsent("ForceAutoLogon");
+  ExpectAbsent("DefaultPassword");
+  ExpectNothingIn32BitView();
+  // Ticked again with a click, Apply writes it.
+  app.Click(ui::kIdCheckBox1);
+  g_report.Check(WaitFor([&] { return app.Checked(); }), "a second click ticks the box again");
+  app.Click(ui::kIdButton1);
+  WaitFor([] { return Winlogon("ForceAutoLogon", KEY_WOW64_64KEY).has_value(); });
+  ExpectSz("ForceAutoLogon", "1");
+}
+
+// Alt+C switches off, keeps the name and the window.
+void ScenarioCancelAltC(const Options& o) {
+  Preset("AutoAdminLogon", "1");
+  Preset("DefaultUserName", "keep-me");
+  Preset("ForceAutoLogon", "1");
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  Chord(VK_MENU, 'C');
+  app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after Alt+C");
+  ExpectSz("AutoAdminLogon", "0");
+  ExpectAbsent("ForceAutoLogon");
+  ExpectSz("DefaultUserName", "keep-me");
+  ExpectAbsent("DefaultPassword");
+  ExpectNothingIn32BitView();
+  ExpectWindowOpen(app);
+}
+
+// Cancel with nothing to delete is still a success; a mouse click on it too.
+void ScenarioCancelTwiceByClick(const Options& o) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.Click(ui::kIdButton2);
+  app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after clicking Cancel");
+  ExpectSz("AutoAdminLogon", "0");
+  ExpectAbsent("ForceAutoLogon");
+  ExpectAbsent("DefaultUserName");
+  ExpectAbsent("DefaultPassword");
+  ExpectNothingIn32BitView();
+  Preset("AutoAdminLogon", "1");
+  app.Click(ui::kIdButton2);
+  WaitFor([] {
+    const auto v = Winlogon("AutoAdminLogon", KEY_WOW64_64KEY);
+    return v && v->data == std::string("0\0", 2);
+  });
+  ExpectSz("AutoAdminLogon", "0");
+  g_report.Check(app.Text(ui::kIdLabel6) == kTextSwitchedOff,
+                 "the second Cancel also reports success");
+  ExpectWindowOpen(app);
+}
+
+// Enter and Escape in either field press no button and keep the window open.
+void ScenarioEnterEscape(const Options& o) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  for (int field : {ui::kIdEdit1, ui::kIdEdit2}) {
+    app.Click(field);
+    if (!app.WaitForFocus(field)) continue;
+    for (int key : {VK_RETURN, VK_ESCAPE}) {
+      const WORD vk = static_cast<WORD>(key);
+      Tap(vk);
+      app.Settle(field);
+      const std::string what = std::string(vk == VK_RETURN ? "Enter" : "Escape") + " in " +
+                               ControlName(field);
+      ExpectWindowOpen(app);
+      g_report.Check(app.Text(ui::kIdLabel6).empty(),
+                     what + " leaves the status line empty (it reads \"" +
+                         Utf8(app.Text(ui::kIdLabel6)) + "\")");
+    }
+  }
+  ExpectNothingWritten();
+}
+
+// Tab walks Edit1, Edit2, Apply, Cancel, the check box and round again;
+// Shift+Tab walks back.
+void ScenarioTabOrder(const Options& o) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForFocus(ui::kIdEdit1);
+  const int order[] = {ui::kIdEdit2, ui::kIdButton1, ui::kIdButton2, ui::kIdCheckBox1,
+                       ui::kIdEdit1};
+  for (int id : order) {
+    Tap(VK_TAB);
+    if (!app.WaitForFocus(id)) return;
+  }
+  const int back[] = {ui::kIdCheckBox1, ui::kIdButton2, ui::kIdButton1, ui::kIdEdit2,
+                      ui::kIdEdit1};
+  for (int id : back) {
+    Chord(VK_SHIFT, VK_TAB);
+    if (!app.WaitForFocus(id)) return;
+  }
+  g_report.Check(app.Text(ui::kIdLabel6).empty(), "walking the fields pressed no button");
+  ExpectNothingWritten();
+}
+
+// No UserName: the field opens empty and Apply refuses.
+void ScenarioNoUserName(const Options& o) {
+  Velmora app;
+  if (!app.Start(o.exe, std::nullopt) || !app.Foreground()) return;
+  // The field is filled when the window activates; give that its moment.
+  app.WaitForFocus(ui::kIdEdit1);
+  app.Settle(ui::kIdEdit1);
+  g_report.Check(app.Text(ui::kIdEdit1).empty(),
+                 "Edit1 opens empty (it reads \"" + Utf8(app.Text(ui::kIdEdit1)) + "\")");
+  app.Click(ui::kIdEdit2);
+  app.WaitForFocus(ui::kIdEdit2);
+  TypeText(L"pw");
+  app.Click(ui::kIdButton1);
+  app.WaitForText(ui::kIdLabel6, kTextEmptyName, "the status line after clicking Apply");
+  ExpectNothingWritten();
+}
+
+// A name cleared by hand is refused the same way.
+void ScenarioClearedName(const Options& o) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.ReplaceField(ui::kIdEdit1, L"");
+  app.WaitForText(ui::kIdEdit1, L"", "Edit1 after clearing");
+  Chord(VK_MENU, 'R');
+  app.WaitForText(ui::kIdLabel6, kTextEmptyName, "the status line after Alt+R");
+  ExpectNothingWritten();
+}
+
+// A character code page 936 cannot hold refuses the whole action.
+void ScenarioUnsavableCharacter(const Options& o) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  const std::wstring name = L"bob\x0E01";  // a Thai letter
+  app.ReplaceField(ui::kIdEdit1, name);
+  app.WaitForText(ui::kIdEdit1, name, "Edit1 after typing");
+  app.Click(ui::kIdButton1);
+  app.WaitForText(ui::kIdLabel6, kTextUnsavable, "the status line after clicking Apply");
+  ExpectNothingWritten();
+}
+
+// The password field shows '*' and, where Wine hides it as Windows does, does
+// not hand its text to another process.
+void ScenarioPasswordField(const Options& o, const std::wstring& self) {
+  const std::optional<bool> wineHides = WineHidesForeignPasswordText(self);
+  g_report.Line(std::string("Wine hides a foreign password field's text: ") +
+                (!wineHides ? "unknown (probe failed)" : *wineHides ? "yes" : "no"));
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  HWND edit2 = app.Ctrl(ui::kIdEdit2);
+  const LRESULT pwChar = SendMessageW(edit2, EM_GETPASSWORDCHAR, 0, 0);
+  g_report.Check(pwChar == L'*', "EM_GETPASSWORDCHAR of Edit2 is '*' (it is " +
+                                     std::to_string(pwChar) + ")");
+  g_report.Check((GetWindowLongW(edit2, GWL_STYLE) & ES_PASSWORD) != 0,
+                 "Edit2 has the ES_PASSWORD style");
+  g_report.Check(SendMessageW(app.Ctrl(ui::kIdEdit1), EM_GETPASSWORDCHAR, 0, 0) == 0,
+                 "Edit1 shows its text");
+  const std::wstring password = L"Sekret-42";
+  app.Click(ui::kIdEdit2);
+  app.WaitForFocus(ui::kIdEdit2);
+  TypeText(password);
+  const bool typed = WaitFor([&] {
+    return SendMessageW(edit2, WM_GETTEXTLENGTH, 0, 0) == static_cast<LRESULT>(password.size());
+  });
+  g_report.Check(typed, "the password was typed into Edit2");
+  const std::wstring seen = TextOf(edit2);
+  const bool revealed = seen == password;
+  g_report.Line(std::string("WM_GETTEXT from this process on Edit2 ") +
+                (revealed ? "returns the password" : "does not return the password"));
+  if (wineHides && *wineHides) {
+    g_report.Check(!revealed, "Edit2 hides its text from other processes, as Windows does");
+  }
+  g_report.Check(app.Text(ui::kIdLabel6).find(password) == std::wstring::npos,
+                 "the status line does not show the password");
+}
+
+// Closing the window ends the program: WM_CLOSE, or Alt+F4 from the keyboard.
+void ScenarioClose(const Options& o, bool altF4) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  if (altF4) {
+    Chord(VK_MENU, VK_F4);
+  } else {
+    PostMessageW(app.hwnd(), WM_CLOSE, 0, 0);
+  }
+  g_report.Check(app.Exited(kPatienceMs), std::string("the program ends after ") +
+                                               (altF4 ? "Alt+F4" : "WM_CLOSE"));
+}
+
+std::wstring Arg(const std::vector<std::wstring>& args, const wchar_t* name) {
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == name) return args[i + 1];
+  }
+  return {};
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> args(argv, argv + argc);
+  LocalFree(argv);
+  if (args.size() > 1 && args[1] == L"--password-edit-helper") return PasswordEditHelper();
+
+  Options o;
+  o.exe = Arg(args, L"--exe");
+  o.screenshot = Arg(args, L"--screenshot");
+  const std::wstring scenario = Arg(args, L"--scenario");
+  const std::wstring resultPath = Arg(args, L"--result");
+  g_report.Open(resultPath);
+  // Wine puts the Unix user into the environment as USERNAME, so the name
+  // the program must see comes on the command line and goes into its own
+  // environment block.
+  o.userName = Arg(args, L"--user-name");
+
+  const std::map<std::wstring, std::function<void()>> scenarios = {
+      {L"apply_typed_name", [&] { ScenarioApplyTypedName(o); }},
+      {L"untick_keeps_force", [&] { ScenarioUntickKeepsForce(o); }},
+      {L"untick_writes_no_force", [&] { ScenarioUntickWritesNoForce(o); }},
+      {L"cancel_alt_c", [&] { ScenarioCancelAltC(o); }},
+      {L"cancel_twice_by_click", [&] { ScenarioCancelTwiceByClick(o); }},
+      {L"enter_escape", [&] { ScenarioEnterEscape(o); }},
+      {L"tab_order", [&] { ScenarioTabOrder(o); }},
+      {L"no_username", [&] { ScenarioNoUserName(o); }},
+      {L"cleared_name", [&] { ScenarioClearedName(o); }},
+      {L"unsavable_character", [&] { ScenarioUnsavableCharacter(o); }},
+      {L"password_field", [&] { ScenarioPasswordField(o, args[0]); }},
+      {L"close_wm_close", [&] { ScenarioClose(o, false); }},
+      {L"close_alt_f4", [&] { ScenarioClose(o, true); }},
+  };
+
+  g_report.Line("scenario " + Utf8(scenario) + ", UserName \"" + Utf8(o.userName) +
+                "\", ANSI code page " + std::to_string(GetACP()));
+  const auto it = scenarios.find(scenario);
+  if (it == scenarios.end() || o.exe.empty() || resultPath.empty()) {
+    g_report.Check(false, "usage: --exe PATH --scenario NAME --result FILE --user-name NAME [--screenshot BMP]");
+  } else if (o.userName.empty() && scenario != L"no_username") {
+    g_report.Check(false, "--user-name must name a user");
+  } else {
+    DeleteOurValues();  // each scenario starts from a clean Winlogon key
+    it->second();
+    DeleteOurValues();
+  }
+  g_report.Close();
+  return g_report.failed() ? 1 : 0;
+}

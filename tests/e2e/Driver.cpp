@@ -466,12 +466,16 @@ class Velmora {
 
   // Input is handled in order: once a typed marker shows up in a field, every
   // key sent before it has been handled.
+  // Lengths only: Windows hides a password field's text from other processes.
   bool Settle(int fieldId) {
-    const std::wstring before = Text(fieldId);
+    const auto length = [&] {
+      return SendMessageW(Ctrl(fieldId), WM_GETTEXTLENGTH, 0, 0);
+    };
+    const LRESULT before = length();
     TypeText(L"#");
-    const bool ok = WaitFor([&] { return Text(fieldId) == before + L"#"; });
+    const bool ok = WaitFor([&] { return length() == before + 1; });
     Tap(VK_BACK);
-    WaitFor([&] { return Text(fieldId) == before; });
+    WaitFor([&] { return length() == before; });
     return g_report.Check(ok, "earlier keys were handled (marker typed into the field)");
   }
 

@@ -613,6 +613,7 @@ int PasswordEditHelper() {
   RegisterClassW(&wc);
   HWND top = CreateWindowW(wc.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 80,
                            nullptr, nullptr, wc.hInstance, nullptr);
+  ShowWindow(top, SW_SHOWNOACTIVATE);
   CreateWindowW(L"EDIT", L"probe-secret", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 4, 4, 150, 20,
                 top, reinterpret_cast<HMENU>(static_cast<INT_PTR>(7)), wc.hInstance, nullptr);
   MSG msg;
@@ -623,24 +624,43 @@ int PasswordEditHelper() {
   return 0;
 }
 
-std::optional<bool> WineHidesForeignPasswordText(const std::wstring& self) {
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  std::wstring cmd = L"\"" + self + L"\" --password-edit-helper";
-  if (!CreateProcessW(self.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
-    return std::nullopt;
+// Another program's window, owned by a helper process.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::wstring& self) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    std::wstring cmd = L"\"" + self + L"\" --password-edit-helper";
+    if (!CreateProcessW(self.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi_)) {
+      return;
+    }
+    // Ready once its field exists, not merely its window.
+    WaitFor([&] {
+      top_ = FindWindowW(L"VelmoraE2EPasswordProbe", nullptr);
+      return top_ != nullptr && GetDlgItem(top_, 7) != nullptr;
+    });
   }
-  HWND top = nullptr;
-  WaitFor([&] { return (top = FindWindowW(L"VelmoraE2EPasswordProbe", nullptr)) != nullptr; });
-  std::optional<bool> hides;
-  if (top) hides = TextOf(GetDlgItem(top, 7)) != L"probe-secret";
-  if (top) PostMessageW(top, WM_USER, 0, 0);
-  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  return hides;
+  ~OtherProgram() {
+    if (pi_.hProcess == nullptr) return;
+    if (top_) PostMessageW(top_, WM_USER, 0, 0);
+    if (WaitForSingleObject(pi_.hProcess, 20000) != WAIT_OBJECT_0) {
+      TerminateProcess(pi_.hProcess, 1);
+    }
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+  HWND top() const { return top_; }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HWND top_ = nullptr;
+};
+
+std::optional<bool> WineHidesForeignPasswordText(const std::wstring& self) {
+  OtherProgram helper(self);
+  if (!helper.top() || !GetDlgItem(helper.top(), 7)) return std::nullopt;
+  return TextOf(GetDlgItem(helper.top(), 7)) != L"probe-secret";
 }
 
 void ExpectWindowOpen(Velmora& app) {
@@ -924,13 +944,35 @@ void ScenarioPasswordField(const Options& o, const std::wstring& self) {
   g_report.Check(typed, "the password was typed into Edit2");
   const std::wstring seen = TextOf(edit2);
   const bool revealed = seen == password;
-  g_report.Line(std::string("WM_GETTEXT from this process on Edit2 ") +
+  g_report.Line(std::string("WM_GETTEXT on Edit2 from another process ") +
                 (revealed ? "returns the password" : "does not return the password"));
   if (wineHides && *wineHides) {
     g_report.Check(!revealed, "Edit2 hides its text from other processes, as Windows does");
   }
   g_report.Check(app.Text(ui::kIdLabel6).find(password) == std::wstring::npos,
                  "the status line does not show the password");
+}
+
+// Switching to another program and back keeps what was typed in Edit1: the
+// name is filled in once, when the window first opens.
+void ScenarioSwitchAway(const Options& o, const std::wstring& self) {
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  const std::wstring name = L"typed-name";
+  app.ReplaceField(ui::kIdEdit1, name);
+  app.WaitForText(ui::kIdEdit1, name, "Edit1 after typing");
+  OtherProgram other(self);
+  if (!g_report.Check(other.top() != nullptr, "another program's window is up")) return;
+  SetForegroundWindow(other.top());
+  g_report.Check(WaitFor([&] { return GetForegroundWindow() == other.top(); }),
+                 "the other program is in the foreground");
+  if (!app.Foreground()) return;
+  app.WaitForFocus(ui::kIdEdit1);
+  app.Settle(ui::kIdEdit1);
+  g_report.Check(app.Text(ui::kIdEdit1) == name,
+                 "Edit1 still reads \"" + Utf8(name) + "\" (it reads \"" +
+                     Utf8(app.Text(ui::kIdEdit1)) + "\")");
 }
 
 // Closing the window ends the program: WM_CLOSE, or Alt+F4 from the keyboard.
@@ -986,6 +1028,7 @@ int main() {
       {L"cleared_name", [&] { ScenarioClearedName(o); }},
       {L"unsavable_character", [&] { ScenarioUnsavableCharacter(o); }},
       {L"password_field", [&] { ScenarioPasswordField(o, args[0]); }},
+      {L"switch_away_keeps_name", [&] { ScenarioSwitchAway(o, args[0]); }},
       {L"close_wm_close", [&] { ScenarioClose(o, false); }},
       {L"close_alt_f4", [&] { ScenarioClose(o, true); }},
   };

@@ -2,6 +2,9 @@
 
 #include "autologon/Wipe.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cwchar>
 #include <new>
 #include <string>
 
@@ -26,7 +29,9 @@ UniqueFont MakeFont(const wchar_t* face, int height, int weight, BYTE charset, i
   font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   font.lfQuality = DEFAULT_QUALITY;
   font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+  const std::size_t length = std::min<std::size_t>(std::wcslen(face), LF_FACESIZE - 1);
+  std::copy(face, face + length, font.lfFaceName);
+  font.lfFaceName[length] = L'\0';
   return UniqueFont(CreateFontIndirectW(&font));
 }
 

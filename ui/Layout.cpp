@@ -1,5 +1,7 @@
 #include "ui/Layout.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 namespace ui {
@@ -31,10 +33,10 @@ const ControlSpec kControls[] = {
 const std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 
 const ControlSpec* FindControl(ControlId id) {
-  for (const ControlSpec& control : kControls) {
-    if (control.id == id) return &control;
-  }
-  return nullptr;
+  const ControlSpec* end = kControls + kControlCount;
+  const ControlSpec* found =
+      std::find_if(kControls, end, [id](const ControlSpec& control) { return control.id == id; });
+  return found == end ? nullptr : found;
 }
 
 int ScaleLength(int pixels, int dpi) { return MulDiv(pixels, dpi, kDesignDpi); }

@@ -4,11 +4,12 @@
 
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
+                   int nShowCmd) {
   ui::DeclareDpiAware();
-  if (!ui::TForm1::RegisterWindowClass(instance)) return 1;
+  if (!ui::TForm1::RegisterWindowClass(hInstance)) return 1;
   ui::TForm1 form;
-  if (!form.Create(instance, ui::SystemDpi())) return 1;
-  form.Show(showCommand);
+  if (!form.Create(hInstance, ui::SystemDpi())) return 1;
+  form.Show(nShowCmd);
   return ui::RunMessageLoop(form.Handle());
 }

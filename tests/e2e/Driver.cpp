@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -336,9 +337,19 @@ INPUT MouseAt(POINT p, DWORD flags) {
 
 void MoveTo(POINT p) { Send({MouseAt(p, MOUSEEVENTF_MOVE)}); }
 
+// Moves first and presses once the pointer is there, as a hand does: under
+// Wine's X11 driver a press sent with the move could land before the pointer
+// had arrived.
 void ClickAt(POINT p) {
-  Send({MouseAt(p, MOUSEEVENTF_MOVE), MouseAt(p, MOUSEEVENTF_LEFTDOWN),
-        MouseAt(p, MOUSEEVENTF_LEFTUP)});
+  Send({MouseAt(p, MOUSEEVENTF_MOVE)});
+  WaitFor(
+      [&] {
+        POINT now{};
+        GetCursorPos(&now);
+        return std::abs(now.x - p.x) <= 1 && std::abs(now.y - p.y) <= 1;
+      },
+      10000);
+  Send({MouseAt(p, MOUSEEVENTF_LEFTDOWN), MouseAt(p, MOUSEEVENTF_LEFTUP)});
 }
 
 
@@ -440,6 +451,15 @@ class Velmora {
 
   bool WaitForText(int id, const std::wstring& want, const char* what) {
     const bool ok = WaitFor([&] { return Text(id) == want; });
+    if (!ok) {
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      const HWND under = WindowFromPoint(cursor);
+      g_report.Line("  (pointer at " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
+                    " over " + ControlName(GetDlgCtrlID(under)) + ", focus on " +
+                    ControlName(FocusId()) + ", foreground is the window: " +
+                    (GetForegroundWindow() == hwnd_ ? "yes" : "no") + ")");
+    }
     return g_report.Check(ok, std::string(what) + " reads \"" + Utf8(want) + "\" (it reads \"" +
                                   Utf8(Text(id)) + "\")");
   }

@@ -35,7 +35,7 @@ struct PixelRect {
 extern const ControlSpec kControls[];
 extern const std::size_t kControlCount;
 
-// The spec entry of a control, or null.
+// The layout entry of a control, or null.
 const ControlSpec* FindControl(ControlId id);
 
 // A length in 96-dpi pixels at another dpi, rounded to nearest.

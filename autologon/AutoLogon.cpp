@@ -1,11 +1,7 @@
 #include "AutoLogon.h"
 
-#include "Wipe.h"
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
-
-#include <new>
-#include <vector>
 
 namespace autologon {
 
@@ -63,20 +59,19 @@ class Outcome {
   bool denied_ = false;
 };
 
-platform::Status StorePasswordSecret(const std::string& password) {
-  std::string line = Func_Reg::FirstLineOf(password);
-  WipeOnExit<char> wipeLine(&line);
-  std::u16string wide;
-  WipeOnExit<char16_t> wipeWide(&wide);
-  if (!platform::AnsiToWide(line, &wide)) return platform::kErrorInvalidParameter;
+platform::Status StorePasswordSecret(std::string_view password) {
+  platform::Buffer<char16_t> wide;
+  const platform::Status converted =
+      platform::AnsiToWide(Func_Reg::FirstLineOf(password), &wide);
+  if (converted != platform::kErrorSuccess) return converted;
   ScopedPolicy policy;
   const platform::Status opened =
       platform::LsaOpen(platform::kPolicyCreateSecret, policy.Receive());
   if (opened != platform::kErrorSuccess) return opened;
-  return platform::LsaStoreSecret(policy.Get(), DefaultPasswordSecretName, wide);
+  return platform::LsaStoreSecret(policy.Get(), DefaultPasswordSecretName, wide.view());
 }
 
-platform::Status WriteWinlogon(const char* name, const std::string& value) {
+platform::Status WriteWinlogon(const char* name, std::string_view value) {
   return Func_Reg::WriteRegString(WinlogonKeyPath, name, value, kWinlogonView).error;
 }
 
@@ -85,14 +80,13 @@ platform::Status DeleteWinlogon(const char* name) {
 }
 
 struct StatusTexts {
-  std::string ansi;
-  std::u16string wide;
+  std::string_view ansi;
+  std::u16string_view wide;
 };
 
-const StatusTexts& Texts(AutoLogonStatus status) {
-  // Code page 936 bytes, written out so that no source or locale encoding
-  // can change them.
-  static const std::vector<StatusTexts> texts = {
+// Code page 936 bytes, written out so that no source or locale encoding can
+// change them. Views of literals: each ends in a NUL.
+constexpr StatusTexts kTexts[] = {
       {"\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xd3\xc3\xbb\xa7\xb2\xbb\xc4\xdc\xce\xaa\xbf"
        "\xd5\xa3\xa1",
        u"\u63d0\u793a\uff1a\u7cfb\u7edf\u7528\u6237\u4e0d\u80fd\u4e3a\u7a7a\uff01"},
@@ -120,81 +114,76 @@ const StatusTexts& Texts(AutoLogonStatus status) {
        "\xd0\xce\xde\xb7\xa8\xb1\xa3\xb4\xe6\xb5\xc4\xd7\xd6\xb7\xfb\xa3\xa1",
        u"\u63d0\u793a\uff1a\u7528\u6237\u540d\u6216\u5bc6\u7801\u542b\u6709\u65e0\u6cd5\u4fdd"
        u"\u5b58\u7684\u5b57\u7b26\uff01"},
-  };
-  return texts[static_cast<std::size_t>(status)];
-}
+};
 
 }  // namespace
 
-const std::string& StatusText(AutoLogonStatus status) { return Texts(status).ansi; }
-const std::u16string& StatusTextW(AutoLogonStatus status) { return Texts(status).wide; }
-
-std::string InitialUserName() {
-  try {
-    std::uint32_t size = platform::GetEnvVar("UserName", nullptr, 0);
-    // The variable may change between the two calls; ask again until it fits.
-    for (int attempt = 0; attempt < 4 && size > 0; ++attempt) {
-      std::vector<char> buffer(size, '\0');
-      const std::uint32_t got = platform::GetEnvVar("UserName", buffer.data(), size);
-      if (got == 0) return std::string();
-      if (got < size) return std::string(buffer.data(), got);
-      size = got;
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  return std::string();
+std::string_view StatusText(AutoLogonStatus status) {
+  return kTexts[static_cast<std::size_t>(status)].ansi;
+}
+std::u16string_view StatusTextW(AutoLogonStatus status) {
+  return kTexts[static_cast<std::size_t>(status)].wide;
 }
 
-std::u16string InitialUserNameW() {
-  std::u16string wide;
-  if (!platform::AnsiToWide(InitialUserName(), &wide)) wide.clear();
+platform::Buffer<char> InitialUserName() {
+  platform::Buffer<char> name;
+  std::uint32_t size = platform::GetEnvVar("UserName", nullptr, 0);
+  // The variable may change between the two calls; ask again until it fits.
+  for (int attempt = 0; attempt < 4 && size > 0; ++attempt) {
+    // size counts the NUL, which the buffer adds of its own.
+    if (!name.Resize(size - 1)) break;
+    const std::uint32_t got = platform::GetEnvVar("UserName", name.data(), size);
+    if (got == 0) break;
+    if (got < size) {
+      name.Truncate(got);
+      return name;
+    }
+    size = got;
+  }
+  name.Clear();
+  return name;
+}
+
+platform::Buffer<char16_t> InitialUserNameW() {
+  platform::Buffer<char16_t> wide;
+  platform::AnsiToWide(InitialUserName().view(), &wide);
   return wide;
 }
 
-AutoLogonStatus ApplyAutoLogon(const std::string& userName, const std::string& password,
+AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
                                bool logOnAgainAfterLogOff) {
   if (userName.empty()) return AutoLogonStatus::EmptyUserName;
   Outcome outcome;
-  try {
-    outcome.Write(WriteWinlogon("AutoAdminLogon", "1"));
-    outcome.Write(WriteWinlogon("DefaultUserName", userName));
-    // The password goes to the LSA store, where Winlogon looks first; a
-    // clear-text value beside it would be readable by every local user.
-    outcome.Write(StorePasswordSecret(password));
-    outcome.Delete(DeleteWinlogon("DefaultPassword"));
-    if (logOnAgainAfterLogOff) outcome.Write(WriteWinlogon("ForceAutoLogon", "1"));
-  } catch (const std::bad_alloc&) {
-    outcome.Write(platform::kErrorOutOfMemory);
-  }
+  outcome.Write(WriteWinlogon("AutoAdminLogon", "1"));
+  outcome.Write(WriteWinlogon("DefaultUserName", userName));
+  // The password goes to the LSA store, where Winlogon looks first; a
+  // clear-text value beside it would be readable by every local user.
+  outcome.Write(StorePasswordSecret(password));
+  outcome.Delete(DeleteWinlogon("DefaultPassword"));
+  if (logOnAgainAfterLogOff) outcome.Write(WriteWinlogon("ForceAutoLogon", "1"));
   return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
 }
 
-AutoLogonStatus ApplyAutoLogonW(const std::u16string& userName,
-                                const std::u16string& password,
+AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff) {
   if (userName.empty()) return AutoLogonStatus::EmptyUserName;
-  try {
-    std::string ansiName;
-    std::string ansiPassword;
-    WipeOnExit<char> wipePassword(&ansiPassword);
-    if (!platform::WideToAnsi(userName, &ansiName) ||
-        !platform::WideToAnsi(password, &ansiPassword)) {
-      return AutoLogonStatus::UnsavableCharacter;
-    }
-    return ApplyAutoLogon(ansiName, ansiPassword, logOnAgainAfterLogOff);
-  } catch (const std::bad_alloc&) {
-    return AutoLogonStatus::SwitchOnFailed;
+  platform::Buffer<char> ansiName;
+  platform::Buffer<char> ansiPassword;
+  platform::Status converted = platform::WideToAnsi(userName, &ansiName);
+  if (converted == platform::kErrorSuccess) {
+    converted = platform::WideToAnsi(password, &ansiPassword);
   }
+  if (converted == platform::kErrorNoUnicodeTranslation) {
+    return AutoLogonStatus::UnsavableCharacter;
+  }
+  if (converted != platform::kErrorSuccess) return AutoLogonStatus::SwitchOnFailed;
+  return ApplyAutoLogon(ansiName.view(), ansiPassword.view(), logOnAgainAfterLogOff);
 }
 
 AutoLogonStatus CancelAutoLogon() {
   Outcome outcome;
-  try {
-    outcome.Write(WriteWinlogon("AutoAdminLogon", "0"));
-    outcome.Delete(DeleteWinlogon("ForceAutoLogon"));
-  } catch (const std::bad_alloc&) {
-    outcome.Write(platform::kErrorOutOfMemory);
-  }
+  outcome.Write(WriteWinlogon("AutoAdminLogon", "0"));
+  outcome.Delete(DeleteWinlogon("ForceAutoLogon"));
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
 }
 

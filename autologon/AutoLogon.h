@@ -2,7 +2,9 @@
 // user's name, switch automatic logon on, switch it off.
 #pragma once
 
-#include <string>
+#include "platform/Buffer.h"
+
+#include <string_view>
 
 namespace autologon {
 
@@ -21,22 +23,23 @@ enum class AutoLogonStatus {
   UnsavableCharacter,  // a character the ANSI code page cannot hold; nothing written
 };
 
-// The status text in code page 936, as the program holds it.
-const std::string& StatusText(AutoLogonStatus status);
-// The same text in UTF-16, for the window.
-const std::u16string& StatusTextW(AutoLogonStatus status);
+// The status text in code page 936, as the program holds it. Its data() is
+// also a C string.
+std::string_view StatusText(AutoLogonStatus status);
+// The same text in UTF-16, for the window; also NUL-terminated.
+std::u16string_view StatusTextW(AutoLogonStatus status);
 
-// The "UserName" environment variable, or empty when it is unset.
-std::string InitialUserName();
-std::u16string InitialUserNameW();
+// The "UserName" environment variable, or empty when it is unset (or when
+// memory runs out).
+platform::Buffer<char> InitialUserName();
+platform::Buffer<char16_t> InitialUserNameW();
 
 // Texts are in the ANSI code page. The caller wipes its own password copy.
-AutoLogonStatus ApplyAutoLogon(const std::string& userName, const std::string& password,
+AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
                                bool logOnAgainAfterLogOff);
 // The window's UTF-16 fields, converted to the ANSI code page first; a
 // character the code page cannot hold refuses the whole action.
-AutoLogonStatus ApplyAutoLogonW(const std::u16string& userName,
-                                const std::u16string& password,
+AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff);
 AutoLogonStatus CancelAutoLogon();
 

@@ -43,6 +43,7 @@ struct World {
   std::vector<Call> calls;
   std::size_t fallibleCalls = 0;
   std::map<std::size_t, Status> failures;
+  Status conversionFailure = kErrorSuccess;
 };
 
 World& W() {
@@ -228,6 +229,8 @@ void SetEnvVar(const std::string& name, const std::string& value) {
 void SetWow64Process(bool wow64) { W().wow64 = wow64; }
 void FailCall(std::size_t index, Status error) { W().failures[index] = error; }
 
+void FailConversions(Status error) { W().conversionFailure = error; }
+
 std::optional<Value> GetValue(Key root, const std::string& path, const std::string& name) {
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts)) return std::nullopt;
@@ -371,8 +374,9 @@ void CloseKey(Key key) {
   W().open.erase(key);
 }
 
-bool AnsiEqualNoCase(const std::string& a, const std::string& b) {
-  W().calls.push_back(Call{"AnsiEqualNoCase", 0, a + "|" + b, 0, 0, {}, 0});
+bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
+  W().calls.push_back(
+      Call{"AnsiEqualNoCase", 0, std::string(a) + "|" + std::string(b), 0, 0, {}, 0});
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
@@ -391,14 +395,22 @@ bool IsAnsiLeadByte(unsigned char byte) {
   return byte >= 0x81 && byte <= 0xFE;
 }
 
-bool WideToAnsi(const std::u16string& wide, std::string* ansi) {
+Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
   W().calls.push_back(Call{"WideToAnsi", 0, {}, 0, 0, {}, 0});
-  return memory::ToCp936(wide, ansi);
+  ansi->Clear();
+  if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
+  std::string converted;
+  if (!memory::ToCp936(std::u16string(wide), &converted)) return kErrorNoUnicodeTranslation;
+  return ansi->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
-bool AnsiToWide(const std::string& ansi, std::u16string* wide) {
+Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide) {
   W().calls.push_back(Call{"AnsiToWide", 0, {}, 0, 0, {}, 0});
-  return memory::FromCp936(ansi, wide);
+  wide->Clear();
+  if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
+  std::u16string converted;
+  if (!memory::FromCp936(std::string(ansi), &converted)) return kErrorNoUnicodeTranslation;
+  return wide->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
 std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size) {
@@ -421,14 +433,13 @@ Status LsaOpen(std::uint32_t access, LsaHandle* out) {
   return kErrorSuccess;
 }
 
-Status LsaStoreSecret(LsaHandle policy, const std::u16string& name,
-                      const std::u16string& data) {
+Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data) {
   std::string narrowName;
   for (char16_t c : name) narrowName += static_cast<char>(c);
   Call call{"LsaStoreSecret", policy, narrowName, 0,
             static_cast<std::uint32_t>(data.size() * sizeof(char16_t)), {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  W().secrets[name] = data;
+  W().secrets[std::u16string(name)] = std::u16string(data);
   return kErrorSuccess;
 }
 

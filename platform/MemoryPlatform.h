@@ -46,6 +46,9 @@ void SetEnvVar(const std::string& name, const std::string& value);
 void SetWow64Process(bool wow64);
 // The index-th (0-based) call that returns a Status fails with error.
 void FailCall(std::size_t index, Status error);
+// Every text conversion (WideToAnsi, AnsiToWide) fails with error, e.g.
+// kErrorOutOfMemory; kErrorSuccess lets them work again.
+void FailConversions(Status error);
 
 // Read back what landed, by physical path (no redirection).
 std::optional<Value> GetValue(Key root, const std::string& path,

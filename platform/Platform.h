@@ -3,9 +3,11 @@
 // Win32Platform.cpp; native tests link MemoryPlatform.cpp instead.
 #pragma once
 
+#include "platform/Buffer.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -22,6 +24,7 @@ constexpr Status kErrorAccessDenied = 5;
 constexpr Status kErrorOutOfMemory = 14;
 constexpr Status kErrorInvalidParameter = 87;
 constexpr Status kErrorBadPathname = 161;
+constexpr Status kErrorNoUnicodeTranslation = 1113;
 constexpr Status kStatusAccessDenied = 0xC0000022u;
 constexpr Status kStatusObjectNameNotFound = 0xC0000034u;
 
@@ -43,13 +46,14 @@ void CloseKey(Key key);
 
 // Locale: case-insensitive comparison of ANSI texts in the user's default
 // locale, and the lead-byte test of the ANSI code page.
-bool AnsiEqualNoCase(const std::string& a, const std::string& b);
+bool AnsiEqualNoCase(std::string_view a, std::string_view b);
 bool IsAnsiLeadByte(unsigned char byte);
 
 // Text conversion at the boundary between UTF-16 and the ANSI code page.
-// WideToAnsi fails rather than substitute a character the code page lacks.
-bool WideToAnsi(const std::u16string& wide, std::string* ansi);
-bool AnsiToWide(const std::string& ansi, std::u16string* wide);
+// WideToAnsi gives kErrorNoUnicodeTranslation rather than substitute a
+// character the code page lacks. On any failure the output is empty.
+Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi);
+Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide);
 
 // GetEnvironmentVariableA: the size the value needs with its NUL, or 0 when
 // unset; fills buffer when size is large enough.
@@ -57,8 +61,7 @@ std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
 
 // LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
 Status LsaOpen(std::uint32_t access, LsaHandle* out);
-Status LsaStoreSecret(LsaHandle policy, const std::u16string& name,
-                      const std::u16string& data);
+Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data);
 void LsaCloseHandle(LsaHandle policy);
 
 }  // namespace platform

@@ -51,7 +51,7 @@ Status DeleteValue(Key key, const char* valueName) {
 
 void CloseKey(Key key) { ::RegCloseKey(ToHkey(key)); }
 
-bool AnsiEqualNoCase(const std::string& a, const std::string& b) {
+bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
   if (!FitsInt(a.size()) || !FitsInt(b.size())) return false;
   return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
                           static_cast<int>(a.size()), b.data(),
@@ -60,10 +60,10 @@ bool AnsiEqualNoCase(const std::string& a, const std::string& b) {
 
 bool IsAnsiLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; }
 
-bool WideToAnsi(const std::u16string& wide, std::string* ansi) {
-  ansi->clear();
-  if (wide.empty()) return true;
-  if (!FitsInt(wide.size())) return false;
+Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
+  ansi->Clear();
+  if (wide.empty()) return kErrorSuccess;
+  if (!FitsInt(wide.size())) return kErrorInvalidParameter;
   const auto* src = reinterpret_cast<const wchar_t*>(wide.data());
   const int srcLen = static_cast<int>(wide.size());
   // UTF-8 as the ANSI code page takes neither flag nor default character.
@@ -72,29 +72,33 @@ bool WideToAnsi(const std::u16string& wide, std::string* ansi) {
   BOOL usedDefault = FALSE;
   const int needed = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, nullptr,
                                            0, nullptr, utf8 ? nullptr : &usedDefault);
-  if (needed <= 0 || usedDefault) return false;
-  ansi->resize(static_cast<std::size_t>(needed));
-  const int written = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, &(*ansi)[0],
+  if (needed <= 0 || usedDefault) return kErrorNoUnicodeTranslation;
+  if (!ansi->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
+  const int written = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, ansi->data(),
                                             needed, nullptr, utf8 ? nullptr : &usedDefault);
   if (written != needed || usedDefault) {
-    ansi->clear();
-    return false;
+    ansi->Clear();
+    return kErrorNoUnicodeTranslation;
   }
-  return true;
+  return kErrorSuccess;
 }
 
-bool AnsiToWide(const std::string& ansi, std::u16string* wide) {
-  wide->clear();
-  if (ansi.empty()) return true;
-  if (!FitsInt(ansi.size())) return false;
+Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide) {
+  wide->Clear();
+  if (ansi.empty()) return kErrorSuccess;
+  if (!FitsInt(ansi.size())) return kErrorInvalidParameter;
   const int srcLen = static_cast<int>(ansi.size());
   const int needed =
       ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), srcLen, nullptr, 0);
-  if (needed <= 0) return false;
-  wide->resize(static_cast<std::size_t>(needed));
+  if (needed <= 0) return kErrorNoUnicodeTranslation;
+  if (!wide->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
   const int written = ::MultiByteToWideChar(
-      CP_ACP, 0, ansi.data(), srcLen, reinterpret_cast<wchar_t*>(&(*wide)[0]), needed);
-  return written == needed;
+      CP_ACP, 0, ansi.data(), srcLen, reinterpret_cast<wchar_t*>(wide->data()), needed);
+  if (written != needed) {
+    wide->Clear();
+    return kErrorNoUnicodeTranslation;
+  }
+  return kErrorSuccess;
 }
 
 std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size) {
@@ -110,17 +114,16 @@ Status LsaOpen(std::uint32_t access, LsaHandle* out) {
   return static_cast<Status>(rc);
 }
 
-Status LsaStoreSecret(LsaHandle policy, const std::u16string& name,
-                      const std::u16string& data) {
+Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data) {
   constexpr std::size_t kMaxChars = USHRT_MAX / sizeof(WCHAR);
   constexpr Status kStatusInvalidParameter = 0xC000000Du;
   if (name.size() > kMaxChars || data.size() > kMaxChars) return kStatusInvalidParameter;
   LSA_UNICODE_STRING keyName{};
-  keyName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.c_str()));
+  keyName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.data()));
   keyName.Length = static_cast<USHORT>(name.size() * sizeof(WCHAR));
   keyName.MaximumLength = keyName.Length;
   LSA_UNICODE_STRING secret{};
-  secret.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(data.c_str()));
+  secret.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(data.data()));
   secret.Length = static_cast<USHORT>(data.size() * sizeof(WCHAR));
   secret.MaximumLength = secret.Length;
   return static_cast<Status>(

@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 
 #include <limits>
-#include <new>
 
 namespace Func_Reg {
 
@@ -34,11 +33,11 @@ class ScopedKey {
 
 // The ANSI registry calls read C strings: a NUL inside a name would make
 // them act on a shorter name than the caller gave.
-bool HoldsNul(const Text& text) { return text.find('\0') != Text::npos; }
+bool HoldsNul(Text text) { return text.find('\0') != Text::npos; }
 
 // Whether the last byte is a character of its own, not the trail byte of a
 // double-byte character. Only a walk from the start can tell.
-bool LastByteIsSingle(const Text& text) {
+bool LastByteIsSingle(Text text) {
   std::size_t i = 0;
   const std::size_t last = text.size() - 1;
   while (i < last) {
@@ -49,23 +48,28 @@ bool LastByteIsSingle(const Text& text) {
 
 RegResult Fail(platform::Status status) { return RegResult{status}; }
 
-RegResult OpenForWrite(const Text& path, const Text& valueName, RegView view,
-                       bool create, ScopedKey* key) {
+// The registry calls want NUL-terminated names.
+RegResult OpenForWrite(Text path, Text valueName, RegView view, bool create, ScopedKey* key,
+                       platform::Buffer<char>* cValueName) {
   if (HoldsNul(path) || HoldsNul(valueName)) return Fail(platform::kErrorBadPathname);
   RootKey root = 0;
   Text subKey;
   if (!SplitKeyPath(path, &root, &subKey)) return Fail(platform::kErrorBadPathname);
+  platform::Buffer<char> cSubKey;
+  if (!cSubKey.Assign(subKey) || !cValueName->Assign(valueName)) {
+    return Fail(platform::kErrorOutOfMemory);
+  }
   const std::uint32_t access = platform::kKeyWrite | static_cast<std::uint32_t>(view);
   const platform::Status rc =
-      create ? platform::CreateKey(root, subKey.c_str(), platform::kRegOptionNonVolatile,
-                                      access, key->Receive())
-             : platform::OpenKey(root, subKey.c_str(), access, key->Receive());
+      create ? platform::CreateKey(root, cSubKey.c_str(), platform::kRegOptionNonVolatile,
+                                   access, key->Receive())
+             : platform::OpenKey(root, cSubKey.c_str(), access, key->Receive());
   return RegResult{rc};
 }
 
 }  // namespace
 
-RootKey RootKeyByName(const Text& name) {
+RootKey RootKeyByName(Text name) {
   // A name spelt exactly as in the table matches that entry and no other, so
   // the common case needs no locale comparison.
   for (std::size_t i = 0; i < RootKeyNames.size(); ++i) {
@@ -79,68 +83,61 @@ RootKey RootKeyByName(const Text& name) {
   return 0;
 }
 
-bool SplitKeyPath(const Text& path, RootKey* root, Text* subKey) {
-  subKey->clear();
+bool SplitKeyPath(Text path, RootKey* root, Text* subKey) {
+  *subKey = Text();
   *root = 0;
-  std::size_t length = path.size();
-  if (length > 0 && path[length - 1] == '\\' && LastByteIsSingle(path)) --length;
-  const Text rest = path.substr(0, length);
-  const std::size_t separator = rest.find('\\');
+  if (!path.empty() && path.back() == '\\' && LastByteIsSingle(path)) path.remove_suffix(1);
+  const std::size_t separator = path.find('\\');
   if (separator != Text::npos) {
-    *root = RootKeyByName(rest.substr(0, separator));
-    *subKey = rest.substr(separator + 1);
+    *root = RootKeyByName(Text(path.data(), separator));
+    *subKey = Text(path.data() + separator + 1, path.size() - separator - 1);
   } else {
-    *root = RootKeyByName(rest);
+    *root = RootKeyByName(path);
   }
   return *root != 0;
 }
 
-Text FirstLineOf(const Text& value) {
+Text FirstLineOf(Text value) {
   // Cutting at the first CR LF and then at the first NUL keeps the bytes
-  // before whichever comes first. One copy, so a password leaves no stray one.
+  // before whichever comes first.
   const std::size_t lineEnd = value.find("\r\n");
   const std::size_t nul = value.find('\0');
-  return value.substr(0, lineEnd < nul ? lineEnd : nul);
+  std::size_t end = value.size();
+  if (lineEnd < end) end = lineEnd;
+  if (nul < end) end = nul;
+  return Text(value.data(), end);
 }
 
-RegResult WriteRegValue(const Text& path, const Text& valueName, std::uint32_t valueType,
-                        const Text& data, RegView view) {
-  try {
-    if (data.size() > std::numeric_limits<std::uint32_t>::max()) {
-      return Fail(platform::kErrorInvalidParameter);
-    }
-    ScopedKey key;
-    const RegResult opened = OpenForWrite(path, valueName, view, true, &key);
-    if (!opened) return opened;
-    const auto* bytes =
-        data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data());
-    return RegResult{platform::SetValue(key.Get(), valueName.c_str(), valueType, bytes,
-                                           static_cast<std::uint32_t>(data.size()))};
-  } catch (const std::bad_alloc&) {
-    return Fail(platform::kErrorOutOfMemory);
+RegResult WriteRegValue(Text path, Text valueName, std::uint32_t valueType, Text data,
+                        RegView view) {
+  if (data.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return Fail(platform::kErrorInvalidParameter);
   }
+  ScopedKey key;
+  platform::Buffer<char> cValueName;
+  const RegResult opened = OpenForWrite(path, valueName, view, true, &key, &cValueName);
+  if (!opened) return opened;
+  const auto* bytes =
+      data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data());
+  return RegResult{platform::SetValue(key.Get(), cValueName.c_str(), valueType, bytes,
+                                      static_cast<std::uint32_t>(data.size()))};
 }
 
-RegResult WriteRegString(const Text& path, const Text& valueName, const Text& value,
-                         RegView view) {
-  try {
-    Text prepared = FirstLineOf(value);
-    prepared.push_back('\0');
-    return WriteRegValue(path, valueName, REG_SZ_TYPE, prepared, view);
-  } catch (const std::bad_alloc&) {
-    return Fail(platform::kErrorOutOfMemory);
-  }
+RegResult WriteRegString(Text path, Text valueName, Text value, RegView view) {
+  // The stored string carries its terminating NUL, which the buffer has.
+  const Text line = FirstLineOf(value);
+  platform::Buffer<char> prepared;
+  if (!prepared.Assign(line)) return Fail(platform::kErrorOutOfMemory);
+  return WriteRegValue(path, valueName, REG_SZ_TYPE, Text(prepared.c_str(), line.size() + 1),
+                       view);
 }
 
-RegResult DeleteRegValue(const Text& path, const Text& valueName, RegView view) {
-  try {
-    ScopedKey key;
-    const RegResult opened = OpenForWrite(path, valueName, view, false, &key);
-    if (!opened) return opened;
-    return RegResult{platform::DeleteValue(key.Get(), valueName.c_str())};
-  } catch (const std::bad_alloc&) {
-    return Fail(platform::kErrorOutOfMemory);
-  }
+RegResult DeleteRegValue(Text path, Text valueName, RegView view) {
+  ScopedKey key;
+  platform::Buffer<char> cValueName;
+  const RegResult opened = OpenForWrite(path, valueName, view, false, &key, &cValueName);
+  if (!opened) return opened;
+  return RegResult{platform::DeleteValue(key.Get(), cValueName.c_str())};
 }
 
 }  // namespace Func_Reg

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace Func_Reg {
 
-// Bytes in the ANSI code page; may hold NUL.
-using Text = std::string;
+// Bytes in the ANSI code page, not owned; may hold NUL.
+using Text = std::string_view;
 // A predefined root key, 0x80000000 + n; 0 means none.
 using RootKey = std::uint32_t;
 
@@ -30,15 +30,16 @@ struct RegResult {
 // Position n holds the name of root key 0x80000000 + n.
 extern const std::array<const char*, 7> RootKeyNames;
 
-RootKey RootKeyByName(const Text& name);
-bool SplitKeyPath(const Text& path, RootKey* root, Text* subKey);
-Text FirstLineOf(const Text& value);
+RootKey RootKeyByName(Text name);
+// subKey is a part of path.
+bool SplitKeyPath(Text path, RootKey* root, Text* subKey);
+// A part of value: no copy is made, so a password leaves none behind.
+Text FirstLineOf(Text value);
 
-RegResult WriteRegValue(const Text& path, const Text& valueName, std::uint32_t valueType,
-                        const Text& data, RegView view = RegView::Default);
-RegResult WriteRegString(const Text& path, const Text& valueName, const Text& value,
+RegResult WriteRegValue(Text path, Text valueName, std::uint32_t valueType, Text data,
+                        RegView view = RegView::Default);
+RegResult WriteRegString(Text path, Text valueName, Text value,
                          RegView view = RegView::Default);
-RegResult DeleteRegValue(const Text& path, const Text& valueName,
-                         RegView view = RegView::Default);
+RegResult DeleteRegValue(Text path, Text valueName, RegView view = RegView::Default);
 
 }  // namespace Func_Reg

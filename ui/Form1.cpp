@@ -1,12 +1,10 @@
 #include "ui/Form1.h"
 
-#include "autologon/Wipe.h"
+#include "platform/Buffer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cwchar>
-#include <new>
-#include <string>
 
 namespace ui {
 
@@ -60,15 +58,17 @@ ChildClass ClassFor(const ControlSpec& control) {
   return {L"STATIC", 0, 0};
 }
 
-std::u16string WindowText(HWND window) {
+// False when memory runs out. One allocation of the final size, so no stray
+// copy of a password is left behind by a reallocation.
+bool WindowText(HWND window, platform::Buffer<char16_t>* text) {
+  text->Clear();
   const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return std::u16string();
-  // One allocation of the final size, so no stray copy of a password is left
-  // behind by a reallocation.
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  const int copied = GetWindowTextW(window, reinterpret_cast<wchar_t*>(&text[0]), length + 1);
-  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-  return text;
+  if (length <= 0) return true;
+  if (!text->Resize(static_cast<std::size_t>(length))) return false;
+  const int copied =
+      GetWindowTextW(window, reinterpret_cast<wchar_t*>(text->data()), length + 1);
+  text->Truncate(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return true;
 }
 
 bool IsKeyThatPressesNothing(const MSG& message) {
@@ -178,30 +178,26 @@ void TForm1::Show(int showCommand) {
 }
 
 void TForm1::FormActivate() {
-  const std::u16string name = autologon::InitialUserNameW();
+  const platform::Buffer<char16_t> name = autologon::InitialUserNameW();
   SetWindowTextW(Edit1, reinterpret_cast<const wchar_t*>(name.c_str()));
 }
 
 void TForm1::Button1Click() {
-  autologon::AutoLogonStatus status = autologon::AutoLogonStatus::SwitchOnFailed;
-  std::u16string password;
-  autologon::WipeOnExit<char16_t> wipePassword(&password);
-  try {
-    const std::u16string userName = WindowText(Edit1);
-    password = WindowText(Edit2);
-    const bool logOnAgain = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    status = autologon::ApplyAutoLogonW(userName, password, logOnAgain);
-  } catch (const std::bad_alloc&) {
-    status = autologon::AutoLogonStatus::SwitchOnFailed;
+  platform::Buffer<char16_t> userName;
+  platform::Buffer<char16_t> password;
+  if (!WindowText(Edit1, &userName) || !WindowText(Edit2, &password)) {
+    SetStatus(autologon::AutoLogonStatus::SwitchOnFailed);
+    return;
   }
-  SetStatus(status);
+  const bool logOnAgain = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  SetStatus(autologon::ApplyAutoLogonW(userName.view(), password.view(), logOnAgain));
 }
 
 void TForm1::Button2Click() { SetStatus(autologon::CancelAutoLogon()); }
 
 void TForm1::SetStatus(autologon::AutoLogonStatus status) {
-  const std::u16string& text = autologon::StatusTextW(status);
-  SetWindowTextW(Label6, reinterpret_cast<const wchar_t*>(text.c_str()));
+  // The text is a literal, so data() ends in a NUL.
+  SetWindowTextW(Label6, reinterpret_cast<const wchar_t*>(autologon::StatusTextW(status).data()));
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -217,12 +213,9 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     form->handle_ = nullptr;
     return DefWindowProcW(window, message, wParam, lParam);
   }
-  // Nothing may unwind into the system's code that called us.
-  try {
-    return form->HandleMessage(message, wParam, lParam);
-  } catch (...) {
-    return 0;
-  }
+  // Built without exceptions: nothing can unwind into the system's code
+  // that called us.
+  return form->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,4 +1,5 @@
-// FirstLineOf on any bytes: the longest prefix that holds neither CR LF nor NUL.
+// FirstLineOf on any bytes: the longest prefix that holds neither CR LF nor NUL,
+// as a view of the caller's bytes rather than a copy.
 #include "FuzzCheck.h"
 #include "registry/Func_Reg.h"
 
@@ -8,7 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string value(reinterpret_cast<const char*>(data), size);
-  const std::string line = Func_Reg::FirstLineOf(value);
+  const Func_Reg::Text view = Func_Reg::FirstLineOf(value);
+  FUZZ_CHECK(view.data() == value.data());
+  const std::string line(view);
 
   FUZZ_CHECK(line.size() <= value.size());
   FUZZ_CHECK(value.compare(0, line.size(), line) == 0);

@@ -50,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::memory::Reset();
 
   Func_Reg::RootKey root = 0xDEADBEEFu;
-  std::string subKey = "stale";
-  const bool ok = Func_Reg::SplitKeyPath(path, &root, &subKey);
+  Func_Reg::Text subKeyView = "stale";
+  const bool ok = Func_Reg::SplitKeyPath(path, &root, &subKeyView);
+  // The sub-key is a part of the caller's path, never memory of its own.
+  FUZZ_CHECK(subKeyView.empty() || (subKeyView.data() >= path.data() &&
+                                    subKeyView.data() + subKeyView.size() <=
+                                        path.data() + path.size()));
+  const std::string subKey(subKeyView);
 
   FUZZ_CHECK(ok == (root != 0));
   FUZZ_CHECK(platform::memory::StoreCalls().empty());

@@ -191,15 +191,37 @@ TEST_F(AutoLogonTest, CharacterTheCodePageCannotHoldRefusesTheWholeAction) {
   }
 }
 
+// Running out of memory while converting is a failure to report, not a
+// character the code page lacks.
+TEST_F(AutoLogonTest, ConversionOutOfMemoryIsAFailureNotAnUnsavableCharacter) {
+  mem::FailConversions(platform::kErrorOutOfMemory);
+  EXPECT_EQ(autologon::ApplyAutoLogonW(u"alice", u"pw", true), AutoLogonStatus::SwitchOnFailed);
+  EXPECT_TRUE(mem::StoreCalls().empty());
+}
+
+// The password's conversion to UTF-16 failing loses only the secret: the
+// clear-text value still goes and the other writes are still made.
+TEST_F(AutoLogonTest, PasswordConversionFailureIsReportedAndTheRestStillWritten) {
+  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultPassword", 1, Sz("old"));
+  mem::FailConversions(platform::kErrorOutOfMemory);
+  EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchOnFailed);
+  EXPECT_FALSE(mem::GetSecret(u"DefaultPassword").has_value());
+  EXPECT_EQ(Data("DefaultPassword"), "<absent>");
+  EXPECT_EQ(Data("DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1"));
+}
+
 TEST_F(AutoLogonTest, InitialUserNameReadsTheEnvironment) {
-  EXPECT_EQ(autologon::InitialUserName(), "");
+  EXPECT_EQ(autologon::InitialUserName().view(), "");
   mem::SetEnvVar("USERNAME", "bob");
-  EXPECT_EQ(autologon::InitialUserName(), "bob");
+  EXPECT_EQ(autologon::InitialUserName().view(), "bob");
   const std::string longName(32766, 'n');
   mem::SetEnvVar("UserName", longName);
-  EXPECT_EQ(autologon::InitialUserName(), longName);
+  EXPECT_EQ(autologon::InitialUserName().view(), longName);
   mem::SetEnvVar("UserName", "\xd5\xc5\xc8\xfd");
-  EXPECT_TRUE(autologon::InitialUserNameW() == u"\u5f20\u4e09");
+  EXPECT_TRUE(autologon::InitialUserNameW().view() == u"\u5f20\u4e09");
+  mem::FailConversions(platform::kErrorOutOfMemory);
+  EXPECT_TRUE(autologon::InitialUserNameW().empty());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class SplitKeyPathTest : public FuncRegTest,
 TEST_P(SplitKeyPathTest, SplitsIntoRootAndSubKey) {
   const SplitCase& c = GetParam();
   Func_Reg::RootKey root = 1234;
-  std::string subKey = "stale";
+  Func_Reg::Text subKey = "stale";
   EXPECT_EQ(Func_Reg::SplitKeyPath(c.path, &root, &subKey), c.ok);
   EXPECT_EQ(root, c.root);
   EXPECT_EQ(subKey, c.subKey);

@@ -117,9 +117,9 @@ TEST_F(AutoLogonWineTest, EmptyUserNameWritesNothing) {
 
 TEST_F(AutoLogonWineTest, InitialUserNameComesFromTheEnvironment) {
   ASSERT_TRUE(SetEnvironmentVariableA("UserName", "carol"));
-  EXPECT_EQ(autologon::InitialUserName(), "carol");
+  EXPECT_EQ(autologon::InitialUserName().view(), "carol");
   ASSERT_TRUE(SetEnvironmentVariableA("UserName", nullptr));
-  EXPECT_EQ(autologon::InitialUserName(), "");
+  EXPECT_EQ(autologon::InitialUserName().view(), "");
 }
 
 }  // namespace

@@ -119,16 +119,18 @@ TEST(PlatformWineTest, LocaleCallsFollowTheAnsiCodePage) {
   EXPECT_EQ(platform::IsAnsiLeadByte(0x95), cp936);
   EXPECT_FALSE(platform::IsAnsiLeadByte('\\'));
 
-  std::string ansi;
-  EXPECT_FALSE(platform::WideToAnsi(u"a\u0e01", &ansi)) << "Thai is in neither 1252 nor 936";
-  EXPECT_TRUE(platform::WideToAnsi(u"plain", &ansi));
-  EXPECT_EQ(ansi, "plain");
+  platform::Buffer<char> ansi;
+  EXPECT_EQ(platform::WideToAnsi(u"a\u0e01", &ansi), platform::kErrorNoUnicodeTranslation)
+      << "Thai is in neither 1252 nor 936";
+  EXPECT_TRUE(ansi.empty());
+  EXPECT_EQ(platform::WideToAnsi(u"plain", &ansi), platform::kErrorSuccess);
+  EXPECT_EQ(ansi.view(), "plain");
   if (cp936) {
-    EXPECT_TRUE(platform::WideToAnsi(u"\u5f20\u4e09", &ansi));
-    EXPECT_EQ(ansi, "\xd5\xc5\xc8\xfd");
-    std::u16string wide;
-    EXPECT_TRUE(platform::AnsiToWide("\xd5\xc5\xc8\xfd", &wide));
-    EXPECT_TRUE(wide == u"\u5f20\u4e09");
+    EXPECT_EQ(platform::WideToAnsi(u"\u5f20\u4e09", &ansi), platform::kErrorSuccess);
+    EXPECT_EQ(ansi.view(), "\xd5\xc5\xc8\xfd");
+    platform::Buffer<char16_t> wide;
+    EXPECT_EQ(platform::AnsiToWide("\xd5\xc5\xc8\xfd", &wide), platform::kErrorSuccess);
+    EXPECT_TRUE(wide.view() == u"\u5f20\u4e09");
   }
 }
 

@@ -5,7 +5,9 @@
 #   bench/run.sh [PAIRS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pairs=${1:-15}
+# Single start-ups under Wine vary by 15% and more; 25 pairs keep the median
+# of the ratios steady.
+pairs=${1:-25}
 bash scripts/install-deps.sh
 cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release

@@ -11,7 +11,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -329,29 +328,14 @@ INPUT MouseAt(POINT p, DWORD flags) {
   const int h = GetSystemMetrics(SM_CYSCREEN);
   INPUT in{};
   in.type = INPUT_MOUSE;
-  in.mi.dx = static_cast<LONG>((p.x * 65536LL + w / 2) / w);
-  in.mi.dy = static_cast<LONG>((p.y * 65536LL + h / 2) / h);
+  // Rounded up, so that scaling back to pixels lands on p itself.
+  in.mi.dx = static_cast<LONG>((p.x * 65536LL + w - 1) / w);
+  in.mi.dy = static_cast<LONG>((p.y * 65536LL + h - 1) / h);
   in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
   return in;
 }
 
 void MoveTo(POINT p) { Send({MouseAt(p, MOUSEEVENTF_MOVE)}); }
-
-// Moves first and presses once the pointer is there, as a hand does: under
-// Wine's X11 driver a press sent with the move could land before the pointer
-// had arrived.
-void ClickAt(POINT p) {
-  Send({MouseAt(p, MOUSEEVENTF_MOVE)});
-  WaitFor(
-      [&] {
-        POINT now{};
-        GetCursorPos(&now);
-        return std::abs(now.x - p.x) <= 1 && std::abs(now.y - p.y) <= 1;
-      },
-      10000);
-  Send({MouseAt(p, MOUSEEVENTF_LEFTDOWN), MouseAt(p, MOUSEEVENTF_LEFTUP)});
-}
-
 
 // ---------------------------------------------------------------- the program under test
 
@@ -429,6 +413,29 @@ class Velmora {
   HWND Ctrl(int id) const { return GetDlgItem(hwnd_, id); }
   std::wstring Text(int id) const { return TextOf(Ctrl(id)); }
 
+  HWND Capture() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(thread_, &info) ? info.hwndCapture : nullptr;
+  }
+
+  // Who holds the mouse and the focus, and where the pointer is: what a
+  // lost press or release leaves behind.
+  std::string MouseState(int id) const {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const HWND capture = Capture();
+    std::string state = "capture on " +
+                        (capture ? std::string(ControlName(GetDlgCtrlID(capture))) : "nothing") +
+                        ", focus on " + ControlName(FocusId()) + ", pointer at " +
+                        std::to_string(cursor.x) + "," + std::to_string(cursor.y);
+    if (id == ui::kIdButton1 || id == ui::kIdButton2 || id == ui::kIdCheckBox1) {
+      const LRESULT button = SendMessageW(Ctrl(id), BM_GETSTATE, 0, 0);
+      state += (button & BST_PUSHED) ? ", shown pushed" : ", not shown pushed";
+    }
+    return state;
+  }
+
   int FocusId() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
@@ -464,11 +471,34 @@ class Velmora {
                                   Utf8(Text(id)) + "\")");
   }
 
-  // Clicks the centre of a control with the mouse.
-  void Click(int id) {
+  // Clicks the centre of a control as a hand does: moves there, presses, and
+  // lets go once the control has taken the press.
+  // The press and the release carry the point: a few milliseconds after each
+  // move, Wine's desktop process reports the pointer back where it was (the
+  // crossing event of the X pointer grab around the warp), and a press
+  // without a point lands on the control clicked before. GetCursorPos hides
+  // this: 100 ms after a change it answers the X pointer, not the server.
+  bool Click(int id) {
+    const HWND target = Ctrl(id);
     RECT r{};
-    GetWindowRect(Ctrl(id), &r);
-    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    GetWindowRect(target, &r);
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const std::string what = std::string("a click on ") + ControlName(id);
+    Send({MouseAt(p, MOUSEEVENTF_MOVE)});
+    Send({MouseAt(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN)});
+    // Fields and buttons both take the capture on a press. A button's pushed
+    // look is not waited for: that late move back pops it up while held, and
+    // the release, back at the point, pushes it again.
+    const bool pressed = WaitFor([&] { return Capture() == target; }, 15000);
+    if (!pressed) {
+      g_report.Check(false, what + ": the press was not taken (" + MouseState(id) + ")");
+    }
+    Send({MouseAt(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
+    if (!pressed) return false;
+    const bool released = WaitFor([&] { return Capture() != target; }, 15000);
+    return g_report.Check(released, what + (released ? ": pressed and released"
+                                                     : ": the release was not taken (" +
+                                                           MouseState(id) + ")"));
   }
 
   // Clicks into a field and replaces its whole text by typing.

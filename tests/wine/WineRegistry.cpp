@@ -51,4 +51,11 @@ void SetString(HKEY root, const char* subKey, const char* name, const std::strin
   RegCloseKey(key);
 }
 
+void DeleteValue(HKEY root, const char* subKey, const char* name, REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subKey, 0, KEY_SET_VALUE | view, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key, name);
+  RegCloseKey(key);
+}
+
 }  // namespace wine_test

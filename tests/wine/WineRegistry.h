@@ -20,5 +20,7 @@ bool KeyExists(HKEY root, const char* subKey, REGSAM view = 0);
 void DeleteTree(HKEY root, const char* subKey, REGSAM view = 0);
 void SetString(HKEY root, const char* subKey, const char* name, const std::string& value,
                REGSAM view = 0);
+// Deletes one value; a missing key or value is no error.
+void DeleteValue(HKEY root, const char* subKey, const char* name, REGSAM view = 0);
 
 }  // namespace wine_test

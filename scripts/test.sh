@@ -28,10 +28,9 @@ export DISPLAY=$display
 rc=0
 ctest --preset native -j2 || rc=1
 ctest --preset fuzz -j2 || rc=1
-# The end-to-end runs drive the real program with SendInput in Wine's virtual
-# desktop; a mouse click there is sometimes lost under Wine with qemu-user.
-# They run and report, retried, but do not decide the exit code.
-ctest --preset windows -L e2e --repeat until-pass:2 ||
-  echo "end-to-end: some scenarios failed (not gating, see above)"
+# The end-to-end runs drive the real program with keyboard and mouse in
+# Wine's virtual desktop, one at a time. They gate like the rest: a click
+# waits for the control to take the press, and names the phase it lost.
+ctest --preset windows -L e2e || rc=1
 ctest --preset windows -j2 -LE e2e || rc=1
 exit "$rc"

@@ -23,11 +23,8 @@ std::optional<wine_test::StoredValue> Winlogon64(const char* name) {
 
 void ClearBothViews() {
   for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_SET_VALUE | view, &key) ==
-        ERROR_SUCCESS) {
-      for (const char* name : kOurValues) RegDeleteValueA(key, name);
-      RegCloseKey(key);
+    for (const char* name : kOurValues) {
+      wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, name, view);
     }
   }
 }

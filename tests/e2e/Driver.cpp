@@ -22,9 +22,9 @@ namespace {
 using wine_test::Query;
 using wine_test::StoredValue;
 
-constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const char* const kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "DefaultPassword",
-                                  "ForceAutoLogon"};
+using wine_test::DeleteOurValues;
+using wine_test::kOurValues;
+using wine_test::kWinlogon;
 
 // The texts the window must show, exactly.
 const wchar_t kTextEmptyName[] = L"提示：系统用户不能为空！";
@@ -118,14 +118,6 @@ bool WaitFor(const std::function<bool()>& condition, DWORD patienceMs = kPatienc
 
 std::optional<StoredValue> Winlogon(const char* name, REGSAM view) {
   return Query(HKEY_LOCAL_MACHINE, kWinlogon, name, view);
-}
-
-void DeleteOurValues() {
-  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-    for (const char* name : kOurValues) {
-      wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, name, view);
-    }
-  }
 }
 
 void Preset(const char* name, const std::string& value) {

@@ -13,20 +13,11 @@ namespace {
 using autologon::AutoLogonStatus;
 using wine_test::Query;
 
-constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const char* const kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "DefaultPassword",
-                                  "ForceAutoLogon"};
+using wine_test::kOurValues;
+using wine_test::kWinlogon;
 
 std::optional<wine_test::StoredValue> Winlogon64(const char* name) {
   return Query(HKEY_LOCAL_MACHINE, kWinlogon, name, KEY_WOW64_64KEY);
-}
-
-void ClearBothViews() {
-  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-    for (const char* name : kOurValues) {
-      wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, name, view);
-    }
-  }
 }
 
 // What this Wine answers when asked to store LSA private data: the program
@@ -53,8 +44,8 @@ std::string Data64(const char* name) {
 
 class AutoLogonWineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearBothViews(); }
-  void TearDown() override { ClearBothViews(); }
+  void SetUp() override { wine_test::DeleteOurValues(); }
+  void TearDown() override { wine_test::DeleteOurValues(); }
 
   static void ExpectNothingIn32BitView() {
     for (const char* name : kOurValues) {

@@ -58,4 +58,10 @@ void DeleteValue(HKEY root, const char* subKey, const char* name, REGSAM view) {
   RegCloseKey(key);
 }
 
+void DeleteOurValues() {
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    for (const char* name : kOurValues) DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, name, view);
+  }
+}
+
 }  // namespace wine_test

@@ -9,6 +9,11 @@
 
 namespace wine_test {
 
+// The Winlogon key under HKLM, and the values the tool writes there.
+constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+constexpr const char* kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "DefaultPassword",
+                                      "ForceAutoLogon"};
+
 struct StoredValue {
   DWORD type = 0;
   std::string data;  // exactly the bytes stored
@@ -22,5 +27,7 @@ void SetString(HKEY root, const char* subKey, const char* name, const std::strin
                REGSAM view = 0);
 // Deletes one value; a missing key or value is no error.
 void DeleteValue(HKEY root, const char* subKey, const char* name, REGSAM view = 0);
+// Deletes kOurValues from Winlogon in the 64-bit and the 32-bit view.
+void DeleteOurValues();
 
 }  // namespace wine_test

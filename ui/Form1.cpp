@@ -82,21 +82,39 @@ bool IsKeyThatPressesNothing(const MSG& message) {
   }
 }
 
+HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                       GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), 0));
+}
+
 }  // namespace
 
 TForm1::~TForm1() {
   if (handle_ != nullptr) DestroyWindow(handle_);
 }
 
-bool TForm1::RegisterWindowClass(HINSTANCE instance) {
+// The icons go into the class rather than to the window by WM_SETICON: the
+// window is then made with them, and the system builds its title bar and
+// task bar images once instead of again for each icon set.
+FormClass::FormClass(HINSTANCE instance)
+    : instance_(instance),
+      bigIcon_(LoadProgramIcon(instance, SM_CXICON, SM_CYICON)),
+      smallIcon_(LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON)) {
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &TForm1::WindowProc;
   windowClass.hInstance = instance;
+  windowClass.hIcon = bigIcon_.Get();
+  windowClass.hIconSm = smallIcon_.Get();
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kFormClassName;
-  return RegisterClassExW(&windowClass) != 0;
+  atom_ = RegisterClassExW(&windowClass);
+}
+
+FormClass::~FormClass() {
+  if (atom_ != 0) UnregisterClassW(kFormClassName, instance_);
 }
 
 bool TForm1::Create(HINSTANCE instance, int dpi) {
@@ -122,16 +140,6 @@ bool TForm1::Create(HINSTANCE instance, int dpi) {
   if (!CreateControls(instance, dpi)) {
     DestroyWindow(handle_);
     return false;
-  }
-  bigIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXICON),
-                                               GetSystemMetrics(SM_CYICON), 0)));
-  smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON),
-                                                 GetSystemMetrics(SM_CYSMICON), 0)));
-  if (bigIcon_) SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
-  if (smallIcon_) {
-    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
   }
   return true;
 }

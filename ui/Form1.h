@@ -17,6 +17,25 @@ extern const wchar_t kFormCaption[];
 constexpr COLORREF kStatusColor = RGB(255, 0, 0);    // clRed
 constexpr COLORREF kCreditColor = RGB(128, 128, 128);  // clGray
 
+// The window class of TForm1, registered with the program's icon. A class
+// icon must outlive the class, so this object owns both; one per process,
+// alive for as long as any TForm1 is.
+class FormClass {
+ public:
+  explicit FormClass(HINSTANCE instance);
+  FormClass(const FormClass&) = delete;
+  FormClass& operator=(const FormClass&) = delete;
+  ~FormClass();
+
+  bool Registered() const { return atom_ != 0; }
+
+ private:
+  HINSTANCE instance_;
+  UniqueIcon bigIcon_;
+  UniqueIcon smallIcon_;
+  ATOM atom_ = 0;
+};
+
 class TForm1 {
  public:
   TForm1() = default;
@@ -24,10 +43,7 @@ class TForm1 {
   TForm1& operator=(const TForm1&) = delete;
   ~TForm1();
 
-  // Once per process, before the first Create.
-  static bool RegisterWindowClass(HINSTANCE instance);
-
-  // Makes the window and its controls, laid out for dpi, hidden and
+  // Needs a registered FormClass. Makes the window and its controls, laid out for dpi, hidden and
   // centred on the work area.
   bool Create(HINSTANCE instance, int dpi);
   void Show(int showCommand);
@@ -52,6 +68,7 @@ class TForm1 {
   HWND Label3 = nullptr;
 
  private:
+  friend class FormClass;  // registers WindowProc
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   bool CreateControls(HINSTANCE instance, int dpi);
@@ -63,8 +80,6 @@ class TForm1 {
   UniqueFont formFont_;
   UniqueFont controlFont_;
   UniqueFont titleFont_;
-  UniqueIcon bigIcon_;
-  UniqueIcon smallIcon_;
   HWND handle_ = nullptr;
   HWND lastFocus_ = nullptr;
   bool activated_ = false;

@@ -7,7 +7,8 @@
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int nShowCmd) {
   ui::DeclareDpiAware();
-  if (!ui::TForm1::RegisterWindowClass(hInstance)) return 1;
+  const ui::FormClass formClass(hInstance);
+  if (!formClass.Registered()) return 1;
   ui::TForm1 form;
   if (!form.Create(hInstance, ui::SystemDpi())) return 1;
   form.Show(nShowCmd);

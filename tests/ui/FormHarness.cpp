@@ -38,6 +38,54 @@ std::wstring ClassOf(HWND window) {
 
 std::wstring Widen(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
+namespace {
+
+// The icon's colour image as top-down 32-bit pixels.
+std::vector<DWORD> IconPixels(HICON icon, int* width) {
+  *width = 0;
+  ICONINFO info = {};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return {};
+  std::vector<DWORD> pixels;
+  BITMAP bitmap = {};
+  if (info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    pixels.resize(static_cast<std::size_t>(bitmap.bmWidth) *
+                  static_cast<std::size_t>(bitmap.bmHeight));
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight),
+                               pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (rows == bitmap.bmHeight) *width = bitmap.bmWidth;
+  }
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return pixels;
+}
+
+}  // namespace
+
+int IconWidth(HICON icon) {
+  int width = 0;
+  IconPixels(icon, &width);
+  return width;
+}
+
+DWORD IconPixel(HICON icon, int x, int y) {
+  int width = 0;
+  const std::vector<DWORD> pixels = IconPixels(icon, &width);
+  if (x < 0 || y < 0 || x >= width || static_cast<std::size_t>(y * width + x) >= pixels.size()) {
+    ADD_FAILURE() << "no pixel " << x << "," << y << " in an icon " << width << " wide";
+    return 0;
+  }
+  return pixels[static_cast<std::size_t>(y * width + x)];
+}
+
 void FormTest::SetUp() {
   mem::Reset();
   mem::SetEnvVar("UserName", "alice");

@@ -24,6 +24,10 @@ RECT ClientRectOf(HWND child);
 LOGFONTW FontOf(HWND window);
 std::wstring ClassOf(HWND window);
 std::wstring Widen(const std::u16string& text);
+// Width of an icon's colour image; 0 for no icon.
+int IconWidth(HICON icon);
+// One pixel of an icon's colour image as 0xAARRGGBB.
+DWORD IconPixel(HICON icon, int x, int y);
 
 class FormTest : public ::testing::Test {
  protected:

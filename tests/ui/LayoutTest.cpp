@@ -125,6 +125,33 @@ TEST_F(FormTest, WindowIsAFixedSizeTForm1CentredOnTheWorkArea) {
   EXPECT_NEAR((window.top + window.bottom) / 2.0, (work.top + work.bottom) / 2.0, 1.0);
 }
 
+TEST_F(FormTest, WindowCarriesTheProgramsIconAtBothSizes) {
+  Open();
+  struct Case {
+    int index;
+    int size;
+  };
+  for (const Case& c : {Case{GCLP_HICON, GetSystemMetrics(SM_CXICON)},
+                        Case{GCLP_HICONSM, GetSystemMetrics(SM_CXSMICON)}}) {
+    SCOPED_TRACE(c.size);
+    const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(Form(), c.index));
+    ASSERT_EQ(IconWidth(icon), c.size);
+    // The drawing, scaled: a clear corner, the pale head at (50, 44) and the
+    // green badge at (84, 100) of 128.
+    const auto at = [&](int x128, int y128) {
+      return IconPixel(icon, x128 * c.size / 128, y128 * c.size / 128);
+    };
+    EXPECT_EQ(at(0, 0) >> 24, 0u);
+    const DWORD head = at(50, 44);
+    EXPECT_EQ(head >> 24, 0xFFu);
+    EXPECT_GT(head & 0xFF, 0xE0u);
+    const DWORD badge = at(84, 100);
+    EXPECT_EQ(badge >> 24, 0xFFu);
+    EXPECT_GT((badge >> 8) & 0xFF, (badge >> 16) & 0xFF) << std::hex << badge;  // green over red
+    EXPECT_GT((badge >> 8) & 0xFF, badge & 0xFF) << std::hex << badge;          // and over blue
+  }
+}
+
 TEST_F(FormTest, ControlsHaveTheirKindsAndTexts) {
   Open();
   struct Case {

@@ -18,10 +18,11 @@ TEST_F(FormTest, SystemDpiLaysOutTheProgramsWindow) {
     RECT edit1;
     int clientWidth, clientHeight;
     LONG fontHeight;
+    int bigIcon, smallIcon;
   };
   const Layout layouts[] = {
-      {96, {120, 56, 313, 76}, 369, 240, -12},
-      {144, {180, 84, 470, 114}, 554, 360, -18},
+      {96, {120, 56, 313, 76}, 369, 240, -12, 32, 16},
+      {144, {180, 84, 470, 114}, 554, 360, -18, 48, 24},
   };
   const Layout* layout = nullptr;
   for (const Layout& l : layouts) {
@@ -38,6 +39,11 @@ TEST_F(FormTest, SystemDpiLaysOutTheProgramsWindow) {
   EXPECT_EQ(edit1.right, layout->edit1.right);
   EXPECT_EQ(edit1.bottom, layout->edit1.bottom);
   EXPECT_EQ(FontOf(form().Edit1).lfHeight, layout->fontHeight);
+  // The icon is scaled from the one large image, not stretched later.
+  EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(Form(), GCLP_HICON))),
+            layout->bigIcon);
+  EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(Form(), GCLP_HICONSM))),
+            layout->smallIcon);
 }
 
 }  // namespace

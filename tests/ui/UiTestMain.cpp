@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
   ui::DeclareDpiAware();
   testing::InitGoogleTest(&argc, argv);
-  if (!ui::TForm1::RegisterWindowClass(GetModuleHandleW(nullptr))) return 2;
+  const ui::FormClass formClass(GetModuleHandleW(nullptr));
+  if (!formClass.Registered()) return 2;
   return RUN_ALL_TESTS();
 }

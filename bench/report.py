@@ -40,7 +40,8 @@ def paired(rows, a, b, column):
 
 def main():
     ap = argparse.ArgumentParser()
-    for name in ("exe", "objdump", "startup", "apply", "calls", "wine", "results"):
+    for name in ("exe", "objdump", "startup", "startup-x64", "apply", "calls", "wine",
+                 "emulator", "results"):
         ap.add_argument("--" + name, required=True)
     args = ap.parse_args()
 
@@ -54,6 +55,8 @@ def main():
     startup = read_pairs(args.startup)
     s_v, s_b, s_ratio, s_n = paired(startup, "TForm1", "VelmoraBaseline", 1)
     m_v, m_b, m_ratio, _ = paired(startup, "TForm1", "VelmoraBaseline", 2)
+    x_v, x_b, x_ratio, x_n = paired(read_pairs(args.startup_x64), "TForm1", "VelmoraBaseline", 1)
+    emulated = args.emulator != "none"
     apply_rows = read_pairs(args.apply)
     a_v, a_r, a_ratio, a_n = paired(apply_rows, "velmora", "raw", 1)
 
@@ -75,6 +78,10 @@ def main():
          f"Velmora {s_v:.1f} ms, baseline {s_b:.1f} ms ({s_n} pairs)", "-", "-"),
         ("Start-up, median of pairwise ratios", f"{s_ratio:.3f}", "<= 1.15",
          verdict(s_ratio <= 1.15)),
+        ("Start-up, the same sources built for x86-64"
+         + (", which run without the emulator" if emulated else ""),
+         f"Velmora {x_v:.1f} ms, baseline {x_b:.1f} ms, ratio {x_ratio:.3f} ({x_n} pairs)",
+         "-", "reference only"),
         ("Peak working set, median",
          f"Velmora {m_v / 1024:.0f} KiB, baseline {m_b / 1024:.0f} KiB", "-", "-"),
         ("Peak working set, median of pairwise ratios", f"{m_ratio:.3f}", "<= 1.25",
@@ -99,11 +106,16 @@ def main():
         pass
     machine = (f"{platform.node()}, {cpu}, {os.cpu_count()} cores, "
                f"{platform.system()} {platform.release()}, {args.wine}")
+    note = "Start-up and memory are measured under Wine.\n"
+    if emulated:
+        note = ("Start-up and memory are measured under Wine. This kernel runs no 32-bit "
+                f"code, so Wine's 32-bit side ran under {args.emulator}. The emulator "
+                "translates each piece of code the first time a process runs it. Both programs "
+                "pay that for Wine's own start-up; Velmora pays it again for each kind of "
+                "control, font and image it shows, many times what that costs natively. "
+                "The x86-64 row shows the same comparison without the emulator.\n")
     text = (f"# Benchmark results\n\nDate: {datetime.date.today().isoformat()}  \n"
-            f"Machine: {machine}\n\n{table}\n"
-            "Start-up and memory are measured under Wine; on a kernel without 32-bit "
-            "support Wine's 32-bit loader runs under qemu-user, which weighs on both "
-            "programs alike.\n")
+            f"Machine: {machine}\n\n{table}\n{note}")
     print(table)
     with open(args.results, "w") as f:
         f.write(text)

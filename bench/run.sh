@@ -58,6 +58,7 @@ if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
   emulator=$("$(sed -n 's/^interpreter //p' /proc/sys/fs/binfmt_misc/qemu-i386)" --version | head -n1)
 fi
 python3 bench/report.py --exe "$exe" --objdump "$out/objdump.txt" \
-  --startup "$out/startup.csv" --startup-x64 "$out/startup-x64.csv" --apply "$out/apply.csv" --calls "$out/calls.csv" \
+  --startup "$out/startup.csv" --startup-x64 "$out/startup-x64.csv" \
+  --apply "$out/apply.csv" --calls "$out/calls.csv" \
   --wine "$(wine --version)" --emulator "$emulator" \
   --results bench/RESULTS.md

@@ -43,8 +43,8 @@ class TForm1 {
   TForm1& operator=(const TForm1&) = delete;
   ~TForm1();
 
-  // Needs a registered FormClass. Makes the window and its controls, laid out for dpi, hidden and
-  // centred on the work area.
+  // Needs a registered FormClass. Makes the window and its controls, laid
+  // out for dpi, hidden and centred on the work area.
   bool Create(HINSTANCE instance, int dpi);
   void Show(int showCommand);
   HWND Handle() const { return handle_; }

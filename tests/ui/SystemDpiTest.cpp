@@ -39,7 +39,7 @@ TEST_F(FormTest, SystemDpiLaysOutTheProgramsWindow) {
   EXPECT_EQ(edit1.right, layout->edit1.right);
   EXPECT_EQ(edit1.bottom, layout->edit1.bottom);
   EXPECT_EQ(FontOf(form().Edit1).lfHeight, layout->fontHeight);
-  // The icon is scaled from the one large image, not stretched later.
+  // Both icons come at the sizes the system draws at this dpi.
   EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(Form(), GCLP_HICON))),
             layout->bigIcon);
   EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(Form(), GCLP_HICONSM))),

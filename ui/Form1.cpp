@@ -13,7 +13,10 @@ const wchar_t kFormCaption[] = L"Velmora  - velmora.example";
 
 namespace {
 
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Every control paints its whole rectangle, background included, so the
+// form leaves the area under them alone instead of painting it twice.
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
 // Windows' own ceiling for a single-line edit; the default stops at 32,767.
 constexpr WPARAM kEditTextLimit = 0x7FFFFFFE;

@@ -1,6 +1,7 @@
 // What the window looks like: geometry, styles, texts, fonts and colours.
 #include "FormHarness.h"
 
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
@@ -250,28 +251,90 @@ TEST_F(FormTest, StatusLineIsRedAndCreditLineGrey) {
   }
 }
 
+// What a control paints of its client area by itself, into a bitmap first
+// filled with `fill`.
+class Printed {
+ public:
+  Printed(HWND control, COLORREF fill) {
+    RECT r = {};
+    GetClientRect(control, &r);
+    width_ = r.right;
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = r.right;
+    format.bmiHeader.biHeight = -r.bottom;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (bitmap == nullptr || dc == nullptr) {
+      ADD_FAILURE() << "no bitmap to print into";
+    } else {
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      HBRUSH brush = CreateSolidBrush(fill);
+      FillRect(dc, &r, brush);
+      DeleteObject(brush);
+      SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                   PRF_CLIENT | PRF_ERASEBKGND);
+      GdiFlush();
+      const DWORD* first = static_cast<const DWORD*>(bits);
+      pixels_.assign(first, first + static_cast<std::ptrdiff_t>(r.right) * r.bottom);
+      SelectObject(dc, old);
+    }
+    if (dc != nullptr) DeleteDC(dc);
+    if (bitmap != nullptr) DeleteObject(bitmap);
+  }
+
+  COLORREF At(int x, int y) const {
+    const DWORD pixel = pixels_.at(static_cast<std::size_t>(y * width_ + x));
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  }
+  std::size_t Count(COLORREF colour) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+      if (At(static_cast<int>(i) % width_, static_cast<int>(i) / width_) == colour) ++n;
+    }
+    return n;
+  }
+  std::size_t Size() const { return pixels_.size(); }
+
+ private:
+  int width_ = 0;
+  std::vector<DWORD> pixels_;
+};
+
 TEST_F(FormTest, SeparatorDrawsALoweredLineAlongItsBottomEdge) {
   Open();
   RECT r = {};
   GetClientRect(form().bvl1, &r);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  RECT all = {0, 0, r.right, r.bottom};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SendMessageW(form().bvl1, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  const Printed printed(form().bvl1, RGB(0, 0, 0));
   for (int x : {0, 400, static_cast<int>(r.right) - 1}) {
     SCOPED_TRACE(x);
-    EXPECT_EQ(GetPixel(dc, x, 0), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(GetPixel(dc, x, r.bottom - 3), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(GetPixel(dc, x, r.bottom - 2), GetSysColor(COLOR_BTNSHADOW));
-    EXPECT_EQ(GetPixel(dc, x, r.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(printed.At(x, 0), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(printed.At(x, r.bottom - 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(printed.At(x, r.bottom - 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(printed.At(x, r.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT));
   }
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+}
+
+// The form does not paint under its controls, so each must cover its own
+// rectangle, background included, or old pixels would show through.
+TEST_F(FormTest, EveryControlPaintsItsWholeRectangle) {
+  Open();
+  ASSERT_TRUE(GetWindowLongPtrW(Form(), GWL_STYLE) & WS_CLIPCHILDREN);
+  const COLORREF unpainted = RGB(1, 2, 3);
+  int controls = 0;
+  for (HWND child = GetWindow(Form(), GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    SCOPED_TRACE(GetDlgCtrlID(child));
+    ++controls;
+    const Printed printed(child, unpainted);
+    ASSERT_GT(printed.Size(), 0u);
+    EXPECT_EQ(printed.Count(unpainted), 0u);
+  }
+  EXPECT_EQ(controls, 11);
 }
 
 TEST_F(FormTest, ClosingTheWindowEndsTheLoop) {

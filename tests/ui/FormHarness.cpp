@@ -38,6 +38,17 @@ std::wstring ClassOf(HWND window) {
 
 std::wstring Widen(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO format = {};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  return format;
+}
+
 namespace {
 
 // The icon's colour image as top-down 32-bit pixels.
@@ -48,13 +59,7 @@ std::vector<DWORD> IconPixels(HICON icon, int* width) {
   std::vector<DWORD> pixels;
   BITMAP bitmap = {};
   if (info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = bitmap.bmWidth;
-    format.bmiHeader.biHeight = -bitmap.bmHeight;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = TopDown32(bitmap.bmWidth, bitmap.bmHeight);
     pixels.resize(static_cast<std::size_t>(bitmap.bmWidth) *
                   static_cast<std::size_t>(bitmap.bmHeight));
     HDC screen = GetDC(nullptr);

@@ -24,6 +24,8 @@ RECT ClientRectOf(HWND child);
 LOGFONTW FontOf(HWND window);
 std::wstring ClassOf(HWND window);
 std::wstring Widen(const std::u16string& text);
+// The format of a top-down 32-bit DIB, one DWORD 0x00RRGGBB a pixel.
+BITMAPINFO TopDown32(int width, int height);
 // Width of an icon's colour image; 0 for no icon.
 int IconWidth(HICON icon);
 // One pixel of an icon's colour image as 0xAARRGGBB.

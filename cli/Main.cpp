@@ -1,0 +1,219 @@
+// velmora-cli.exe: the console half. Reads the password, writes the texts
+// (UTF-16 to a console, UTF-8 to a file or pipe) and hands the rest to Cli.
+#include "cli/Cli.h"
+#include "platform/Platform.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+// The input's mode while echo is off, for the Ctrl+C handler, which runs on
+// a thread of its own.
+HANDLE gEchoInput = nullptr;
+DWORD gSavedMode = 0;
+volatile LONG gEchoOff = 0;
+volatile LONG gInterrupted = 0;
+
+void RestoreEcho() {
+  if (InterlockedExchange(&gEchoOff, 0) != 0) SetConsoleMode(gEchoInput, gSavedMode);
+}
+
+BOOL WINAPI OnConsoleCtrl(DWORD /*event*/) {
+  InterlockedExchange(&gInterrupted, 1);
+  RestoreEcho();
+  return FALSE;  // the default handler ends the process
+}
+
+// Echo off for as long as it lives; the mode comes back on every path.
+class EchoOff {
+ public:
+  explicit EchoOff(HANDLE input) {
+    DWORD mode = 0;
+    if (!GetConsoleMode(input, &mode)) return;
+    gEchoInput = input;
+    gSavedMode = mode;
+    handler_ = SetConsoleCtrlHandler(OnConsoleCtrl, TRUE) != FALSE;
+    const DWORD quiet =
+        (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+    InterlockedExchange(&gEchoOff, 1);
+    if (!SetConsoleMode(input, quiet)) {
+      InterlockedExchange(&gEchoOff, 0);
+      return;
+    }
+    ok_ = true;
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+  ~EchoOff() {
+    RestoreEcho();
+    if (handler_) SetConsoleCtrlHandler(OnConsoleCtrl, FALSE);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool handler_ = false;
+  bool ok_ = false;
+};
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+void WriteTo(HANDLE handle, std::u16string_view text) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
+  if (IsConsole(handle)) {
+    // A console shows UTF-16 right whatever its code page.
+    while (!text.empty()) {
+      const DWORD chunk = text.size() > 4096 ? 4096 : static_cast<DWORD>(text.size());
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
+      text = std::u16string_view(text.data() + written, text.size() - written);
+    }
+    return;
+  }
+  platform::Buffer<char> utf8;
+  if (!cli::EncodeUtf8(text, &utf8)) return;
+  const char* data = utf8.c_str();
+  std::size_t left = utf8.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = left > 65536 ? 65536 : static_cast<DWORD>(left);
+    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return;
+    data += written;
+    left -= written;
+  }
+}
+
+void Write(void* /*context*/, bool toError, std::u16string_view text) {
+  WriteTo(GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), text);
+}
+
+constexpr cli::Language kEnglish = cli::Language::English;
+
+void Complain(cli::Language language, std::u16string_view english, std::u16string_view chinese) {
+  WriteTo(GetStdHandle(STD_ERROR_HANDLE), language == kEnglish ? english : chinese);
+}
+
+void ComplainUnread(cli::Language language) {
+  Complain(language, u"velmora-cli: no password could be read; nothing was changed.\n",
+           u"velmora-cli：未能读取密码，未做更改。\n");
+}
+
+// Wipes a stack buffer of its own on every path.
+template <typename Char, std::size_t N>
+class WipedArray {
+ public:
+  WipedArray() = default;
+  WipedArray(const WipedArray&) = delete;
+  WipedArray& operator=(const WipedArray&) = delete;
+  ~WipedArray() { platform::WipeBytes(data_, sizeof(data_)); }
+  Char* data() { return data_; }
+  static constexpr std::size_t size() { return N; }
+
+ private:
+  Char data_[N] = {};
+};
+
+bool ReadFromConsole(HANDLE input, cli::Language language, platform::Buffer<char16_t>* password) {
+  WriteTo(GetStdHandle(STD_ERROR_HANDLE), language == kEnglish ? u"Password: " : u"密码：");
+  WipedArray<wchar_t, 1024> chars;
+  std::size_t have = 0;
+  bool complete = false;
+  {
+    EchoOff echoOff(input);
+    if (!echoOff.ok()) return false;
+    while (!complete && have < chars.size()) {
+      DWORD got = 0;
+      if (!ReadConsoleW(input, chars.data() + have, static_cast<DWORD>(chars.size() - have), &got,
+                        nullptr) ||
+          got == 0 || gInterrupted != 0) {
+        break;
+      }
+      for (DWORD i = 0; i < got; ++i) {
+        if (chars.data()[have + i] == L'\n') complete = true;
+      }
+      have += got;
+    }
+  }
+  // Enter was not echoed either.
+  WriteTo(GetStdHandle(STD_ERROR_HANDLE), u"\n");
+  if (!complete || gInterrupted != 0) return false;
+  std::size_t end = 0;
+  while (end < have && chars.data()[end] != L'\r' && chars.data()[end] != L'\n') ++end;
+  return password->Assign(
+      std::u16string_view(reinterpret_cast<const char16_t*>(chars.data()), end));
+}
+
+// UTF-8 when the bytes are valid UTF-8, else the console's input code page
+// (the ANSI one without a console).
+bool Decode(std::string_view bytes, platform::Buffer<char16_t>* password) {
+  password->Clear();
+  if (bytes.empty()) return true;
+  if (bytes.size() > 0x7fffffff) return false;
+  const int size = static_cast<int>(bytes.size());
+  UINT codePage = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int wide = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  if (wide <= 0) {
+    codePage = GetConsoleCP();
+    if (codePage == 0) codePage = CP_ACP;
+    flags = 0;
+    wide = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  }
+  if (wide <= 0 || !password->Resize(static_cast<std::size_t>(wide))) return false;
+  const int got = MultiByteToWideChar(codePage, flags, bytes.data(), size,
+                                      reinterpret_cast<wchar_t*>(password->data()), wide);
+  if (got != wide) {
+    password->Clear();
+    return false;
+  }
+  return true;
+}
+
+bool ReadFromStream(HANDLE input, platform::Buffer<char16_t>* password) {
+  WipedArray<char, 4096> bytes;
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) return false;  // no line end within reach
+    DWORD got = 0;
+    if (!ReadFile(input, bytes.data() + have, static_cast<DWORD>(bytes.size() - have), &got,
+                  nullptr)) {
+      // The writer closed a pipe: the end of the input.
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      return false;
+    }
+    if (got == 0) break;
+    const bool lineEnd = std::memchr(bytes.data() + have, '\n', got) != nullptr;
+    have += got;
+    if (lineEnd) break;
+  }
+  return Decode(cli::PasswordLineOf(std::string_view(bytes.data(), have)), password);
+}
+
+bool ReadPassword(void* /*context*/, cli::Language language,
+                  platform::Buffer<char16_t>* password) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const bool read = IsConsole(input) ? ReadFromConsole(input, language, password)
+                                     : (input != nullptr && input != INVALID_HANDLE_VALUE &&
+                                        ReadFromStream(input, password));
+  if (!read) {
+    password->Clear();
+    ComplainUnread(language);
+  }
+  return read;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const cli::Language language = cli::LanguageOf(platform::UserUiLanguage());
+  const cli::Arguments arguments =
+      cli::ParseArguments(argc - 1, reinterpret_cast<const char16_t* const*>(argv + 1));
+  cli::Io io;
+  io.readPassword = ReadPassword;
+  io.write = Write;
+  return cli::Run(arguments, language, io);
+}

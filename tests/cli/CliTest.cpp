@@ -1,0 +1,843 @@
+// velmora-cli's command line, exit codes, texts, JSON and state reader,
+// against the in-memory platform.
+#include "cli/Cli.h"
+
+#include "autologon/AutoLogonState.h"
+#include "platform/MemoryPlatform.h"
+#include "unit/Cp936.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace mem = platform::memory;
+using autologon::AutoLogonState;
+using autologon::AutoLogonStatus;
+using cli::Arguments;
+using cli::Command;
+using cli::Language;
+using cli::UsageError;
+using testing_support::Utf8ToCp936;
+using testing_support::Utf8ToUtf16;
+
+const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string kWinlogon32 =
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
+std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+std::string Dword(std::uint32_t n) {
+  return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
+          static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
+}
+
+// Printable for failure messages; the texts under test are mostly ASCII.
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+bool Contains(const std::u16string& text, const std::u16string& part) {
+  return text.find(part) != std::u16string::npos;
+}
+
+// A console whose input is a set password and whose output is kept.
+struct FakeConsole {
+  bool givesPassword = true;
+  std::u16string password = u"s3cret-\u5bc6\u7801";
+  int passwordReads = 0;
+  std::u16string out;
+  std::u16string err;
+
+  cli::Io Io() {
+    cli::Io io;
+    io.context = this;
+    io.readPassword = [](void* context, Language, platform::Buffer<char16_t>* read) {
+      auto* self = static_cast<FakeConsole*>(context);
+      ++self->passwordReads;
+      if (!self->givesPassword) return false;
+      return read->Assign(self->password);
+    };
+    io.write = [](void* context, bool toError, std::u16string_view text) {
+      auto* self = static_cast<FakeConsole*>(context);
+      (toError ? self->err : self->out).append(text);
+    };
+    return io;
+  }
+};
+
+int RunLine(const std::vector<std::u16string>& args, FakeConsole* console,
+            Language language = Language::English) {
+  std::vector<const char16_t*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  const Arguments parsed = cli::ParseArguments(static_cast<int>(argv.size()), argv.data());
+  return cli::Run(parsed, language, console->Io());
+}
+
+std::string ValueOf(const std::string& path, const std::string& name) {
+  const auto value = mem::GetValue(mem::kHkeyLocalMachine, path, name);
+  return value ? value->data : "<absent>";
+}
+
+bool AnyWrite() {
+  for (const auto& call : mem::Calls()) {
+    if (call.op == "RegSetValue" || call.op == "RegDeleteValue" || call.op == "RegCreateKey" ||
+        call.op.rfind("Lsa", 0) == 0 || call.op == "LogonUser") {
+      return true;
+    }
+  }
+  return false;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mem::Reset(); }
+  void TearDown() override {
+    EXPECT_EQ(mem::OpenKeyCount(), 0u) << "a key was left open";
+    EXPECT_EQ(mem::OpenLsaCount(), 0u) << "an LSA handle was left open";
+    EXPECT_EQ(mem::OpenTokenCount(), 0u) << "a logon token was left open";
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The command line, as one table
+
+struct ParseCase {
+  std::vector<std::u16string> args;
+  UsageError error;
+  Command command;
+  std::u16string userName;
+  bool afterLogoff;
+  bool json;
+  std::u16string offending;
+};
+
+const std::vector<ParseCase> kParseCases = {
+    // Every command and option.
+    {{u"--help"}, UsageError::None, Command::Help, u"", false, false, u""},
+    {{u"-h"}, UsageError::None, Command::Help, u"", false, false, u""},
+    {{u"/?"}, UsageError::None, Command::Help, u"", false, false, u""},
+    {{u"on", u"alice"}, UsageError::None, Command::On, u"alice", false, false, u""},
+    {{u"ON", u"CORP\\alice"}, UsageError::None, Command::On, u"CORP\\alice", false, false, u""},
+    {{u"on", u".\\kiosk", u"--after-logoff"}, UsageError::None, Command::On, u".\\kiosk", true,
+     false, u""},
+    {{u"on", u"--after-logoff", u"alice@corp.example"}, UsageError::None, Command::On,
+     u"alice@corp.example", true, false, u""},
+    {{u"on", u"\u5f20\u4e09"}, UsageError::None, Command::On, u"\u5f20\u4e09", false, false, u""},
+    {{u"on", u"--", u"-dash"}, UsageError::None, Command::On, u"-dash", false, false, u""},
+    {{u"off"}, UsageError::None, Command::Off, u"", false, false, u""},
+    {{u"status"}, UsageError::None, Command::Status, u"", false, false, u""},
+    {{u"status", u"--json"}, UsageError::None, Command::Status, u"", false, true, u""},
+    {{u"Status", u"--JSON"}, UsageError::None, Command::Status, u"", false, true, u""},
+    // Errors.
+    {{}, UsageError::NoCommand, Command::Help, u"", false, false, u""},
+    {{u"enable"}, UsageError::UnknownCommand, Command::Help, u"", false, false, u"enable"},
+    {{u""}, UsageError::UnknownCommand, Command::Help, u"", false, false, u""},
+    {{u"--json"}, UsageError::UnknownOption, Command::Help, u"", false, false, u"--json"},
+    {{u"on"}, UsageError::MissingName, Command::On, u"", false, false, u""},
+    {{u"on", u"--after-logoff"}, UsageError::MissingName, Command::On, u"", true, false, u""},
+    {{u"on", u""}, UsageError::EmptyName, Command::On, u"", false, false, u""},
+    {{u"on", u"alice", u"hunter2"}, UsageError::ExtraArgument, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--json"}, UsageError::UnknownOption, Command::On, u"alice", false,
+     false, u"--json"},
+    {{u"on", u"alice", u"--after-logof"}, UsageError::UnknownOption, Command::On, u"alice",
+     false, false, u"--after-logof"},
+    {{u"off", u"now"}, UsageError::ExtraArgument, Command::Off, u"", false, false, u""},
+    {{u"off", u"--after-logoff"}, UsageError::UnknownOption, Command::Off, u"", false, false,
+     u"--after-logoff"},
+    {{u"status", u"--json", u"x"}, UsageError::ExtraArgument, Command::Status, u"", false, true,
+     u""},
+    {{u"status", u"-j"}, UsageError::UnknownOption, Command::Status, u"", false, false, u"-j"},
+    {{u"--help", u"on"}, UsageError::ExtraArgument, Command::Help, u"", false, false, u""},
+    // Any way of handing over a password, wherever it stands.
+    {{u"on", u"alice", u"--password", u"x"}, UsageError::PasswordOption, Command::Help, u"",
+     false, false, u""},
+    {{u"on", u"alice", u"--password=x"}, UsageError::PasswordOption, Command::Help, u"", false,
+     false, u""},
+    {{u"on", u"alice", u"-p", u"x"}, UsageError::PasswordOption, Command::Help, u"", false,
+     false, u""},
+    {{u"on", u"alice", u"-px"}, UsageError::PasswordOption, Command::Help, u"", false, false,
+     u""},
+    {{u"on", u"alice", u"--pw", u"x"}, UsageError::PasswordOption, Command::Help, u"", false,
+     false, u""},
+    {{u"on", u"alice", u"/p:x"}, UsageError::PasswordOption, Command::Help, u"", false, false,
+     u""},
+    {{u"on", u"alice", u"-Password", u"x"}, UsageError::PasswordOption, Command::Help, u"",
+     false, false, u""},
+    {{u"on", u"alice", u"--secret=x"}, UsageError::PasswordOption, Command::Help, u"", false,
+     false, u""},
+    {{u"--password", u"x", u"on", u"alice"}, UsageError::PasswordOption, Command::Help, u"",
+     false, false, u""},
+    {{u"status", u"--pw"}, UsageError::PasswordOption, Command::Help, u"", false, false, u""},
+};
+
+TEST_F(CliTest, ParsesEveryCommandOptionAndErrorWithItsExitCode) {
+  for (const auto& c : kParseCases) {
+    std::vector<const char16_t*> argv;
+    std::string line;
+    for (const auto& arg : c.args) {
+      argv.push_back(arg.c_str());
+      line += "[" + Narrow(arg) + "]";
+    }
+    SCOPED_TRACE(line);
+    const Arguments parsed = cli::ParseArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.error, c.error);
+    if (c.error == UsageError::None) {
+      EXPECT_EQ(parsed.command, c.command);
+      EXPECT_EQ(Narrow(parsed.userName), Narrow(c.userName));
+      EXPECT_EQ(parsed.afterLogoff, c.afterLogoff);
+      EXPECT_EQ(parsed.json, c.json);
+    }
+    EXPECT_EQ(Narrow(parsed.offending), Narrow(c.offending));
+
+    // The exit code, and a usage error touches nothing.
+    mem::Reset();
+    FakeConsole console;
+    const int code = cli::Run(parsed, Language::English, console.Io());
+    if (c.error != UsageError::None) {
+      EXPECT_EQ(code, cli::kExitUsage);
+      EXPECT_TRUE(mem::Calls().empty()) << "a usage error reached the platform";
+      EXPECT_EQ(console.passwordReads, 0);
+      EXPECT_TRUE(console.out.empty());
+      EXPECT_TRUE(Contains(console.err, u"Usage:")) << Narrow(console.err);
+    } else if (c.command == Command::Help) {
+      EXPECT_EQ(code, cli::kExitOk);
+      EXPECT_TRUE(Contains(console.out, u"Usage:"));
+      EXPECT_TRUE(mem::Calls().empty());
+    }
+  }
+}
+
+TEST_F(CliTest, UsageErrorsNeverRepeatWhatMayBeAPassword) {
+  const std::vector<std::vector<std::u16string>> lines = {
+      {u"on", u"alice", u"hunter2"},      {u"on", u"alice", u"--password=hunter2"},
+      {u"on", u"alice", u"-phunter2"},    {u"off", u"hunter2"},
+      {u"status", u"--json", u"hunter2"}, {u"on", u"alice", u"/p:hunter2"},
+  };
+  for (const auto& line : lines) {
+    FakeConsole console;
+    EXPECT_EQ(RunLine(line, &console), cli::kExitUsage);
+    EXPECT_FALSE(Contains(console.err + console.out, u"hunter2")) << Narrow(console.err);
+  }
+}
+
+TEST_F(CliTest, UsageNamesTheVersionAndEveryCommandInBothLanguages) {
+  for (Language language : {Language::English, Language::Chinese}) {
+    cli::Text usage;
+    cli::WriteUsage(language, &usage);
+    const std::u16string text(usage.view());
+    EXPECT_TRUE(Contains(text, u"velmora-cli 1.")) << Narrow(text);
+    for (const char16_t* part : {u"on ", u"off", u"status [--json]", u"--help", u"--after-logoff"}) {
+      EXPECT_TRUE(Contains(text, part)) << Narrow(part);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Outcomes
+
+struct OutcomeCase {
+  AutoLogonStatus status;
+  int exitCode;
+  std::u16string english;
+};
+
+TEST_F(CliTest, EachOutcomeHasItsExitCodeAndLine) {
+  const std::vector<OutcomeCase> cases = {
+      {AutoLogonStatus::EmptyUserName, 2, u"Note: the system user cannot be empty!"},
+      {AutoLogonStatus::SwitchedOn, 0,
+       u"Note: setting the system to log on automatically succeeded!"},
+      {AutoLogonStatus::SwitchedOff, 0,
+       u"Note: cancelling the system's automatic logon succeeded!"},
+      {AutoLogonStatus::NeedsAdministrator, 3,
+       u"Note: administrator rights are needed, please run as administrator!"},
+      {AutoLogonStatus::SwitchOnFailed, 1,
+       u"Note: setting the system to log on automatically failed!"},
+      {AutoLogonStatus::SwitchOffFailed, 1,
+       u"Note: cancelling the system's automatic logon failed!"},
+      {AutoLogonStatus::UnsavableCharacter, 5,
+       u"Note: the user name holds a character that cannot be saved!"},
+      {AutoLogonStatus::WrongPassword, 4,
+       u"Note: the user name or password is incorrect, nothing was changed!"},
+      {AutoLogonStatus::SwitchedOnButNotice, 0,
+       u"Note: set, but the logon notice will stop automatic logon!"},
+  };
+  ASSERT_EQ(cases.size(), autologon::kAutoLogonStatusCount);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.english));
+    EXPECT_EQ(cli::ExitCodeOf(c.status), c.exitCode);
+    EXPECT_EQ(Narrow(cli::StatusLine(c.status, Language::English)), Narrow(c.english));
+    // In Chinese the line is the window's own status text.
+    EXPECT_TRUE(cli::StatusLine(c.status, Language::Chinese) ==
+                autologon::StatusTextW(c.status));
+  }
+}
+
+TEST_F(CliTest, ChineseForEveryChineseUiLanguageOnly) {
+  const std::vector<std::pair<std::uint16_t, Language>> cases = {
+      {0x0804, Language::Chinese}, {0x0404, Language::Chinese}, {0x0c04, Language::Chinese},
+      {0x1004, Language::Chinese}, {0x0409, Language::English}, {0x0411, Language::English},
+      {0x0407, Language::English}, {0x0000, Language::English},
+  };
+  for (const auto& [id, language] : cases) EXPECT_EQ(cli::LanguageOf(id), language) << id;
+}
+
+// The real actions behind "on" and "off", with their exit codes.
+struct ActionCase {
+  const char* name;
+  std::vector<std::u16string> args;
+  void (*setUp)();
+  int exitCode;
+  AutoLogonStatus status;
+  bool endsOn;  // "AutoAdminLogon" is "1" in the 64-bit key afterwards
+};
+
+const std::vector<ActionCase> kActionCases = {
+    {"on", {u"on", u"alice"}, [] {}, 0, AutoLogonStatus::SwitchedOn, true},
+    {"on with a known account",
+     {u"on", u"alice"},
+     [] { mem::AddAccount("TESTPC", "alice", u"s3cret-\u5bc6\u7801"); },
+     0,
+     AutoLogonStatus::SwitchedOn,
+     true},
+    {"on refused by Windows",
+     {u"on", u"alice"},
+     [] { mem::AddAccount("TESTPC", "alice", u"another"); },
+     4,
+     AutoLogonStatus::WrongPassword,
+     false},
+    {"on under a logon notice",
+     {u"on", u"alice"},
+     [] { mem::SetValue(mem::kHkeyLocalMachine, kPolicy, "LegalNoticeText", 1, Sz("Hi")); },
+     0,
+     AutoLogonStatus::SwitchedOnButNotice,
+     true},
+    {"on without rights",
+     {u"on", u"alice"},
+     [] {
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "Shell", 1, Sz("explorer.exe"));
+       mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon);
+     },
+     3,
+     AutoLogonStatus::NeedsAdministrator,
+     false},
+    {"on with an unsavable name", {u"on", u"\ud55c\uae00"}, [] {}, 5,
+     AutoLogonStatus::UnsavableCharacter, false},
+    {"on with an empty name part", {u"on", u"CORP\\"}, [] {}, 2, AutoLogonStatus::EmptyUserName,
+     false},
+    {"on when the text conversion fails",
+     {u"on", u"alice"},
+     [] { mem::FailConversions(platform::kErrorOutOfMemory); },
+     1,
+     AutoLogonStatus::SwitchOnFailed,
+     false},
+    {"off",
+     {u"off"},
+     [] { mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon", 1, Sz("1")); },
+     0,
+     AutoLogonStatus::SwitchedOff,
+     false},
+    {"off without rights",
+     {u"off"},
+     [] {
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon", 1, Sz("1"));
+       mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon);
+     },
+     3,
+     AutoLogonStatus::NeedsAdministrator,
+     true},
+};
+
+TEST_F(CliTest, OnAndOffRunTheWindowsActionsWithTheirExitCodes) {
+  for (const auto& c : kActionCases) {
+    SCOPED_TRACE(c.name);
+    for (Language language : {Language::English, Language::Chinese}) {
+      mem::Reset();
+      c.setUp();
+      FakeConsole console;
+      EXPECT_EQ(RunLine(c.args, &console, language), c.exitCode);
+      const std::u16string line = std::u16string(cli::StatusLine(c.status, language)) + u"\n";
+      // Done goes to standard output, anything else to standard error.
+      EXPECT_EQ(Narrow(c.exitCode == 0 ? console.out : console.err), Narrow(line));
+      EXPECT_TRUE((c.exitCode == 0 ? console.err : console.out).empty());
+      EXPECT_FALSE(Contains(console.out + console.err, console.password));
+      const auto value = mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon");
+      EXPECT_EQ(value.has_value() && value->data == Sz("1"), c.endsOn);
+      if (c.exitCode == cli::kExitRefused || c.exitCode == cli::kExitUnsavable ||
+          c.exitCode == cli::kExitUsage) {
+        EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon).empty())
+            << "refused, yet something was written";
+      }
+      EXPECT_EQ(mem::OpenKeyCount(), 0u);
+    }
+  }
+}
+
+TEST_F(CliTest, OnStoresThePasswordReadFromTheConsoleInTheLsaStore) {
+  FakeConsole console;
+  ASSERT_EQ(RunLine({u"on", u"CORP\\alice", u"--after-logoff"}, &console), 0);
+  EXPECT_EQ(console.passwordReads, 1);
+  EXPECT_TRUE(mem::GetSecret(u"DefaultPassword") == console.password);
+  EXPECT_EQ(ValueOf(kWinlogon, "DefaultDomainName"), Sz("CORP"));
+  EXPECT_EQ(ValueOf(kWinlogon, "DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(ValueOf(kWinlogon, "ForceAutoLogon"), Sz("1"));
+  EXPECT_FALSE(mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultPassword").has_value());
+}
+
+TEST_F(CliTest, OnWithoutAPasswordReadTouchesNothing) {
+  FakeConsole console;
+  console.givesPassword = false;
+  EXPECT_EQ(RunLine({u"on", u"alice"}, &console), cli::kExitFailed);
+  EXPECT_FALSE(AnyWrite());
+  EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon).empty());
+}
+
+TEST_F(CliTest, OffRemovesTheStoredPassword) {
+  mem::SetSecret(u"DefaultPassword", u"old");
+  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultPassword", 1, Sz("old"));
+  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultUserName", 1, Sz("alice"));
+  FakeConsole console;
+  EXPECT_EQ(RunLine({u"off"}, &console), 0);
+  EXPECT_EQ(console.passwordReads, 0);
+  EXPECT_FALSE(mem::GetSecret(u"DefaultPassword").has_value());
+  EXPECT_FALSE(mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultPassword").has_value());
+  EXPECT_TRUE(mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultUserName").has_value());
+}
+
+// ---------------------------------------------------------------------------
+// JSON
+
+TEST_F(CliTest, JsonStringsArePureAsciiWithEveryEscape) {
+  const std::vector<std::pair<std::u16string, std::string>> cases = {
+      {u"", "\"\""},
+      {u"alice", "\"alice\""},
+      {u"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {u"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {std::u16string(u"\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
+      {std::u16string(1, u'\0'), "\"\\u0000\""},
+      {u"/", "\"/\""},
+      {u"\u5f20\u4e09", "\"\\u5f20\\u4e09\""},
+      {u"caf\u00e9", "\"caf\\u00e9\""},
+      {u"\U0001F600", "\"\\ud83d\\ude00\""},
+      {u"\uffff", "\"\\uffff\""},
+  };
+  for (const auto& [input, expected] : cases) {
+    cli::Text out;
+    cli::AppendJsonString(input, &out);
+    EXPECT_EQ(Narrow(out.view()), expected);
+    for (char16_t c : out.view()) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(c);
+  }
+}
+
+AutoLogonState StateOf(bool on, const char16_t* user, const char16_t* domain) {
+  AutoLogonState state;
+  state.autoAdminLogon = on;
+  state.hasUserName = user != nullptr;
+  if (user != nullptr) state.userName.Assign(user);
+  state.hasDomainName = domain != nullptr;
+  if (domain != nullptr) state.domainName.Assign(domain);
+  return state;
+}
+
+std::string JsonOf(const AutoLogonState& state) {
+  cli::Text out;
+  cli::WriteStatusJson(state, &out);
+  return Narrow(out.view());
+}
+
+TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
+  EXPECT_EQ(JsonOf(StateOf(false, nullptr, nullptr)),
+            "{\"autoAdminLogon\":false,\"userName\":null,\"domainName\":null,"
+            "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
+            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]}\n");
+
+  AutoLogonState state = StateOf(true, u"\u5f20\"\u4e09", u"");
+  state.forceAutoLogon = true;
+  state.hasAutoLogonCount = true;
+  state.autoLogonCount = 4294967295u;
+  state.clearTextPassword = true;
+  state.legalNotice = true;
+  state.wow6432Node = true;
+  EXPECT_EQ(JsonOf(state),
+            "{\"autoAdminLogon\":true,\"userName\":\"\\u5f20\\\"\\u4e09\",\"domainName\":\"\","
+            "\"forceAutoLogon\":true,\"autoLogonCount\":4294967295,\"clearTextPassword\":true,"
+            "\"legalNotice\":true,\"wow6432Node\":true,\"willLogOn\":false,\"blockers\":["
+            "\"legal-notice\",\"logon-count\",\"clear-text-password\",\"wow6432node\"]}\n");
+
+  AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
+  zero.hasAutoLogonCount = true;
+  zero.autoLogonCount = 0;
+  EXPECT_EQ(JsonOf(zero),
+            "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
+            "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
+            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":["
+            "\"logon-count\"]}\n");
+
+  EXPECT_EQ(JsonOf(StateOf(true, u"", nullptr)),
+            "{\"autoAdminLogon\":true,\"userName\":\"\",\"domainName\":null,"
+            "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
+            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":["
+            "\"no-user-name\"]}\n");
+}
+
+// ---------------------------------------------------------------------------
+// The state reader against registry states
+
+struct StateCase {
+  const char* name;
+  void (*setUp)();
+  bool autoAdminLogon;
+  const char* userName;    // UTF-8, null for absent
+  const char* domainName;  // UTF-8, null for absent
+  bool forceAutoLogon;
+  long long autoLogonCount;  // -1 for absent
+  bool clearTextPassword;
+  bool legalNotice;
+  bool wow6432Node;
+  std::vector<std::string> blockers;
+  int exitCode;
+};
+
+void Put(const std::string& path, const std::string& name, const std::string& text) {
+  mem::SetValue(mem::kHkeyLocalMachine, path, name, platform::kRegSz, Sz(text));
+}
+
+const std::vector<StateCase> kStateCases = {
+    {"nothing set", [] {}, false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
+    {"on, plain",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+     },
+     true, "kiosk", nullptr, false, -1, false, false, false, {}, 0},
+    {"on, domain, Chinese name, force",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", Utf8ToCp936("张三"));
+       Put(kWinlogon, "DefaultDomainName", "CORP");
+       Put(kWinlogon, "ForceAutoLogon", "1");
+     },
+     true, "张三", "CORP", true, -1, false, false, false, {}, 0},
+    {"off with a name left",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "0");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kWinlogon, "ForceAutoLogon", "0");
+     },
+     false, "kiosk", nullptr, false, -1, false, false, false, {}, 1},
+    {"a string without its NUL, and other types that are not \"1\"",
+     [] {
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon", platform::kRegSz, "1");
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "ForceAutoLogon", platform::kRegDword,
+                     Dword(1));
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultUserName",
+                     platform::kRegExpandSz, Sz("kiosk"));
+     },
+     true, "kiosk", nullptr, false, -1, false, false, false, {}, 0},
+    {"AutoAdminLogon \"10\" is not on",
+     [] { Put(kWinlogon, "AutoAdminLogon", "10"); },
+     false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
+    {"on without a user name",
+     [] { Put(kWinlogon, "AutoAdminLogon", "1"); },
+     true, nullptr, nullptr, false, -1, false, false, false, {"no-user-name"}, 0},
+    {"logon notice under Winlogon",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kWinlogon, "LegalNoticeCaption", "Notice");
+     },
+     true, "kiosk", nullptr, false, -1, false, true, false, {"legal-notice"}, 0},
+    {"logon notice from the policy",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kPolicy, "LegalNoticeText", "Authorised use only");
+     },
+     true, "kiosk", nullptr, false, -1, false, true, false, {"legal-notice"}, 0},
+    {"empty notices stop nothing",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kWinlogon, "LegalNoticeCaption", "");
+       Put(kPolicy, "LegalNoticeText", "");
+     },
+     true, "kiosk", nullptr, false, -1, false, false, false, {}, 0},
+    {"logon count",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
+                     Dword(3));
+     },
+     true, "kiosk", nullptr, false, 3, false, false, false, {"logon-count"}, 0},
+    {"a logon count that is no REG_DWORD is not read as one",
+     [] { Put(kWinlogon, "AutoLogonCount", "3"); },
+     false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
+    {"clear-text password",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kWinlogon, "DefaultPassword", "hunter2");
+     },
+     true, "kiosk", nullptr, false, -1, true, false, false, {"clear-text-password"}, 0},
+    {"an empty clear-text password is one too",
+     [] { Put(kWinlogon, "DefaultPassword", ""); },
+     false, nullptr, nullptr, false, -1, true, false, false, {"clear-text-password"}, 1},
+    {"values only in the 32-bit view",
+     [] {
+       Put(kWinlogon32, "AutoAdminLogon", "1");
+       Put(kWinlogon32, "DefaultUserName", "kiosk");
+       Put(kWinlogon32, "DefaultPassword", "hunter2");
+     },
+     false, nullptr, nullptr, false, -1, false, false, true, {"wow6432node"}, 1},
+    {"a count only in the 32-bit view",
+     [] {
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon32, "AutoLogonCount", platform::kRegDword,
+                     Dword(2));
+     },
+     false, nullptr, nullptr, false, -1, false, false, true, {"wow6432node"}, 1},
+    {"other values in the 32-bit view are not auto-logon's",
+     [] { Put(kWinlogon32, "Shell", "explorer.exe"); },
+     false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
+    {"everything at once",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kWinlogon, "DefaultDomainName", "LAB");
+       Put(kWinlogon, "DefaultPassword", "hunter2");
+       Put(kPolicy, "LegalNoticeCaption", "Notice");
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
+                     Dword(0));
+       Put(kWinlogon32, "ForceAutoLogon", "1");
+     },
+     true, "kiosk", "LAB", false, 0, true, true, true,
+     {"legal-notice", "logon-count", "clear-text-password", "wow6432node"}, 0},
+};
+
+std::string Utf8Of(const platform::Buffer<char16_t>& text) {
+  std::string out;
+  for (char16_t c : text.view()) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST_F(CliTest, StateReaderFollowsTheRegistryAndWritesNothing) {
+  for (const auto& c : kStateCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    c.setUp();
+    AutoLogonState state;
+    autologon::ReadAutoLogonState(&state);
+    EXPECT_EQ(state.autoAdminLogon, c.autoAdminLogon);
+    EXPECT_EQ(state.hasUserName, c.userName != nullptr);
+    if (c.userName != nullptr) {
+      EXPECT_EQ(Utf8Of(state.userName), c.userName);
+    }
+    EXPECT_EQ(state.hasDomainName, c.domainName != nullptr);
+    if (c.domainName != nullptr) {
+      EXPECT_EQ(Utf8Of(state.domainName), c.domainName);
+    }
+    EXPECT_EQ(state.forceAutoLogon, c.forceAutoLogon);
+    EXPECT_EQ(state.hasAutoLogonCount, c.autoLogonCount >= 0);
+    if (c.autoLogonCount >= 0) {
+      EXPECT_EQ(state.autoLogonCount, c.autoLogonCount);
+    }
+    EXPECT_EQ(state.clearTextPassword, c.clearTextPassword);
+    EXPECT_EQ(state.legalNotice, c.legalNotice);
+    EXPECT_EQ(state.wow6432Node, c.wow6432Node);
+
+    cli::Blocker blockers[cli::kBlockerCount];
+    const std::size_t count = cli::BlockersOf(state, blockers);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) names.emplace_back(cli::BlockerName(blockers[i]));
+    EXPECT_EQ(names, c.blockers);
+    EXPECT_FALSE(AnyWrite()) << "reading the state wrote";
+    EXPECT_EQ(mem::OpenKeyCount(), 0u);
+
+    // The whole command, both forms: the exit code, and no password shown.
+    for (bool json : {false, true}) {
+      mem::Reset();
+      c.setUp();
+      FakeConsole console;
+      std::vector<std::u16string> line = {u"status"};
+      if (json) line.push_back(u"--json");
+      EXPECT_EQ(RunLine(line, &console), c.exitCode);
+      EXPECT_FALSE(Contains(console.out + console.err, u"hunter2"));
+      EXPECT_TRUE(console.err.empty());
+      EXPECT_FALSE(AnyWrite());
+      EXPECT_EQ(console.passwordReads, 0);
+    }
+  }
+}
+
+TEST_F(CliTest, StateReaderReadsTheWinlogonValuesInThe64BitView) {
+  Put(kWinlogon, "AutoAdminLogon", "1");
+  AutoLogonState state;
+  autologon::ReadAutoLogonState(&state);
+  for (const auto& call : mem::Calls()) {
+    if (call.op == "RegOpenKey") {
+      EXPECT_NE(call.arg1 & platform::kKeyWow64_64Key, 0u) << mem::Describe(call);
+      EXPECT_EQ(call.arg1 & platform::kKeyWrite & ~platform::kKeyRead, 0u)
+          << "opened for writing: " << mem::Describe(call);
+    }
+  }
+}
+
+TEST_F(CliTest, StateReaderFindsNoSecondViewOn32BitWindows) {
+  // No WOW64: the 32-bit program's own view is the only one, and the path
+  // under WOW6432Node does not exist.
+  mem::SetWow64Process(false);
+  Put(kWinlogon, "AutoAdminLogon", "1");
+  Put(kWinlogon, "DefaultUserName", "kiosk");
+  AutoLogonState state;
+  autologon::ReadAutoLogonState(&state);
+  EXPECT_TRUE(state.autoAdminLogon);
+  EXPECT_FALSE(state.wow6432Node);
+}
+
+// ---------------------------------------------------------------------------
+// Human status
+
+std::u16string ReportOf(const AutoLogonState& state, Language language) {
+  cli::Text out;
+  cli::WriteStatusReport(state, language, &out);
+  return std::u16string(out.view());
+}
+
+TEST_F(CliTest, StatusSaysWhetherAndAsWhomTheNextStartUpLogsOn) {
+  struct Case {
+    AutoLogonState state;
+    Language language;
+    std::u16string firstLine;
+  };
+  std::vector<Case> cases;
+  cases.push_back({StateOf(true, u"alice", u"CORP"), Language::English,
+                   u"Auto-logon is on: the next start-up logs on as CORP\\alice.\n"});
+  cases.push_back({StateOf(true, u"alice", u""), Language::English,
+                   u"Auto-logon is on: the next start-up logs on as alice.\n"});
+  cases.push_back({StateOf(true, u"alice@corp.example", u"CORP"), Language::English,
+                   u"Auto-logon is on: the next start-up logs on as alice@corp.example.\n"});
+  cases.push_back({StateOf(true, u"alice", u"CORP"), Language::Chinese,
+                   u"\u81ea\u52a8\u767b\u5f55\uff1a\u5df2\u5f00\u542f\uff0c\u4e0b\u6b21\u542f"
+                   u"\u52a8\u5c06\u4ee5\u6b64\u8d26\u6237\u767b\u5f55\uff1aCORP\\alice\u3002\n"});
+  cases.push_back({StateOf(false, u"alice", u"CORP"), Language::English,
+                   u"Auto-logon is off: the next start-up shows the logon screen.\n"});
+  cases.push_back({StateOf(true, nullptr, nullptr), Language::English,
+                   u"Auto-logon is on, but the next start-up will not log anyone on.\n"});
+  AutoLogonState notice = StateOf(true, u"alice", nullptr);
+  notice.legalNotice = true;
+  cases.push_back({std::move(notice), Language::English,
+                   u"Auto-logon is on, but the next start-up will not log anyone on.\n"});
+  for (const auto& c : cases) {
+    const std::u16string report = ReportOf(c.state, c.language);
+    EXPECT_EQ(Narrow(report.substr(0, report.find(u'\n') + 1)), Narrow(c.firstLine));
+  }
+}
+
+TEST_F(CliTest, StatusGivesEachBlockerALineOnHowToClearIt) {
+  AutoLogonState state = StateOf(true, nullptr, nullptr);
+  state.legalNotice = true;
+  state.hasAutoLogonCount = true;
+  state.autoLogonCount = 2;
+  state.clearTextPassword = true;
+  state.wow6432Node = true;
+  for (Language language : {Language::English, Language::Chinese}) {
+    const std::u16string report = ReportOf(state, language);
+    for (const char16_t* line :
+         {u"\n  legal-notice: ", u"\n  no-user-name: ", u"\n  logon-count: ",
+          u"\n  clear-text-password: ", u"\n  wow6432node: "}) {
+      const std::size_t at = report.find(line);
+      ASSERT_NE(at, std::u16string::npos) << Narrow(line) << "\n" << Narrow(report);
+      // One line each, that says what to do.
+      const std::u16string text = report.substr(at + 1, report.find(u'\n', at + 1) - at - 1);
+      EXPECT_TRUE(Contains(text, language == Language::English ? u"To clear" : u"\u6e05\u9664"))
+          << Narrow(text);
+    }
+    EXPECT_TRUE(Contains(report, u"(AutoLogonCount)") || Contains(report, u"AutoLogonCount\uff09"))
+        << Narrow(report);
+  }
+  EXPECT_TRUE(Contains(ReportOf(StateOf(true, u"a", nullptr), Language::English),
+                       u"Nothing stands in the way.\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Bytes in and out
+
+TEST_F(CliTest, PasswordLineIsTheFirstLineWithoutBomOrLineEnd) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"pw", "pw"},
+      {"pw\n", "pw"},
+      {"pw\r\n", "pw"},
+      {"pw\r\nsecond\r\n", "pw"},
+      {"\n", ""},
+      {"\r\n", ""},
+      {"\xEF\xBB\xBFpw\r\n", "pw"},
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBBpw", "\xEF\xBBpw"},
+      {"a\rb\n", "a\rb"},
+      {"pw\r", "pw"},
+      {" pw \t\n", " pw \t"},
+      {"\xE5\xAF\x86\xE7\xA0\x81\n", "\xE5\xAF\x86\xE7\xA0\x81"},
+      {std::string("p\0w\n", 4), std::string("p\0w", 3)},
+  };
+  for (const auto& [bytes, line] : cases) {
+    EXPECT_EQ(cli::PasswordLineOf(bytes), line) << bytes;
+  }
+}
+
+TEST_F(CliTest, RedirectedOutputIsUtf8WithCrLf) {
+  const std::vector<std::pair<std::u16string, std::string>> cases = {
+      {u"", ""},
+      {u"ok\n", "ok\r\n"},
+      {u"\u63d0\u793a\uff1a", "\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A"},
+      {u"\u00e9\u07ff\u0800", "\xC3\xA9\xDF\xBF\xE0\xA0\x80"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
+      {std::u16string(1, char16_t(0xDC00)) + u"x", "\xEF\xBF\xBDx"},
+  };
+  for (const auto& [text, utf8] : cases) {
+    platform::Buffer<char> out;
+    ASSERT_TRUE(cli::EncodeUtf8(text, &out));
+    EXPECT_EQ(std::string(out.view()), utf8);
+  }
+}
+
+TEST_F(CliTest, TextGrowsAndPrintsNumbers) {
+  cli::Text text;
+  for (int i = 0; i < 1000; ++i) text.AppendAscii("0123456789");
+  EXPECT_EQ(text.view().size(), 10000u);
+  cli::Text numbers;
+  for (std::uint32_t n : {0u, 7u, 10u, 4294967295u}) {
+    numbers.AppendNumber(n);
+    numbers.Append(u' ');
+  }
+  EXPECT_EQ(Narrow(numbers.view()), "0 7 10 4294967295 ");
+  EXPECT_FALSE(text.failed());
+}
+
+}  // namespace

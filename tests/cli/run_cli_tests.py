@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO
+
+Runs the real velmora-cli.exe under Wine as a script would: arguments, the
+password through a pipe, exit codes, output read back from files, the
+prefix's registry set up and read back with Wine's own reg.exe, and
+"status --json" parsed with the json module.
+
+Under Wine LsaStorePrivateData is a stub that fails, so "on" ends with exit 1
+and auto-logon rolled back; LogonUserW always succeeds, so the refusal (exit
+4) is tested natively only.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
+
+WINLOGON = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon"
+WINLOGON32 = (r"HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Microsoft\Windows NT"
+              r"\CurrentVersion\Winlogon")
+POLICY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System"
+OUR_VALUES = ["AutoAdminLogon", "DefaultUserName", "DefaultDomainName", "DefaultPassword",
+              "ForceAutoLogon", "AutoLogonCount", "LegalNoticeCaption", "LegalNoticeText"]
+PASSWORD = "Pw-\u00e9\u5bc6\u7801-7331"
+
+ENGLISH = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+CHINESE = {"LANG": "zh_CN.UTF-8", "LC_ALL": "zh_CN.UTF-8"}
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+    return condition
+
+
+class Wine:
+    def __init__(self, prefix, exe):
+        self.exe = os.path.abspath(exe)
+        self.tmp = tempfile.mkdtemp(prefix="velmora-cli-test.")
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=prefix, WINEARCH="win64",
+                        WINEDEBUG=self.env.get("WINEDEBUG", "-all"),
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.update(ENGLISH)
+        # The prefix the other Wine tests use, made the same way on first use.
+        subprocess.run([WINE_RUN, prefix, "cmd.exe", "/c", "exit", "0"],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+
+    def dos(self, path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def wine(self, args, stdin=None, env=None):
+        """Runs wine ARGS; gives (exit code, stdout bytes, stderr bytes).
+
+        Output goes to files: Wine's helper processes inherit the handles and
+        may outlive the program, so a pipe would not end with it.
+        """
+        out_path = os.path.join(self.tmp, "out")
+        err_path = os.path.join(self.tmp, "err")
+        run_env = dict(self.env)
+        run_env.update(env or {})
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            proc = subprocess.Popen(["wine"] + args, env=run_env, stdout=out, stderr=err,
+                                    stdin=subprocess.PIPE if stdin is not None
+                                    else subprocess.DEVNULL)
+            if stdin is not None:
+                try:
+                    proc.stdin.write(stdin)
+                    proc.stdin.close()
+                except BrokenPipeError:
+                    pass
+            rc = proc.wait(timeout=300)
+        with open(out_path, "rb") as f:
+            out_bytes = f.read()
+        with open(err_path, "rb") as f:
+            err_bytes = f.read()
+        return rc, out_bytes, err_bytes
+
+    def cli(self, args, stdin=None, env=None):
+        return self.wine([self.exe] + args, stdin=stdin, env=env)
+
+    def reg_import(self, lines, view):
+        """Imports a .reg file (UTF-16, so any text goes in) into one view."""
+        path = os.path.join(self.tmp, "state.reg")
+        text = "Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n"
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-16"))
+        rc, out, err = self.wine(["reg", "import", self.dos(path), "/reg:" + view])
+        if rc != 0:
+            raise RuntimeError("reg import failed: %r %r" % (out, err))
+
+    def reset(self, v64=None, policy=None):
+        """Removes every value auto-logon involves from both views (the 32-bit
+        one by its physical path), then sets v64 and policy in one import."""
+        lines = []
+        for key, names in ((WINLOGON, OUR_VALUES), (WINLOGON32, OUR_VALUES),
+                           (POLICY, OUR_VALUES[-2:])):
+            lines += ["[%s]" % key] + ['"%s"=-' % name for name in names] + [""]
+        lines += self.value_lines(WINLOGON, v64 or {}) + self.value_lines(POLICY, policy or {})
+        self.reg_import(lines, "64")
+
+    @staticmethod
+    def value_lines(key, values):
+        if not values:
+            return []
+        lines = ["[%s]" % key]
+        for name, value in values.items():
+            if isinstance(value, int):
+                lines.append('"%s"=dword:%08x' % (name, value))
+            else:
+                lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
+        return lines + [""]
+
+    def set_values(self, values, view="64", key=WINLOGON):
+        self.reg_import(self.value_lines(key, values), view)
+
+    def query(self, view="64", key=WINLOGON):
+        """The values of a key as {name: (type, data)}, read by reg.exe."""
+        rc, out, _ = self.wine(["reg", "query", key, "/reg:" + view])
+        values = {}
+        if rc != 0:
+            return values
+        for line in out.decode("utf-8", "replace").splitlines():
+            if not line.startswith("    "):
+                continue
+            parts = line.strip().split("    ", 2)
+            if len(parts) >= 2:
+                values[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+        return values
+
+
+def text_of(data, what):
+    """Redirected output is UTF-8 without a byte order mark."""
+    check(not data.startswith(b"\xef\xbb\xbf"), what + ": no byte order mark")
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        check(False, what + ": output is not UTF-8: %r" % data[:80])
+        return data.decode("utf-8", "replace")
+
+
+def password_forms(password):
+    forms = [password.encode("utf-8"), password.encode("utf-16-le")]
+    for codec in ("gbk", "cp1252"):
+        try:
+            forms.append(password.encode(codec))
+        except UnicodeEncodeError:
+            pass
+    # Its ASCII part alone must not show either.
+    forms.append(b"7331")
+    return forms
+
+
+def no_password_in(out, err, what, password=PASSWORD):
+    for form in password_forms(password):
+        check(form not in out and form not in err, what + ": the password shows in the output")
+
+
+def pipe(password=PASSWORD, ending="\n"):
+    return (password + ending).encode("utf-8")
+
+
+# ---------------------------------------------------------------------------
+# Scenarios
+
+
+def help_and_usage(w):
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "sentinel"})
+    before = w.query()
+    rc, out, err = w.cli(["--help"])
+    check(rc == 0, "--help exits 0, got %d" % rc)
+    check("Usage:" in text_of(out, "--help") and err == b"", "--help prints usage to stdout")
+    usage_lines = [
+        [], ["enable"], ["on"], ["on", ""], ["on", "kiosk", "extra"],
+        ["on", "kiosk", "--password", "x"], ["on", "kiosk", "-p", "x"], ["on", "kiosk", "--pw=x"],
+        ["off", "now"], ["status", "--xml"], ["status", "--json", "x"], ["--help", "on"],
+    ]
+    for args in usage_lines:
+        rc, out, err = w.cli(args, stdin=pipe())
+        check(rc == 2, "%r exits 2, got %d" % (args, rc))
+        check(out == b"", "%r prints nothing to stdout" % args)
+        check("Usage:" in text_of(err, repr(args)), "%r prints the usage to stderr" % args)
+        no_password_in(out, err, repr(args))
+    check(w.query() == before, "usage errors left the Winlogon key as it was")
+
+
+def on_through_a_pipe(w):
+    # Each way a script hands the password over: a pipe with LF, CR LF, a
+    # BOM, no line end; the outcome under Wine is the same.
+    for stdin in (pipe(), pipe(ending="\r\n"), b"\xef\xbb\xbf" + pipe(ending="\r\nrest\r\n"),
+                  PASSWORD.encode("utf-8")):
+        w.reset()
+        rc, out, err = w.cli(["on", "CORP\\kiosk", "--after-logoff"], stdin=stdin)
+        what = "on with %r" % stdin[:6]
+        check(rc == 1, what + ": exits 1 under Wine (its LSA store is a stub), got %d" % rc)
+        check(text_of(err, what) ==
+              "Note: setting the system to log on automatically failed!\r\n",
+              what + ": the failure line on stderr, got %r" % err)
+        check(out == b"", what + ": nothing on stdout")
+        no_password_in(out, err, what)
+        values = w.query("64")
+        check(values.get("AutoAdminLogon") == ("REG_SZ", "0"),
+              what + ": auto-logon rolled back, got %r" % (values.get("AutoAdminLogon"),))
+        check(values.get("DefaultUserName") == ("REG_SZ", "kiosk"), what + ": DefaultUserName")
+        check(values.get("DefaultDomainName") == ("REG_SZ", "CORP"), what + ": DefaultDomainName")
+        check(values.get("ForceAutoLogon") == ("REG_SZ", "1"), what + ": ForceAutoLogon")
+        check("DefaultPassword" not in values, what + ": no clear-text password")
+        for name, (_, data) in values.items():
+            check(PASSWORD not in data, what + ": the password landed in " + name)
+        leaked = [n for n in w.query("32") if n in OUR_VALUES]
+        check(not leaked, what + ": nothing in the 32-bit view, got %r" % leaked)
+
+    # A name the ANSI code page cannot hold is refused before any write.
+    w.reset()
+    rc, out, err = w.cli(["on", "\ud55c\uae00"], stdin=pipe())
+    check(rc == 5, "unsavable name exits 5, got %d" % rc)
+    check(not [n for n in w.query("64") if n in OUR_VALUES], "unsavable name wrote nothing")
+    # An empty name part ("CORP\") is the empty-name case.
+    rc, out, err = w.cli(["on", "CORP\\"], stdin=pipe())
+    check(rc == 2, "CORP\\ exits 2, got %d" % rc)
+    no_password_in(out, err, "unsavable and empty names")
+
+    # A Chinese name goes through code page 936 and reads back the same.
+    w.reset()
+    rc, out, err = w.cli(["on", "\u5f20\u4e09"], stdin=pipe(), env=CHINESE)
+    check(rc == 1, "on \u5f20\u4e09 under code page 936 exits 1 under Wine, got %d" % rc)
+    rc, out, _ = w.cli(["status", "--json"], env=CHINESE)
+    state = json.loads(text_of(out, "status --json"))
+    check(state["userName"] == "\u5f20\u4e09", "the Chinese name reads back, got %r" % state)
+    w.reset()
+
+
+def off(w):
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "ForceAutoLogon": "1",
+             "DefaultPassword": PASSWORD})
+    for attempt in ("first", "second"):
+        rc, out, err = w.cli(["off"], stdin=pipe())
+        check(rc == 0, "off (%s) exits 0, got %d: %r" % (attempt, rc, err))
+        check(text_of(out, "off") == "Note: cancelling the system's automatic logon succeeded!\r\n",
+              "off (%s): its line on stdout, got %r" % (attempt, out))
+        check(err == b"", "off: nothing on stderr")
+        no_password_in(out, err, "off")
+        values = w.query("64")
+        check(values.get("AutoAdminLogon") == ("REG_SZ", "0"), "off: AutoAdminLogon is 0")
+        check("ForceAutoLogon" not in values, "off: ForceAutoLogon deleted")
+        check("DefaultPassword" not in values, "off: clear-text password deleted")
+        check(values.get("DefaultUserName") == ("REG_SZ", "kiosk"), "off: DefaultUserName stays")
+    rc, out, _ = w.cli(["status", "--json"])
+    check(rc == 1, "status after off exits 1, got %d" % rc)
+    w.reset()
+
+
+# Each state: what to set (64-bit view, 32-bit view, policy key), then the
+# JSON and exit code status must give.
+BASE = {"autoAdminLogon": False, "userName": None, "domainName": None, "forceAutoLogon": False,
+        "autoLogonCount": None, "clearTextPassword": False, "blockers": []}
+
+STATES = [
+    ("nothing set", {}, {}, {}, {}, 1),
+    ("on", {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "willLogOn": True}, 0),
+    ("on in a domain, after log-off, with a count",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultDomainName": "LAB",
+      "ForceAutoLogon": "1", "AutoLogonCount": 3}, {}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "domainName": "LAB", "forceAutoLogon": True,
+      "autoLogonCount": 3, "blockers": ["logon-count"], "willLogOn": True}, 0),
+    ("off with a name",
+     {"AutoAdminLogon": "0", "DefaultUserName": "kiosk"}, {}, {},
+     {"userName": "kiosk", "willLogOn": False}, 1),
+    ("on without a name", {"AutoAdminLogon": "1"}, {}, {},
+     {"autoAdminLogon": True, "blockers": ["no-user-name"], "willLogOn": False}, 0),
+    ("logon notice under Winlogon",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "LegalNoticeCaption": "Notice"}, {}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "legalNotice": True,
+      "blockers": ["legal-notice"], "willLogOn": False}, 0),
+    ("logon notice from the policy",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {},
+     {"LegalNoticeText": "Authorised use only"},
+     {"autoAdminLogon": True, "userName": "kiosk", "legalNotice": True,
+      "blockers": ["legal-notice"], "willLogOn": False}, 0),
+    ("empty notices",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "LegalNoticeCaption": ""}, {},
+     {"LegalNoticeText": ""},
+     {"autoAdminLogon": True, "userName": "kiosk", "willLogOn": True}, 0),
+    ("clear-text password",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}, {}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "clearTextPassword": True,
+      "blockers": ["clear-text-password"], "willLogOn": True}, 0),
+    ("a name with quotes, backslash and non-ASCII",
+     {"AutoAdminLogon": "1", "DefaultUserName": "k\"i\\\u00e9"}, {}, {},
+     {"autoAdminLogon": True, "userName": "k\"i\\\u00e9", "willLogOn": True}, 0),
+]
+
+VIEW_STATES = [
+    ("values only in the 32-bit view", {},
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}, {},
+     {"wow6432Node": True, "blockers": ["wow6432node"], "willLogOn": False}, 1),
+    ("on, with a count only in the 32-bit view",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {"AutoLogonCount": 2}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "wow6432Node": True,
+      "blockers": ["wow6432node"], "willLogOn": True}, 0),
+    ("everything at once",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD,
+      "AutoLogonCount": 0},
+     {"ForceAutoLogon": "1"}, {"LegalNoticeCaption": "Notice"},
+     {"autoAdminLogon": True, "userName": "kiosk", "autoLogonCount": 0,
+      "clearTextPassword": True, "legalNotice": True, "wow6432Node": True, "willLogOn": False,
+      "blockers": ["legal-notice", "logon-count", "clear-text-password", "wow6432node"]}, 0),
+]
+
+
+def check_states(w, states, check_no_writes):
+    for name, v64, v32, policy, expected, code in states:
+        w.reset(v64, policy)
+        if v32:
+            w.set_values(v32, "32")
+        if check_no_writes:
+            before = (w.query("64"), w.query("32"), w.query("64", POLICY))
+
+        rc, out, err = w.cli(["status", "--json"])
+        check(rc == code, "%s: status --json exits %d, got %d" % (name, code, rc))
+        check(all(b < 0x80 for b in out), "%s: JSON is pure ASCII: %r" % (name, out))
+        try:
+            got = json.loads(out.decode("ascii", "replace"))
+        except ValueError:
+            check(False, "%s: not one JSON object: %r" % (name, out))
+            continue
+        want = dict(BASE, legalNotice=False, wow6432Node=False, willLogOn=False)
+        want.update(expected)
+        for key, value in want.items():
+            check(got.get(key, "<missing>") == value,
+                  "%s: %s is %r, want %r" % (name, key, got.get(key, "<missing>"), value))
+        check(isinstance(got.get("autoLogonCount"), (int, type(None))),
+              "%s: autoLogonCount is a number or null" % name)
+        no_password_in(out, err, name + " (json)")
+
+        rc, out, err = w.cli(["status"])
+        check(rc == code, "%s: status exits %d, got %d" % (name, code, rc))
+        report = text_of(out, name)
+        for blocker in want["blockers"]:
+            check("  %s: " % blocker in report, "%s: the report names %s" % (name, blocker))
+        if want["willLogOn"]:
+            account = (want["domainName"] + "\\" if want["domainName"] else "") + want["userName"]
+            check(report.startswith("Auto-logon is on: the next start-up logs on as %s." % account),
+                  "%s: the report says who logs on: %r" % (name, report[:120]))
+        no_password_in(out, err, name)
+        if check_no_writes:
+            check(before == (w.query("64"), w.query("32"), w.query("64", POLICY)),
+                  "%s: status wrote nothing" % name)
+    w.reset()
+
+
+def status_states(w):
+    check_states(w, STATES, check_no_writes=False)
+
+
+def status_32bit_view(w):
+    # Every value in both views and the policy key read back afterwards too:
+    # status writes nothing.
+    check_states(w, VIEW_STATES, check_no_writes=True)
+
+
+def languages(w):
+    w.reset()
+    cases = [
+        (CHINESE, ["status"], "\u81ea\u52a8\u767b\u5f55\uff1a\u5df2\u5173\u95ed"),
+        (ENGLISH, ["status"], "Auto-logon is off"),
+        (CHINESE, ["off"], "\u63d0\u793a\uff1a\u7cfb\u7edf\u53d6\u6d88\u81ea\u52a8\u767b\u5f55"
+                           "\u6267\u884c\u6210\u529f\uff01\r\n"),
+        (ENGLISH, ["off"], "Note: cancelling the system's automatic logon succeeded!\r\n"),
+        (CHINESE, ["--help"], "\u7528\u6cd5\uff1a"),
+        (ENGLISH, ["--help"], "Usage:"),
+        ({"LANG": "C", "LC_ALL": "C"}, ["--help"], "Usage:"),
+    ]
+    for env, args, expected in cases:
+        rc, out, err = w.cli(args, env=env)
+        text = text_of(out, "%s %r" % (env["LANG"], args))
+        check(expected in text, "%s %r: want %r in %r" % (env["LANG"], args, expected, text[:200]))
+    # The failure line of "on" under Chinese: the window's own text.
+    rc, out, err = w.cli(["on", "kiosk"], stdin=pipe(), env=CHINESE)
+    check(text_of(err, "zh on") ==
+          "\u63d0\u793a\uff1a\u7cfb\u7edf\u8bbe\u7f6e\u4e3a\u81ea\u52a8\u767b\u5f55\u6267\u884c"
+          "\u5931\u8d25\uff01\r\n", "zh on: the window's failure text, got %r" % err)
+    # Usage errors in Chinese.
+    rc, out, err = w.cli(["on"], env=CHINESE)
+    check(rc == 2 and "\u7528\u6cd5\uff1a" in text_of(err, "zh usage"), "zh usage error")
+    w.reset()
+
+
+def password_never_shown(w):
+    w.reset()
+    runs = [
+        ["on", "kiosk"], ["on", ".\\kiosk", "--after-logoff"], ["on", "kiosk@corp.example"],
+        ["on", "\ud55c\uae00"], ["on", "CORP\\"], ["off"], ["status"], ["status", "--json"],
+        ["--help"], ["on"], ["on", "kiosk", "x"],
+    ]
+    for env in (ENGLISH, CHINESE):
+        for args in runs:
+            for stdin in (pipe(), pipe(ending="\r\n")):
+                rc, out, err = w.cli(args, stdin=stdin, env=env)
+                no_password_in(out, err, "%s %r" % (env["LANG"], args))
+    # Not even when it stands in the registry in clear.
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD})
+    w.set_values({"DefaultPassword": PASSWORD}, "32")
+    for env in (ENGLISH, CHINESE):
+        for args in (["status"], ["status", "--json"]):
+            rc, out, err = w.cli(args, env=env)
+            no_password_in(out, err, "clear-text %s %r" % (env["LANG"], args))
+    w.reset()
+
+
+SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
+                                     status_32bit_view, languages, password_never_shown)}
+
+
+def main():
+    prefix, exe, scenario = sys.argv[1:4]
+    if not os.path.isfile(exe):
+        print("FAIL: %s is not built" % exe, file=sys.stderr)
+        return 1
+    w = Wine(prefix, exe)
+    try:
+        SCENARIOS[scenario](w)
+    finally:
+        try:
+            w.reset()
+        except Exception as error:  # the scenario's own failure matters more
+            print("clean-up: %s" % error, file=sys.stderr)
+    if failures:
+        print("%d check(s) failed in %s" % (len(failures), scenario), file=sys.stderr)
+        return 1
+    print("PASS: %s" % scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -3,19 +3,24 @@
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace autologon {
 
 const char WinlogonKeyPath[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 const char16_t DefaultPasswordSecretName[] = u"DefaultPassword";
 
+const char PolicySystemKeyPath[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
 namespace {
 
-using Func_Reg::RegResult;
 using Func_Reg::RegView;
 
 // Winlogon is a 64-bit process on 64-bit Windows: without the 64-bit view a
-// 32-bit program would write to WOW6432Node, which it never reads.
+// 32-bit program would read and write WOW6432Node, which it never reads.
 constexpr RegView kWinlogonView = RegView::Registry64;
 
 // Owns one LSA policy handle.
@@ -34,6 +39,26 @@ class ScopedPolicy {
   platform::LsaHandle handle_ = 0;
 };
 
+// Owns one logon token.
+class ScopedToken {
+ public:
+  ScopedToken() = default;
+  ScopedToken(const ScopedToken&) = delete;
+  ScopedToken& operator=(const ScopedToken&) = delete;
+  ~ScopedToken() {
+    if (token_ != 0) platform::CloseToken(token_);
+  }
+  platform::Token* Receive() { return &token_; }
+
+ private:
+  platform::Token token_ = 0;
+};
+
+bool IsAbsent(platform::Status status) {
+  return status == platform::kErrorFileNotFound ||
+         status == platform::kStatusObjectNameNotFound;
+}
+
 // Gathers the results of one action's writes. A failed write does not stop
 // the ones after it; it only changes what the action reports.
 class Outcome {
@@ -45,10 +70,11 @@ class Outcome {
       denied_ = true;
     }
   }
-  // Removing a value that is already gone leaves the wanted state.
+  // Removing something that is already gone leaves the wanted state.
   void Delete(platform::Status status) {
-    if (status != platform::kErrorFileNotFound) Write(status);
+    if (!IsAbsent(status)) Write(status);
   }
+  bool Failed() const { return failed_; }
   AutoLogonStatus Verdict(AutoLogonStatus success, AutoLogonStatus failure) const {
     if (denied_) return AutoLogonStatus::NeedsAdministrator;
     return failed_ ? failure : success;
@@ -59,16 +85,25 @@ class Outcome {
   bool denied_ = false;
 };
 
-platform::Status StorePasswordSecret(std::string_view password) {
-  platform::Buffer<char16_t> wide;
-  const platform::Status converted =
-      platform::AnsiToWide(Func_Reg::FirstLineOf(password), &wide);
-  if (converted != platform::kErrorSuccess) return converted;
+platform::Status StorePasswordSecret(std::u16string_view password) {
   ScopedPolicy policy;
   const platform::Status opened =
       platform::LsaOpen(platform::kPolicyCreateSecret, policy.Receive());
   if (opened != platform::kErrorSuccess) return opened;
-  return platform::LsaStoreSecret(policy.Get(), DefaultPasswordSecretName, wide.view());
+  return platform::LsaStoreSecret(policy.Get(), DefaultPasswordSecretName, password);
+}
+
+// A secret already gone is what switching off wants; a policy that cannot
+// be opened is a failure all the same.
+void DeletePasswordSecret(Outcome* outcome) {
+  ScopedPolicy policy;
+  const platform::Status opened =
+      platform::LsaOpen(platform::kPolicyCreateSecret, policy.Receive());
+  if (opened != platform::kErrorSuccess) {
+    outcome->Write(opened);
+    return;
+  }
+  outcome->Delete(platform::LsaDeleteSecret(policy.Get(), DefaultPasswordSecretName));
 }
 
 platform::Status WriteWinlogon(const char* name, std::string_view value) {
@@ -77,6 +112,105 @@ platform::Status WriteWinlogon(const char* name, std::string_view value) {
 
 platform::Status DeleteWinlogon(const char* name) {
   return Func_Reg::DeleteRegValue(WinlogonKeyPath, name, kWinlogonView).error;
+}
+
+// A string value that holds at least one character. Notices may be set as
+// REG_SZ or, by security templates, as REG_MULTI_SZ.
+bool HoldsText(const char* keyPath, const char* name) {
+  std::uint32_t type = 0;
+  platform::Buffer<char> data;
+  if (!Func_Reg::ReadRegValue(keyPath, name, &type, &data, kWinlogonView)) return false;
+  const bool isString = type == platform::kRegSz || type == platform::kRegExpandSz ||
+                        type == platform::kRegMultiSz;
+  return isString && !data.empty() && data.view()[0] != '\0';
+}
+
+// The account as Winlogon will pair it: DefaultDomainName and
+// DefaultUserName, and the domain LogonUserW checks the password against.
+struct Account {
+  platform::Buffer<char16_t> name;
+  platform::Buffer<char16_t> domain;  // "DOMAIN\name" and ".\name" only
+  bool typedDomain = false;
+  bool principal = false;  // name@domain: no domain of its own
+};
+
+// Gives the status to stop with, or nothing to go on with.
+bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatus* stop) {
+  const std::u16string_view line = Func_Reg::FirstLineOf(userName);
+  const std::size_t slash = line.find(u'\\');
+  std::u16string_view name = line;
+  if (slash != std::u16string_view::npos) {
+    name = line.substr(slash + 1);
+    const std::u16string_view domain = line.substr(0, slash);
+    account->typedDomain = true;
+    platform::Status got = platform::kErrorSuccess;
+    if (domain == u".") {
+      got = platform::ComputerName(&account->domain);
+    } else if (!account->domain.Assign(domain)) {
+      got = platform::kErrorOutOfMemory;
+    }
+    if (got != platform::kErrorSuccess) {
+      *stop = AutoLogonStatus::SwitchOnFailed;
+      return false;
+    }
+  }
+  if (name.empty()) {
+    *stop = AutoLogonStatus::EmptyUserName;
+    return false;
+  }
+  if (!account->name.Assign(name)) {
+    *stop = AutoLogonStatus::SwitchOnFailed;
+    return false;
+  }
+  account->principal = !account->typedDomain && name.find(u'@') != std::u16string_view::npos;
+  return true;
+}
+
+// The domain a plain name is checked in: the DefaultDomainName that stays
+// in force, else this computer.
+void DomainInForce(platform::Buffer<char16_t>* domain) {
+  std::uint32_t type = 0;
+  platform::Buffer<char> data;
+  if (Func_Reg::ReadRegValue(WinlogonKeyPath, "DefaultDomainName", &type, &data, kWinlogonView) &&
+      type == platform::kRegSz) {
+    const std::string_view text = Func_Reg::FirstLineOf(data.view());
+    if (!text.empty() && platform::AnsiToWide(text, domain) == platform::kErrorSuccess) return;
+  }
+  if (platform::ComputerName(domain) != platform::kErrorSuccess) domain->Clear();
+  if (domain->empty()) domain->Assign(u".");
+}
+
+platform::Status TryLogon(const Account& account, const char16_t* domain,
+                          const platform::Buffer<char16_t>& password) {
+  ScopedToken token;
+  return platform::LogOnUser(account.name.c_str(), domain, password.c_str(), token.Receive());
+}
+
+// Only a definite "wrong name or password" refuses: any other answer (a
+// blank password the policy forbids over the network, no logon server, a
+// logon type not granted) may still let the console log on.
+bool PasswordRefused(const Account& account, const platform::Buffer<char16_t>& password) {
+  platform::Buffer<char16_t> domain;
+  const char16_t* checkIn = nullptr;
+  if (account.typedDomain) {
+    checkIn = account.domain.c_str();
+  } else if (!account.principal) {
+    DomainInForce(&domain);
+    checkIn = domain.c_str();
+  }
+  if (TryLogon(account, checkIn, password) != platform::kErrorLogonFailure) return false;
+  // A Microsoft account signs on to this computer under its own domain.
+  return !account.principal ||
+         TryLogon(account, u"MicrosoftAccount", password) == platform::kErrorLogonFailure;
+}
+
+// The user-name parts in the ANSI code page, which the registry calls take.
+bool ToAnsi(std::u16string_view text, platform::Buffer<char>* ansi, AutoLogonStatus* stop) {
+  const platform::Status converted = platform::WideToAnsi(text, ansi);
+  if (converted == platform::kErrorSuccess) return true;
+  *stop = converted == platform::kErrorNoUnicodeTranslation ? AutoLogonStatus::UnsavableCharacter
+                                                           : AutoLogonStatus::SwitchOnFailed;
+  return false;
 }
 
 struct StatusTexts {
@@ -110,11 +244,21 @@ constexpr StatusTexts kTexts[] = {
        "\xbc\xd6\xb4\xd0\xd0\xca\xa7\xb0\xdc\xa3\xa1",
        u"\u63d0\u793a\uff1a\u7cfb\u7edf\u53d6\u6d88\u81ea\u52a8\u767b\u5f55\u6267\u884c\u5931"
        u"\u8d25\uff01"},
-      {"\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xbb\xf2\xc3\xdc\xc2\xeb\xba\xac\xd3"
-       "\xd0\xce\xde\xb7\xa8\xb1\xa3\xb4\xe6\xb5\xc4\xd7\xd6\xb7\xfb\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7528\u6237\u540d\u6216\u5bc6\u7801\u542b\u6709\u65e0\u6cd5\u4fdd"
-       u"\u5b58\u7684\u5b57\u7b26\uff01"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xba\xac\xd3\xd0\xce\xde\xb7\xa8\xb1"
+       "\xa3\xb4\xe6\xb5\xc4\xd7\xd6\xb7\xfb\xa3\xa1",
+       u"\u63d0\u793a\uff1a\u7528\u6237\u540d\u542b\u6709\u65e0\u6cd5\u4fdd\u5b58\u7684\u5b57"
+       u"\u7b26\uff01"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xbb\xf2\xc3\xdc\xc2\xeb\xb2\xbb\xd5"
+       "\xfd\xc8\xb7\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
+       u"\u63d0\u793a\uff1a\u7528\u6237\u540d\u6216\u5bc6\u7801\u4e0d\u6b63\u786e\uff0c\u672a"
+       u"\u505a\u66f4\u6539\uff01"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd2\xd1\xc9\xe8\xd6\xc3\xa3\xac\xb5\xab\xb5\xc7\xc2\xbc\xc9"
+       "\xf9\xc3\xf7\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
+       u"\u63d0\u793a\uff1a\u5df2\u8bbe\u7f6e\uff0c\u4f46\u767b\u5f55\u58f0\u660e\u4f1a\u963b"
+       u"\u6b62\u81ea\u52a8\u767b\u5f55\uff01"},
 };
+static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == kAutoLogonStatusCount,
+              "one text for every status");
 
 }  // namespace
 
@@ -150,41 +294,71 @@ platform::Buffer<char16_t> InitialUserNameW() {
   return wide;
 }
 
-AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
-                               bool logOnAgainAfterLogOff) {
-  if (userName.empty()) return AutoLogonStatus::EmptyUserName;
-  Outcome outcome;
-  outcome.Write(WriteWinlogon("AutoAdminLogon", "1"));
-  outcome.Write(WriteWinlogon("DefaultUserName", userName));
-  // The password goes to the LSA store, where Winlogon looks first; a
-  // clear-text value beside it would be readable by every local user.
-  outcome.Write(StorePasswordSecret(password));
-  outcome.Delete(DeleteWinlogon("DefaultPassword"));
-  if (logOnAgainAfterLogOff) outcome.Write(WriteWinlogon("ForceAutoLogon", "1"));
-  return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
-}
-
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff) {
   if (userName.empty()) return AutoLogonStatus::EmptyUserName;
+  AutoLogonStatus stop = AutoLogonStatus::SwitchOnFailed;
+  Account account;
   platform::Buffer<char> ansiName;
-  platform::Buffer<char> ansiPassword;
-  platform::Status converted = platform::WideToAnsi(userName, &ansiName);
-  if (converted == platform::kErrorSuccess) {
-    converted = platform::WideToAnsi(password, &ansiPassword);
+  platform::Buffer<char> ansiDomain;
+  if (!ParseAccount(userName, &account, &stop) || !ToAnsi(account.name.view(), &ansiName, &stop) ||
+      (account.typedDomain && !ToAnsi(account.domain.view(), &ansiDomain, &stop))) {
+    return stop;
   }
-  if (converted == platform::kErrorNoUnicodeTranslation) {
-    return AutoLogonStatus::UnsavableCharacter;
+  // The password stays UTF-16 from the window to the LSA store.
+  platform::Buffer<char16_t> secret;
+  if (!secret.Assign(Func_Reg::FirstLineOf(password))) return AutoLogonStatus::SwitchOnFailed;
+  if (PasswordRefused(account, secret)) return AutoLogonStatus::WrongPassword;
+
+  Outcome outcome;
+  outcome.Write(WriteWinlogon("AutoAdminLogon", "1"));
+  if (account.typedDomain) outcome.Write(WriteWinlogon("DefaultDomainName", ansiDomain.view()));
+  outcome.Write(WriteWinlogon("DefaultUserName", ansiName.view()));
+  // Winlogon looks in the LSA store first; a clear-text value beside it
+  // would be readable by every local user.
+  outcome.Write(StorePasswordSecret(secret.view()));
+  outcome.Delete(DeleteWinlogon("DefaultPassword"));
+  if (logOnAgainAfterLogOff) outcome.Write(WriteWinlogon("ForceAutoLogon", "1"));
+  // A count left by another tool would switch auto-logon off again after
+  // a few start-ups.
+  outcome.Delete(DeleteWinlogon("AutoLogonCount"));
+  if (outcome.Failed()) {
+    // Half a switch would make Windows try a logon that cannot succeed.
+    WriteWinlogon("AutoAdminLogon", "0");
+    return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
-  if (converted != platform::kErrorSuccess) return AutoLogonStatus::SwitchOnFailed;
-  return ApplyAutoLogon(ansiName.view(), ansiPassword.view(), logOnAgainAfterLogOff);
+  return LegalNoticeStopsAutoLogon() ? AutoLogonStatus::SwitchedOnButNotice
+                                     : AutoLogonStatus::SwitchedOn;
+}
+
+AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
+                               bool logOnAgainAfterLogOff) {
+  if (userName.empty()) return AutoLogonStatus::EmptyUserName;
+  platform::Buffer<char16_t> wideName;
+  platform::Buffer<char16_t> widePassword;
+  if (platform::AnsiToWide(userName, &wideName) != platform::kErrorSuccess ||
+      platform::AnsiToWide(password, &widePassword) != platform::kErrorSuccess) {
+    return AutoLogonStatus::SwitchOnFailed;
+  }
+  return ApplyAutoLogonW(wideName.view(), widePassword.view(), logOnAgainAfterLogOff);
 }
 
 AutoLogonStatus CancelAutoLogon() {
   Outcome outcome;
   outcome.Write(WriteWinlogon("AutoAdminLogon", "0"));
   outcome.Delete(DeleteWinlogon("ForceAutoLogon"));
+  // Nothing needs the password once auto-logon is off; a stored one with no
+  // use is what attack tools look for.
+  DeletePasswordSecret(&outcome);
+  outcome.Delete(DeleteWinlogon("DefaultPassword"));
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
+}
+
+bool LegalNoticeStopsAutoLogon() {
+  const char* const keys[] = {WinlogonKeyPath, PolicySystemKeyPath};
+  return std::any_of(std::begin(keys), std::end(keys), [](const char* key) {
+    return HoldsText(key, "LegalNoticeCaption") || HoldsText(key, "LegalNoticeText");
+  });
 }
 
 }  // namespace autologon

@@ -4,12 +4,15 @@
 
 #include "platform/Buffer.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace autologon {
 
 // The machine-wide key that Winlogon reads at start-up and log-off.
 extern const char WinlogonKeyPath[];
+// The group-policy key whose logon notice Winlogon shows as well.
+extern const char PolicySystemKeyPath[];
 // The LSA private data that holds the auto-logon password.
 extern const char16_t DefaultPasswordSecretName[];
 
@@ -18,10 +21,13 @@ enum class AutoLogonStatus {
   SwitchedOn,          // every write of switching on succeeded
   SwitchedOff,         // every write of switching off succeeded
   NeedsAdministrator,  // a write was refused for lack of rights
-  SwitchOnFailed,
+  SwitchOnFailed,      // auto-logon was left off
   SwitchOffFailed,
-  UnsavableCharacter,  // a character the ANSI code page cannot hold; nothing written
+  UnsavableCharacter,  // the user name holds a character the ANSI code page lacks
+  WrongPassword,       // Windows refused the name or password; nothing written
+  SwitchedOnButNotice, // switched on, but a logon notice will stop it at start-up
 };
+constexpr std::size_t kAutoLogonStatusCount = 9;
 
 // The status text in code page 936, as the program holds it. Its data() is
 // also a C string.
@@ -34,13 +40,20 @@ std::u16string_view StatusTextW(AutoLogonStatus status);
 platform::Buffer<char> InitialUserName();
 platform::Buffer<char16_t> InitialUserNameW();
 
-// Texts are in the ANSI code page. The caller wipes its own password copy.
-AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
-                               bool logOnAgainAfterLogOff);
-// The window's UTF-16 fields, converted to the ANSI code page first; a
-// character the code page cannot hold refuses the whole action.
+// Switches on. The user name may be "DOMAIN\name", ".\name" (this
+// computer) or "name@domain". The password is checked with Windows before
+// anything is written, and only ever goes to the LSA store. When a write
+// fails, "AutoAdminLogon" ends as "0". The caller wipes its own password.
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff);
+// The same with texts in the ANSI code page.
+AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
+                               bool logOnAgainAfterLogOff);
+// Switches off and removes the stored password.
 AutoLogonStatus CancelAutoLogon();
+
+// Whether a logon notice (a caption or text that is not empty, under
+// Winlogon or the policy key) stands, which stops auto-logon at start-up.
+bool LegalNoticeStopsAutoLogon();
 
 }  // namespace autologon

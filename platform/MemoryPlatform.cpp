@@ -39,10 +39,18 @@ struct World {
   std::map<std::u16string, std::u16string> secrets;
   std::size_t openLsa = 0;
   LsaHandle nextLsa = 0x7000;
+  // (folded domain, folded user) -> password
+  std::map<std::pair<std::string, std::string>, std::u16string> accounts;
+  Status logonAnswer = kErrorSuccess;
+  std::size_t openTokens = 0;
+  Token nextToken = 0x9000;
+  std::u16string computerName = u"TESTPC";
+  std::uint16_t uiLanguage = 0x0409;
   bool wow64 = true;
   std::vector<Call> calls;
   std::size_t fallibleCalls = 0;
   std::map<std::size_t, Status> failures;
+  std::map<std::string, Status> failingOps;
   Status conversionFailure = kErrorSuccess;
 };
 
@@ -103,6 +111,8 @@ Status Record(Call call) {
   World& w = W();
   auto failure = w.failures.find(w.fallibleCalls++);
   if (failure != w.failures.end()) call.result = failure->second;
+  auto failingOp = w.failingOps.find(call.op);
+  if (failingOp != w.failingOps.end()) call.result = failingOp->second;
   w.calls.push_back(call);
   return call.result;
 }
@@ -223,11 +233,23 @@ void SetKeyReadOnly(Key root, const std::string& path) {
   node->readOnly = true;
 }
 
+void AddAccount(const std::string& domain, const std::string& user,
+                const std::u16string& password) {
+  W().accounts[{Fold(domain), Fold(user)}] = password;
+}
+void SetLogonAnswer(Status status) { W().logonAnswer = status; }
+void SetComputerName(const std::u16string& name) { W().computerName = name; }
+void SetUiLanguage(std::uint16_t language) { W().uiLanguage = language; }
+void SetSecret(const std::u16string& name, const std::u16string& data) {
+  W().secrets[name] = data;
+}
+
 void SetEnvVar(const std::string& name, const std::string& value) {
   W().env[Fold(name)] = value;
 }
 void SetWow64Process(bool wow64) { W().wow64 = wow64; }
 void FailCall(std::size_t index, Status error) { W().failures[index] = error; }
+void FailEvery(const std::string& op, Status error) { W().failingOps[op] = error; }
 
 void FailConversions(Status error) { W().conversionFailure = error; }
 
@@ -269,13 +291,16 @@ std::vector<Call> StoreCalls() {
   std::vector<Call> store;
   std::copy_if(W().calls.begin(), W().calls.end(), std::back_inserter(store),
                [](const Call& call) {
-                 return call.op.rfind("Reg", 0) == 0 || call.op.rfind("Lsa", 0) == 0;
+                 return call.op.rfind("Reg", 0) == 0 || call.op.rfind("Lsa", 0) == 0 ||
+                        call.op == "LogonUser" || call.op == "CloseToken" ||
+                        call.op == "ComputerName";
                });
   return store;
 }
 
 std::size_t OpenKeyCount() { return W().open.size(); }
 std::size_t OpenLsaCount() { return W().openLsa; }
+std::size_t OpenTokenCount() { return W().openTokens; }
 
 }  // namespace memory
 
@@ -369,6 +394,29 @@ Status DeleteValue(Key key, const char* valueName) {
   return rc;
 }
 
+Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data) {
+  *type = 0;
+  data->Clear();
+  Call call{"RegQueryValue", key, valueName ? valueName : "", 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().open.find(key);
+  Status rc = kErrorSuccess;
+  if (it == W().open.end()) {
+    rc = kErrorInvalidParameter;
+  } else {
+    auto value = it->second->values.find(memory::Fold(valueName ? valueName : ""));
+    if (value == it->second->values.end()) {
+      rc = kErrorFileNotFound;
+    } else if (!data->Assign(value->second.second.data)) {
+      rc = kErrorOutOfMemory;
+    } else {
+      *type = value->second.second.type;
+    }
+  }
+  W().calls.back().result = rc;
+  return rc;
+}
+
 void CloseKey(Key key) {
   W().calls.push_back(Call{"RegCloseKey", key, {}, 0, 0, {}, 0});
   W().open.erase(key);
@@ -443,9 +491,69 @@ Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string
   return kErrorSuccess;
 }
 
+Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name) {
+  std::string narrowName;
+  for (char16_t c : name) narrowName += static_cast<char>(c);
+  Call call{"LsaDeleteSecret", policy, narrowName, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  const Status rc =
+      W().secrets.erase(std::u16string(name)) == 0 ? kStatusObjectNameNotFound : kErrorSuccess;
+  W().calls.back().result = rc;
+  return rc;
+}
+
 void LsaCloseHandle(LsaHandle policy) {
   W().calls.push_back(Call{"LsaClose", policy, {}, 0, 0, {}, 0});
   if (W().openLsa > 0) --W().openLsa;
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+std::string Narrow(const char16_t* text) {
+  std::string narrow;
+  for (; text != nullptr && *text != 0; ++text) narrow += static_cast<char>(*text);
+  return narrow;
+}
+
+}  // namespace
+
+Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
+                 Token* out) {
+  *out = 0;
+  const std::string account = domain ? Narrow(domain) + "\\" + Narrow(user) : Narrow(user);
+  Call call{"LogonUser", 0, account, domain == nullptr, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  Status rc = W().logonAnswer;
+  if (!W().accounts.empty()) {
+    std::string folded = memory::Fold(domain ? Narrow(domain) : "");
+    if (folded == ".") folded = memory::Fold(Narrow(W().computerName.c_str()));
+    auto it = W().accounts.find({folded, memory::Fold(Narrow(user))});
+    const std::u16string typed = password ? std::u16string(password) : std::u16string();
+    rc = it != W().accounts.end() && it->second == typed ? kErrorSuccess : kErrorLogonFailure;
+  }
+  if (rc == kErrorSuccess) {
+    *out = W().nextToken++;
+    ++W().openTokens;
+  }
+  W().calls.back().result = rc;
+  return rc;
+}
+
+void CloseToken(Token token) {
+  W().calls.push_back(Call{"CloseToken", token, {}, 0, 0, {}, 0});
+  if (W().openTokens > 0) --W().openTokens;
+}
+
+std::uint16_t UserUiLanguage() { return W().uiLanguage; }
+
+Status ComputerName(Buffer<char16_t>* name) {
+  name->Clear();
+  Call call{"ComputerName", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  return name->Assign(W().computerName) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
 }  // namespace platform

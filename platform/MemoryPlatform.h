@@ -44,6 +44,20 @@ void SetKeyReadOnly(Key root, const std::string& path);
 void SetEnvVar(const std::string& name, const std::string& value);
 // The caller is a 32-bit process on 64-bit Windows (default true).
 void SetWow64Process(bool wow64);
+// An account LogonUser knows. Once any is added, LogonUser answers
+// ERROR_LOGON_FAILURE for a name or password that matches none; before,
+// it answers SetLogonAnswer's status for every name, as a stub does.
+void AddAccount(const std::string& domain, const std::string& user,
+                const std::u16string& password);
+void SetLogonAnswer(Status status);
+// GetComputerNameExW's answer (default "TESTPC").
+void SetComputerName(const std::u16string& name);
+// GetUserDefaultUILanguage's answer (default 0x0409, English).
+void SetUiLanguage(std::uint16_t language);
+void SetSecret(const std::u16string& name, const std::u16string& data);
+// Every call of one platform function (as Call::op names it) fails with
+// error.
+void FailEvery(const std::string& op, Status error);
 // The index-th (0-based) call that returns a Status fails with error.
 void FailCall(std::size_t index, Status error);
 // Every text conversion (WideToAnsi, AnsiToWide) fails with error, e.g.
@@ -62,5 +76,6 @@ const std::vector<Call>& Calls();
 std::vector<Call> StoreCalls();
 std::size_t OpenKeyCount();
 std::size_t OpenLsaCount();
+std::size_t OpenTokenCount();
 
 }  // namespace platform::memory

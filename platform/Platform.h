@@ -17,6 +17,8 @@ using Status = std::uint32_t;
 using Key = std::uintptr_t;
 // An opened LSA policy.
 using LsaHandle = std::uintptr_t;
+// A logon token from LogonUserW.
+using Token = std::uintptr_t;
 
 constexpr Status kErrorSuccess = 0;
 constexpr Status kErrorFileNotFound = 2;
@@ -24,13 +26,19 @@ constexpr Status kErrorAccessDenied = 5;
 constexpr Status kErrorOutOfMemory = 14;
 constexpr Status kErrorInvalidParameter = 87;
 constexpr Status kErrorBadPathname = 161;
+constexpr Status kErrorMoreData = 234;
+constexpr Status kErrorLogonFailure = 1326;
 constexpr Status kErrorNoUnicodeTranslation = 1113;
 constexpr Status kStatusAccessDenied = 0xC0000022u;
 constexpr Status kStatusObjectNameNotFound = 0xC0000034u;
 
 constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegMultiSz = 7;
 constexpr std::uint32_t kRegOptionNonVolatile = 0;
 constexpr std::uint32_t kKeyWrite = 0x20006;
+constexpr std::uint32_t kKeyRead = 0x20019;
 constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
 constexpr std::uint32_t kPolicyCreateSecret = 0x00000020;
 
@@ -42,6 +50,8 @@ Status OpenKey(Key root, const char* subKey, std::uint32_t access, Key* out);
 Status SetValue(Key key, const char* valueName, std::uint32_t type,
                    const unsigned char* data, std::uint32_t size);
 Status DeleteValue(Key key, const char* valueName);
+// RegQueryValueExA: the value's type and exactly its stored bytes.
+Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data);
 void CloseKey(Key key);
 
 // Locale: case-insensitive comparison of ANSI texts in the user's default
@@ -62,6 +72,22 @@ std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
 // LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
 Status LsaOpen(std::uint32_t access, LsaHandle* out);
 Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data);
+// LsaStorePrivateData with no data, which deletes the secret.
+Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name);
 void LsaCloseHandle(LsaHandle policy);
+
+// LogonUserW(user, domain, password, LOGON32_LOGON_INTERACTIVE,
+// LOGON32_PROVIDER_DEFAULT); domain may be null (user@domain). Gives a
+// Win32 error code.
+Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
+                 Token* out);
+void CloseToken(Token token);
+
+// GetUserDefaultUILanguage: the language id of the user's UI (0x0804 for
+// Simplified Chinese).
+std::uint16_t UserUiLanguage();
+
+// GetComputerNameExW(ComputerNameNetBIOS).
+Status ComputerName(Buffer<char16_t>* name);
 
 }  // namespace platform

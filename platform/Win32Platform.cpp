@@ -49,6 +49,31 @@ Status DeleteValue(Key key, const char* valueName) {
   return static_cast<Status>(::RegDeleteValueA(ToHkey(key), valueName));
 }
 
+Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data) {
+  data->Clear();
+  *type = 0;
+  // The value may grow between the two calls; ask again until it fits.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD size = 0;
+    DWORD got = 0;
+    LONG rc = ::RegQueryValueExA(ToHkey(key), valueName, nullptr, &got, nullptr, &size);
+    if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+    if (!data->Resize(size)) return kErrorOutOfMemory;
+    rc = ::RegQueryValueExA(ToHkey(key), valueName, nullptr, &got,
+                            reinterpret_cast<BYTE*>(data->data()), &size);
+    if (rc == ERROR_MORE_DATA) continue;
+    if (rc != ERROR_SUCCESS) {
+      data->Clear();
+      return static_cast<Status>(rc);
+    }
+    data->Truncate(size);
+    *type = got;
+    return kErrorSuccess;
+  }
+  data->Clear();
+  return kErrorMoreData;
+}
+
 void CloseKey(Key key) { ::RegCloseKey(ToHkey(key)); }
 
 bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
@@ -130,6 +155,50 @@ Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string
       ::LsaStorePrivateData(reinterpret_cast<LSA_HANDLE>(policy), &keyName, &secret));
 }
 
+Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name) {
+  constexpr std::size_t kMaxChars = USHRT_MAX / sizeof(WCHAR);
+  constexpr Status kStatusInvalidParameter = 0xC000000Du;
+  if (name.size() > kMaxChars) return kStatusInvalidParameter;
+  LSA_UNICODE_STRING keyName{};
+  keyName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.data()));
+  keyName.Length = static_cast<USHORT>(name.size() * sizeof(WCHAR));
+  keyName.MaximumLength = keyName.Length;
+  return static_cast<Status>(
+      ::LsaStorePrivateData(reinterpret_cast<LSA_HANDLE>(policy), &keyName, nullptr));
+}
+
 void LsaCloseHandle(LsaHandle policy) { ::LsaClose(reinterpret_cast<LSA_HANDLE>(policy)); }
+
+Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
+                 Token* out) {
+  HANDLE token = nullptr;
+  const BOOL ok = ::LogonUserW(reinterpret_cast<const wchar_t*>(user),
+                               reinterpret_cast<const wchar_t*>(domain),
+                               reinterpret_cast<const wchar_t*>(password),
+                               LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, &token);
+  *out = ok ? reinterpret_cast<Token>(token) : 0;
+  return ok ? kErrorSuccess : static_cast<Status>(::GetLastError());
+}
+
+void CloseToken(Token token) { ::CloseHandle(reinterpret_cast<HANDLE>(token)); }
+
+std::uint16_t UserUiLanguage() { return ::GetUserDefaultUILanguage(); }
+
+Status ComputerName(Buffer<char16_t>* name) {
+  name->Clear();
+  DWORD size = 0;
+  ::GetComputerNameExW(ComputerNameNetBIOS, nullptr, &size);
+  if (size == 0) return static_cast<Status>(::GetLastError());
+  // size counts the NUL, which the buffer adds of its own.
+  if (!name->Resize(size - 1)) return kErrorOutOfMemory;
+  DWORD got = size;
+  if (!::GetComputerNameExW(ComputerNameNetBIOS, reinterpret_cast<wchar_t*>(name->data()),
+                            &got)) {
+    name->Clear();
+    return static_cast<Status>(::GetLastError());
+  }
+  name->Truncate(got);
+  return kErrorSuccess;
+}
 
 }  // namespace platform

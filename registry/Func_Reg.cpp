@@ -48,9 +48,11 @@ bool LastByteIsSingle(Text text) {
 
 RegResult Fail(platform::Status status) { return RegResult{status}; }
 
+enum class Open { Create, Write, Read };
+
 // The registry calls want NUL-terminated names.
-RegResult OpenForWrite(Text path, Text valueName, RegView view, bool create, ScopedKey* key,
-                       platform::Buffer<char>* cValueName) {
+RegResult OpenKeyOf(Text path, Text valueName, RegView view, Open how, ScopedKey* key,
+                    platform::Buffer<char>* cValueName) {
   if (HoldsNul(path) || HoldsNul(valueName)) return Fail(platform::kErrorBadPathname);
   RootKey root = 0;
   Text subKey;
@@ -59,11 +61,13 @@ RegResult OpenForWrite(Text path, Text valueName, RegView view, bool create, Sco
   if (!cSubKey.Assign(subKey) || !cValueName->Assign(valueName)) {
     return Fail(platform::kErrorOutOfMemory);
   }
-  const std::uint32_t access = platform::kKeyWrite | static_cast<std::uint32_t>(view);
+  const std::uint32_t access = (how == Open::Read ? platform::kKeyRead : platform::kKeyWrite) |
+                               static_cast<std::uint32_t>(view);
   const platform::Status rc =
-      create ? platform::CreateKey(root, cSubKey.c_str(), platform::kRegOptionNonVolatile,
-                                   access, key->Receive())
-             : platform::OpenKey(root, cSubKey.c_str(), access, key->Receive());
+      how == Open::Create
+          ? platform::CreateKey(root, cSubKey.c_str(), platform::kRegOptionNonVolatile, access,
+                                key->Receive())
+          : platform::OpenKey(root, cSubKey.c_str(), access, key->Receive());
   return RegResult{rc};
 }
 
@@ -97,16 +101,25 @@ bool SplitKeyPath(Text path, RootKey* root, Text* subKey) {
   return *root != 0;
 }
 
-Text FirstLineOf(Text value) {
-  // Cutting at the first CR LF and then at the first NUL keeps the bytes
-  // before whichever comes first.
-  const std::size_t lineEnd = value.find("\r\n");
-  const std::size_t nul = value.find('\0');
+namespace {
+
+// Cutting at the first CR LF and then at the first NUL keeps the characters
+// before whichever comes first.
+template <typename Char>
+std::basic_string_view<Char> FirstLine(std::basic_string_view<Char> value) {
+  constexpr Char kLineEnd[] = {'\r', '\n', 0};
+  const std::size_t lineEnd = value.find(kLineEnd);
+  const std::size_t nul = value.find(Char(0));
   std::size_t end = value.size();
   if (lineEnd < end) end = lineEnd;
   if (nul < end) end = nul;
-  return Text(value.data(), end);
+  return value.substr(0, end);
 }
+
+}  // namespace
+
+Text FirstLineOf(Text value) { return FirstLine(value); }
+std::u16string_view FirstLineOf(std::u16string_view value) { return FirstLine(value); }
 
 RegResult WriteRegValue(Text path, Text valueName, std::uint32_t valueType, Text data,
                         RegView view) {
@@ -115,7 +128,7 @@ RegResult WriteRegValue(Text path, Text valueName, std::uint32_t valueType, Text
   }
   ScopedKey key;
   platform::Buffer<char> cValueName;
-  const RegResult opened = OpenForWrite(path, valueName, view, true, &key, &cValueName);
+  const RegResult opened = OpenKeyOf(path, valueName, view, Open::Create, &key, &cValueName);
   if (!opened) return opened;
   const auto* bytes =
       data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data());
@@ -135,9 +148,20 @@ RegResult WriteRegString(Text path, Text valueName, Text value, RegView view) {
 RegResult DeleteRegValue(Text path, Text valueName, RegView view) {
   ScopedKey key;
   platform::Buffer<char> cValueName;
-  const RegResult opened = OpenForWrite(path, valueName, view, false, &key, &cValueName);
+  const RegResult opened = OpenKeyOf(path, valueName, view, Open::Write, &key, &cValueName);
   if (!opened) return opened;
   return RegResult{platform::DeleteValue(key.Get(), cValueName.c_str())};
+}
+
+RegResult ReadRegValue(Text path, Text valueName, std::uint32_t* valueType,
+                       platform::Buffer<char>* data, RegView view) {
+  *valueType = 0;
+  data->Clear();
+  ScopedKey key;
+  platform::Buffer<char> cValueName;
+  const RegResult opened = OpenKeyOf(path, valueName, view, Open::Read, &key, &cValueName);
+  if (!opened) return opened;
+  return RegResult{platform::QueryValue(key.Get(), cValueName.c_str(), valueType, data)};
 }
 
 }  // namespace Func_Reg

@@ -3,6 +3,8 @@
 // and closes it again; no handle outlives a call.
 #pragma once
 
+#include "platform/Buffer.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -35,11 +37,17 @@ RootKey RootKeyByName(Text name);
 bool SplitKeyPath(Text path, RootKey* root, Text* subKey);
 // A part of value: no copy is made, so a password leaves none behind.
 Text FirstLineOf(Text value);
+// The same rule for a UTF-16 text.
+std::u16string_view FirstLineOf(std::u16string_view value);
 
 RegResult WriteRegValue(Text path, Text valueName, std::uint32_t valueType, Text data,
                         RegView view = RegView::Default);
 RegResult WriteRegString(Text path, Text valueName, Text value,
                          RegView view = RegView::Default);
 RegResult DeleteRegValue(Text path, Text valueName, RegView view = RegView::Default);
+// Opens an existing key for reading and gives one value's type and its
+// stored bytes exactly (a string keeps its NUL). Creates nothing.
+RegResult ReadRegValue(Text path, Text valueName, std::uint32_t* valueType,
+                       platform::Buffer<char>* data, RegView view = RegView::Default);
 
 }  // namespace Func_Reg

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <optional>
@@ -32,7 +33,7 @@ const wchar_t kTextSwitchedOn[] = L"提示：系统设置为自动登录执行�
 const wchar_t kTextSwitchedOff[] = L"提示：系统取消自动登录执行成功！";
 const wchar_t kTextNeedsAdmin[] = L"提示：需要管理员权限，请以管理员身份运行！";
 const wchar_t kTextSwitchOnFailed[] = L"提示：系统设置为自动登录执行失败！";
-const wchar_t kTextUnsavable[] = L"提示：用户名或密码含有无法保存的字符！";
+const wchar_t kTextUnsavable[] = L"提示：用户名含有无法保存的字符！";
 const wchar_t kCaption[] = L"Velmora  - velmora.example";
 
 // Generous guards against a hung program; no check depends on how long
@@ -275,6 +276,12 @@ const wchar_t* ExpectedSwitchOnText() {
     if (stored == kStatusAccessDenied) return kTextNeedsAdmin;
   }
   return kTextSwitchOnFailed;
+}
+
+// What "AutoAdminLogon" holds after Apply: on only where it reports
+// success; a failed switch-on leaves it off.
+std::string SwitchValue(const wchar_t* expected) {
+  return std::wcscmp(expected, kTextSwitchedOn) == 0 ? "1" : "0";
 }
 
 // ---------------------------------------------------------------- input
@@ -738,7 +745,7 @@ void ScenarioApplyTypedName(const Options& o) {
   app.Click(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
 
-  ExpectSz("AutoAdminLogon", "1");
+  ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", "\xD5\xC5\xC8\xFD Admin");  // 张三 in code page 936
   ExpectSz("ForceAutoLogon", "1");
   ExpectAbsent("DefaultPassword");
@@ -797,7 +804,7 @@ void ScenarioUntickKeepsForce(const Options& o) {
   g_report.Check(WaitFor([&] { return !app.Checked(); }), "Space unticks the box");
   Chord(VK_MENU, 'R');
   app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R");
-  ExpectSz("AutoAdminLogon", "1");
+  ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", Cp936(o.userName));
   ExpectSz("ForceAutoLogon", "1");
   ExpectAbsent("DefaultPassword");
@@ -814,7 +821,7 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   g_report.Check(WaitFor([&] { return !app.Checked(); }), "a click unticks the box");
   app.Click(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
-  ExpectSz("AutoAdminLogon", "1");
+  ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", Cp936(o.userName));
   ExpectAbsent("ForceAutoLogon");
   ExpectAbsent("DefaultPassword");
@@ -827,10 +834,65 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   ExpectSz("ForceAutoLogon", "1");
 }
 
+// Where the password cannot be stored (Wine's LSA store), Apply says so and
+// leaves auto-logon off; a count left by another tool goes either way.
+void ScenarioApplyRollsBack(const Options& o) {
+  Preset("AutoAdminLogon", "1");
+  Preset("AutoLogonCount", "3");
+  const wchar_t* expected = ExpectedSwitchOnText();
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.Click(ui::kIdEdit2);
+  app.WaitForFocus(ui::kIdEdit2);
+  TypeText(L"pw");
+  Chord(VK_MENU, 'R');
+  app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R");
+  ExpectSz("AutoAdminLogon", SwitchValue(expected));
+  ExpectSz("DefaultUserName", Cp936(o.userName));
+  ExpectAbsent("AutoLogonCount");
+  ExpectAbsent("DefaultPassword");
+  ExpectNothingIn32BitView();
+  ExpectWindowOpen(app);
+}
+
+// "DOMAIN\name" and ".\name" typed into the name field are written as the
+// domain and the name Winlogon pairs.
+void ScenarioDomainForms(const Options& o) {
+  char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof computer;
+  GetComputerNameExA(ComputerNameNetBIOS, computer, &size);
+  const wchar_t* expected = ExpectedSwitchOnText();
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  const struct {
+    std::wstring typed;
+    std::string domain;
+    std::string name;
+  } forms[] = {{L"CORP\\bob", "CORP", "bob"}, {L".\\kiosk", std::string(computer, size), "kiosk"}};
+  for (const auto& form : forms) {
+    app.ReplaceField(ui::kIdEdit1, form.typed);
+    app.WaitForText(ui::kIdEdit1, form.typed, "Edit1 after typing a domain form");
+    app.Click(ui::kIdButton1);
+    // The status text is the same for both forms: wait for the name to land.
+    WaitFor([&] {
+      const auto v = Winlogon("DefaultUserName", KEY_WOW64_64KEY);
+      return v && v->data == form.name + std::string(1, '\0');
+    });
+    app.WaitForText(ui::kIdLabel6, expected, "the status line after Apply");
+    ExpectSz("DefaultDomainName", form.domain);
+    ExpectSz("DefaultUserName", form.name);
+    ExpectSz("AutoAdminLogon", SwitchValue(expected));
+  }
+  ExpectNothingIn32BitView();
+}
+
 // Alt+C switches off, keeps the name and the window.
 void ScenarioCancelAltC(const Options& o) {
   Preset("AutoAdminLogon", "1");
   Preset("DefaultUserName", "keep-me");
+  Preset("DefaultPassword", "clear-text");
   Preset("ForceAutoLogon", "1");
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
@@ -1060,6 +1122,8 @@ int main() {
       {L"untick_keeps_force", [&] { ScenarioUntickKeepsForce(o); }},
       {L"untick_writes_no_force", [&] { ScenarioUntickWritesNoForce(o); }},
       {L"cancel_alt_c", [&] { ScenarioCancelAltC(o); }},
+      {L"apply_rolls_back", [&] { ScenarioApplyRollsBack(o); }},
+      {L"domain_forms", [&] { ScenarioDomainForms(o); }},
       {L"cancel_twice_by_click", [&] { ScenarioCancelTwiceByClick(o); }},
       {L"enter_escape", [&] { ScenarioEnterEscape(o); }},
       {L"tab_order", [&] { ScenarioTabOrder(o); }},

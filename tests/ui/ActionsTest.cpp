@@ -76,21 +76,28 @@ TEST_F(FormTest, WithoutRightsBothButtonsAskForAnAdministrator) {
   EXPECT_EQ(Status(), L"提示：需要管理员权限，请以管理员身份运行！");
 }
 
-TEST_F(FormTest, CharacterOutsideCodePage936IsRefused) {
+// Only the user name goes through code page 936; the password goes to the
+// LSA store in UTF-16 and may hold any character.
+TEST_F(FormTest, CharacterOutsideCodePage936IsRefusedOnlyInTheName) {
   struct Case {
     const wchar_t* name;
     const wchar_t* password;
+    const wchar_t* status;
+    std::optional<std::u16string> secret;
   };
-  for (const Case& c : {Case{L"alice\u0E01", L"pw"}, Case{L"alice", L"p\u0E01w"}}) {
+  for (const Case& c :
+       {Case{L"alice\u0E01", L"pw", L"提示：用户名含有无法保存的字符！", std::nullopt},
+        Case{L"alice", L"p\u0E01w", L"提示：系统设置为自动登录执行成功！", u"p\u0E01w"}}) {
     mem::Reset();
     mem::SetEnvVar("UserName", "alice");
     Open();
     SetWindowTextW(form().Edit1, c.name);
     SetWindowTextW(form().Edit2, c.password);
     Click(form().Button1);
-    EXPECT_EQ(Status(), L"提示：用户名或密码含有无法保存的字符！");
-    EXPECT_EQ(Winlogon("AutoAdminLogon"), std::nullopt);
-    EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::nullopt);
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(Winlogon("AutoAdminLogon"), c.secret ? std::optional<std::string>(Sz("1"))
+                                                   : std::nullopt);
+    EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), c.secret);
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,18 +23,23 @@ using testing_support::Utf8ToUtf16;
 const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 const std::string kWinlogon32 =
     "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const std::string kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+const std::u16string kNoSecret = u"<no secret>";
 
 std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 
-std::optional<mem::Value> Winlogon(const std::string& name) {
-  return mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, name);
+// Every value of a key, name -> stored bytes.
+using Values = std::map<std::string, std::string>;
+
+Values ValuesOf(const std::string& path) {
+  Values values;
+  for (const auto& name : mem::ValueNames(mem::kHkeyLocalMachine, path)) {
+    values[name] = mem::GetValue(mem::kHkeyLocalMachine, path, name)->data;
+  }
+  return values;
 }
 
-// The stored bytes, or a marker no real value has.
-std::string Data(const std::string& name) {
-  const auto value = Winlogon(name);
-  return value ? value->data : std::string("<absent>");
-}
+std::u16string Secret() { return mem::GetSecret(u"DefaultPassword").value_or(kNoSecret); }
 
 class AutoLogonTest : public ::testing::Test {
  protected:
@@ -38,15 +47,9 @@ class AutoLogonTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(mem::OpenKeyCount(), 0u) << "a key was left open";
     EXPECT_EQ(mem::OpenLsaCount(), 0u) << "an LSA handle was left open";
+    EXPECT_EQ(mem::OpenTokenCount(), 0u) << "a logon token was left open";
   }
 };
-
-// (op, name) of every registry and LSA call, in order.
-std::vector<std::pair<std::string, std::string>> Sequence() {
-  std::vector<std::pair<std::string, std::string>> seq;
-  for (const auto& call : mem::StoreCalls()) seq.emplace_back(call.op, call.name);
-  return seq;
-}
 
 TEST_F(AutoLogonTest, StatusTextsAreTheCodePage936Bytes) {
   const std::vector<std::pair<AutoLogonStatus, std::string>> texts = {
@@ -56,11 +59,16 @@ TEST_F(AutoLogonTest, StatusTextsAreTheCodePage936Bytes) {
       {AutoLogonStatus::NeedsAdministrator, "提示：需要管理员权限，请以管理员身份运行！"},
       {AutoLogonStatus::SwitchOnFailed, "提示：系统设置为自动登录执行失败！"},
       {AutoLogonStatus::SwitchOffFailed, "提示：系统取消自动登录执行失败！"},
-      {AutoLogonStatus::UnsavableCharacter, "提示：用户名或密码含有无法保存的字符！"},
+      {AutoLogonStatus::UnsavableCharacter, "提示：用户名含有无法保存的字符！"},
+      {AutoLogonStatus::WrongPassword, "提示：用户名或密码不正确，未做更改！"},
+      {AutoLogonStatus::SwitchedOnButNotice, "提示：已设置，但登录声明会阻止自动登录！"},
   };
+  ASSERT_EQ(texts.size(), autologon::kAutoLogonStatusCount);
   for (const auto& [status, utf8] : texts) {
     EXPECT_EQ(autologon::StatusText(status), Utf8ToCp936(utf8)) << utf8;
     EXPECT_TRUE(autologon::StatusTextW(status) == Utf8ToUtf16(utf8)) << utf8;
+    // The status line holds 22 Chinese characters.
+    EXPECT_LE(autologon::StatusTextW(status).size(), 22u) << utf8;
   }
 }
 
@@ -79,136 +87,288 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EmptyNameTest,
                          ::testing::Combine(::testing::Values("", "secret"),
                                             ::testing::Bool()));
 
+// The fixed order of writes is what Winlogon and the roll-back rely on.
 TEST_F(AutoLogonTest, ApplyWritesInOrderInThe64BitView) {
-  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultPassword", 1, Sz("old"));
-  ASSERT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchedOn);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"RegCreateKey", kWinlogon},   {"RegSetValue", "AutoAdminLogon"}, {"RegCloseKey", ""},
-      {"RegCreateKey", kWinlogon},   {"RegSetValue", "DefaultUserName"}, {"RegCloseKey", ""},
-      {"LsaOpen", ""},               {"LsaStoreSecret", "DefaultPassword"}, {"LsaClose", ""},
-      {"RegOpenKey", kWinlogon},     {"RegDeleteValue", "DefaultPassword"}, {"RegCloseKey", ""},
-      {"RegCreateKey", kWinlogon},   {"RegSetValue", "ForceAutoLogon"},  {"RegCloseKey", ""},
-  };
-  EXPECT_EQ(Sequence(), expected);
+  ASSERT_EQ(autologon::ApplyAutoLogonW(u"CORP\\alice", u"pw", true),
+            AutoLogonStatus::SwitchedOn);
+  std::vector<std::pair<std::string, std::string>> writes;
   for (const auto& call : mem::StoreCalls()) {
+    if (call.op == "RegSetValue" || call.op == "RegDeleteValue" || call.op == "LsaStoreSecret") {
+      writes.emplace_back(call.op, call.name);
+    }
     if (call.op == "RegCreateKey") {
-      EXPECT_EQ(call.arg2, 0x20106u);
+      EXPECT_EQ(call.arg2, 0x20106u) << "KEY_WRITE, 64-bit view";
     } else if (call.op == "RegOpenKey") {
-      EXPECT_EQ(call.arg1, 0x20106u);
-    } else if (call.op == "LsaOpen") {
-      EXPECT_EQ(call.arg1, 0x20u) << "POLICY_CREATE_SECRET";
+      EXPECT_NE(call.arg1 & 0x100u, 0u) << "64-bit view";
     }
   }
-  EXPECT_EQ(Data("AutoAdminLogon"), Sz("1"));
-  EXPECT_EQ(Data("DefaultUserName"), Sz("alice"));
-  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1"));
-  EXPECT_FALSE(Winlogon("DefaultPassword").has_value()) << "clear-text password left";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"RegSetValue", "AutoAdminLogon"},    {"RegSetValue", "DefaultDomainName"},
+      {"RegSetValue", "DefaultUserName"},   {"LsaStoreSecret", "DefaultPassword"},
+      {"RegDeleteValue", "DefaultPassword"}, {"RegSetValue", "ForceAutoLogon"},
+      {"RegDeleteValue", "AutoLogonCount"},
+  };
+  EXPECT_EQ(writes, expected);
   EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon32).empty());
-  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"pw"));
 }
 
-TEST_F(AutoLogonTest, ApplyWithoutTheOptionLeavesForceAutoLogonAlone) {
-  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "ForceAutoLogon", 1, Sz("1"));
-  ASSERT_EQ(autologon::ApplyAutoLogon("alice", "pw", false), AutoLogonStatus::SwitchedOn);
-  const auto seq = Sequence();
-  ASSERT_EQ(seq.size(), 12u);
-  EXPECT_EQ(seq.back(), std::make_pair(std::string("RegCloseKey"), std::string()));
-  for (const auto& call : mem::StoreCalls()) EXPECT_NE(call.name, "ForceAutoLogon");
-  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1")) << "an earlier value must survive";
-}
-
-TEST_F(AutoLogonTest, PasswordGoesToTheSecretStoreAndNeverIntoAValue) {
-  const std::string password = "p\xd6\xd0w";  // "p中w" in code page 936
-  ASSERT_EQ(autologon::ApplyAutoLogon("alice", password + "\r\nrest", true),
+// The password is checked before the first write, and never reaches a
+// registry value or the record of any call.
+TEST_F(AutoLogonTest, PasswordIsCheckedFirstAndOnlyEverStoredAsTheSecret) {
+  const std::u16string password = u"p\u4e2dw";
+  ASSERT_EQ(autologon::ApplyAutoLogonW(u"alice", password + u"\r\nrest", true),
             AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"p\u4e2dw"));
+  const auto calls = mem::StoreCalls();
+  ASSERT_FALSE(calls.empty());
+  std::size_t logon = calls.size();
+  std::size_t firstWrite = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].op == "LogonUser" && logon == calls.size()) logon = i;
+    if (calls[i].op == "RegSetValue" && firstWrite == calls.size()) firstWrite = i;
+  }
+  EXPECT_LT(logon, firstWrite);
+  EXPECT_EQ(Secret(), password);
+  const std::string ansi = "p\xd6\xd0w";
   for (const auto& call : mem::Calls()) {
-    EXPECT_EQ(call.data.find(password), std::string::npos) << mem::Describe(call);
-    EXPECT_EQ(call.name.find(password), std::string::npos) << mem::Describe(call);
+    EXPECT_EQ(call.data.find(ansi), std::string::npos) << mem::Describe(call);
+    EXPECT_EQ(call.name.find(ansi), std::string::npos) << mem::Describe(call);
   }
 }
 
-TEST_F(AutoLogonTest, EmptyPasswordIsStoredAsAnEmptySecret) {
-  ASSERT_EQ(autologon::ApplyAutoLogon("alice", "", false), AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string());
-  EXPECT_FALSE(Winlogon("DefaultPassword").has_value());
+// One case: the machine as it was, what the user did, and what Winlogon and
+// the LSA store hold afterwards.
+struct Case {
+  const char* name;
+  std::function<void()> before;  // registry values, accounts, failures
+  bool apply;                    // Apply, else Cancel
+  std::u16string user;
+  std::u16string password;
+  bool again;
+  AutoLogonStatus status;
+  Values after;  // every value of the 64-bit Winlogon key
+  std::u16string secret;
+};
+
+void PrintTo(const Case& tested, std::ostream* out) { *out << tested.name; }
+
+void Set(const std::string& path, const std::string& name, const std::string& data,
+         std::uint32_t type = platform::kRegSz) {
+  mem::SetValue(mem::kHkeyLocalMachine, path, name, type, data);
 }
 
-TEST_F(AutoLogonTest, BlankUserNameIsStoredAsTyped) {
-  ASSERT_EQ(autologon::ApplyAutoLogon("   ", "pw", false), AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(Data("DefaultUserName"), Sz("   "));
+const std::string kCount3("\x03\0\0\0", 4);
+
+// A machine where auto-logon is on with a count, a clear-text password and
+// the force flag, as another tool may have left it.
+void OnWithLeftovers() {
+  Set(kWinlogon, "AutoAdminLogon", Sz("1"));
+  Set(kWinlogon, "DefaultUserName", Sz("old"));
+  Set(kWinlogon, "DefaultPassword", Sz("clear"));
+  Set(kWinlogon, "ForceAutoLogon", Sz("1"));
+  Set(kWinlogon, "AutoLogonCount", kCount3, platform::kRegDword);
+  mem::SetSecret(u"DefaultPassword", u"old secret");
 }
 
-TEST_F(AutoLogonTest, CancelSwitchesOffAndKeepsTheAccount) {
-  ASSERT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(Data("AutoAdminLogon"), Sz("0"));
-  EXPECT_FALSE(Winlogon("ForceAutoLogon").has_value());
-  EXPECT_EQ(Data("DefaultUserName"), Sz("alice"));
-  EXPECT_TRUE(mem::GetSecret(u"DefaultPassword").has_value());
-  // Again, with ForceAutoLogon already gone: the deletion fails, the state holds.
-  EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(mem::StoreCalls().at(mem::StoreCalls().size() - 2).result, 2u);
+const std::vector<Case>& Cases() {
+  const auto nothing = [] {};
+  static const std::vector<Case> cases = {
+      {"PlainNameOnAFreshMachine", nothing, true, u"alice", u"pw", true,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")},
+        {"ForceAutoLogon", Sz("1")}},
+       u"pw"},
+      {"LeftoversAreClearedAndAnEarlierForceFlagKept", OnWithLeftovers, true, u"alice", u"pw",
+       false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")},
+        {"ForceAutoLogon", Sz("1")}},
+       u"pw"},
+      {"DomainFormWritesTheDomain", nothing, true, u"CORP\\bob", u"pw", false,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("CORP")},
+        {"DefaultUserName", Sz("bob")}},
+       u"pw"},
+      {"DotFormWritesThisComputer", [] { Set(kWinlogon, "DefaultDomainName", Sz("STALE")); },
+       true, u".\\bob", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("TESTPC")},
+        {"DefaultUserName", Sz("bob")}},
+       u"pw"},
+      {"PlainNameLeavesAStaleDomainAndIsCheckedInIt",
+       [] {
+         Set(kWinlogon, "DefaultDomainName", Sz("OLD"));
+         mem::AddAccount("OLD", "alice", u"pw");
+       },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("OLD")},
+        {"DefaultUserName", Sz("alice")}},
+       u"pw"},
+      {"PlainNameIsCheckedOnThisComputer", [] { mem::AddAccount("TESTPC", "alice", u"pw"); },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"WrongPasswordWritesNothing",
+       [] {
+         Set(kWinlogon, "AutoAdminLogon", Sz("0"));
+         mem::AddAccount("TESTPC", "alice", u"right");
+       },
+       true, u"alice", u"wrong", true, AutoLogonStatus::WrongPassword,
+       {{"AutoAdminLogon", Sz("0")}}, kNoSecret},
+      {"WrongPasswordForADomainAccount", [] { mem::AddAccount("CORP", "bob", u"right"); }, true,
+       u"CORP\\bob", u"wrong", false, AutoLogonStatus::WrongPassword, {}, kNoSecret},
+      {"MicrosoftAccountIsTriedInItsOwnDomain",
+       [] {
+         Set(kWinlogon, "DefaultDomainName", Sz("OLD"));
+         mem::AddAccount("MicrosoftAccount", "dave@outlook.example", u"pw");
+       },
+       true, u"dave@outlook.example", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("OLD")},
+        {"DefaultUserName", Sz("dave@outlook.example")}},
+       u"pw"},
+      {"MicrosoftAccountWithAWrongPassword",
+       [] { mem::AddAccount("MicrosoftAccount", "dave@outlook.example", u"pw"); }, true,
+       u"dave@outlook.example", u"nope", false, AutoLogonStatus::WrongPassword, {}, kNoSecret},
+      // Only a wrong name or password refuses; the console may allow what
+      // a network-style check does not.
+      {"BlankPasswordRestrictionDoesNotBlock",
+       [] { mem::SetLogonAnswer(1327); /* ERROR_ACCOUNT_RESTRICTION */ }, true, u"alice", u"",
+       false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u""},
+      {"NoLogonServerDoesNotBlock", [] { mem::SetLogonAnswer(1311); }, true, u"CORP\\bob",
+       u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("CORP")},
+        {"DefaultUserName", Sz("bob")}},
+       u"pw"},
+      {"EmptyNameAfterTheDomain", nothing, true, u"CORP\\", u"pw", true,
+       AutoLogonStatus::EmptyUserName, {}, kNoSecret},
+      {"EmptyFirstLine", nothing, true, u"\r\nalice", u"pw", true,
+       AutoLogonStatus::EmptyUserName, {}, kNoSecret},
+      {"BlankNameIsStoredAsTyped", nothing, true, u"   ", u"pw", false,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("   ")}}, u"pw"},
+      {"FirstLineOfNameAndPassword", nothing, true, u"alice\r\nmallory", u"pw\r\nmore", false,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"ChineseNameInCodePage936", nothing, true, u"\u5f20\u4e09", u"\u5bc6", false,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("\xd5\xc5\xc8\xfd")}}, u"\u5bc6"},
+      {"NameTheCodePageCannotHoldWritesNothing", nothing, true, u"\u0e01", u"pw", true,
+       AutoLogonStatus::UnsavableCharacter, {}, kNoSecret},
+      {"DomainTheCodePageCannotHoldWritesNothing", nothing, true, u"\u0e01\\bob", u"pw", true,
+       AutoLogonStatus::UnsavableCharacter, {}, kNoSecret},
+      {"PasswordBeyondTheCodePageIsStoredWhole", nothing, true, u"alice", u"p\u0e01\U0001F600",
+       false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"p\u0e01\U0001F600"},
+      {"NoticeCaptionUnderWinlogon", [] { Set(kWinlogon, "LegalNoticeCaption", Sz("Notice")); },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOnButNotice,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")},
+        {"LegalNoticeCaption", Sz("Notice")}},
+       u"pw"},
+      {"NoticeTextUnderThePolicyKey",
+       [] { Set(kPolicy, "legalnoticetext", std::string("Line\0\0", 6), platform::kRegMultiSz); },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOnButNotice,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"EmptyNoticeStopsNothing",
+       [] {
+         Set(kWinlogon, "LegalNoticeCaption", Sz(""));
+         Set(kPolicy, "LegalNoticeText", Sz(""));
+       },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")},
+        {"LegalNoticeCaption", Sz("")}},
+       u"pw"},
+      {"NoticeOnlyInThe32BitViewIsNotWinlogons",
+       [] { Set(kWinlogon32, "LegalNoticeCaption", Sz("Notice")); }, true, u"alice", u"pw",
+       false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"ValuesOnlyInThe32BitViewAreNotWinlogons",
+       [] {
+         Set(kWinlogon32, "AutoAdminLogon", Sz("1"));
+         Set(kWinlogon32, "DefaultUserName", Sz("old"));
+       },
+       false, u"", u"", false, AutoLogonStatus::SwitchedOff, {{"AutoAdminLogon", Sz("0")}},
+       kNoSecret},
+      {"SecretStoreFailureLeavesAutoLogonOff",
+       [] {
+         OnWithLeftovers();
+         mem::FailEvery("LsaStoreSecret", platform::kStatusObjectNameNotFound);
+       },
+       true, u"alice", u"pw", true, AutoLogonStatus::SwitchOnFailed,
+       {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("alice")},
+        {"ForceAutoLogon", Sz("1")}},
+       u"old secret"},
+      {"SecretStoreDeniedAsksForAnAdministrator",
+       [] { mem::FailEvery("LsaOpen", platform::kStatusAccessDenied); }, true, u"alice", u"pw",
+       false, AutoLogonStatus::NeedsAdministrator,
+       {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("alice")}}, kNoSecret},
+      {"ReadOnlyKeyOnApply", [] { mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon); }, true,
+       u"alice", u"pw", true, AutoLogonStatus::NeedsAdministrator, {}, u"pw"},
+      {"ComputerNameUnknownWritesNothing",
+       [] { mem::FailEvery("ComputerName", platform::kErrorOutOfMemory); }, true, u".\\bob",
+       u"pw", false, AutoLogonStatus::SwitchOnFailed, {}, kNoSecret},
+      {"CancelRemovesEveryPassword", OnWithLeftovers, false, u"", u"", false,
+       AutoLogonStatus::SwitchedOff,
+       {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("old")},
+        {"AutoLogonCount", kCount3}},
+       kNoSecret},
+      {"CancelOnAMachineThatNeverHadTheKey", nothing, false, u"", u"", false,
+       AutoLogonStatus::SwitchedOff, {{"AutoAdminLogon", Sz("0")}}, kNoSecret},
+      {"CancelWhereTheSecretCannotBeDeleted",
+       [] {
+         OnWithLeftovers();
+         mem::FailEvery("LsaDeleteSecret", 0xC0000001u);  // STATUS_UNSUCCESSFUL
+       },
+       false, u"", u"", false, AutoLogonStatus::SwitchOffFailed,
+       {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("old")},
+        {"AutoLogonCount", kCount3}},
+       u"old secret"},
+      {"ReadOnlyKeyOnCancel",
+       [] {
+         OnWithLeftovers();
+         mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon);
+       },
+       false, u"", u"", false, AutoLogonStatus::NeedsAdministrator,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("old")},
+        {"DefaultPassword", Sz("clear")}, {"ForceAutoLogon", Sz("1")},
+        {"AutoLogonCount", kCount3}},
+       kNoSecret},
+  };
+  return cases;
 }
 
-TEST_F(AutoLogonTest, CancelOnAMachineThatNeverHadTheKey) {
-  EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(Data("AutoAdminLogon"), Sz("0"));
+class ActionCaseTest : public AutoLogonTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ActionCaseTest, EndsInTheStateItReports) {
+  const Case& c = GetParam();
+  c.before();
+  const AutoLogonStatus status = c.apply
+                                     ? autologon::ApplyAutoLogonW(c.user, c.password, c.again)
+                                     : autologon::CancelAutoLogon();
+  EXPECT_EQ(status, c.status);
+  EXPECT_EQ(ValuesOf(kWinlogon), c.after);
+  EXPECT_TRUE(Secret() == c.secret);
 }
 
-TEST_F(AutoLogonTest, ReadOnlyWinlogonKeyAsksForAdministratorAndStoresNothing) {
-  mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon);
-  EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", true),
-            AutoLogonStatus::NeedsAdministrator);
-  EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::NeedsAdministrator);
-  EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon).empty());
-  EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon32).empty());
+std::string CaseName(const ::testing::TestParamInfo<Case>& tested) {
+  return tested.param.name;
 }
 
-TEST_F(AutoLogonTest, SecretStoreFailureIsReportedAndTheRestStillWritten) {
-  mem::FailCall(5, platform::kStatusObjectNameNotFound);  // LsaStoreSecret, as Wine answers
-  EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchOnFailed);
-  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1"));
-  EXPECT_EQ(Data("AutoAdminLogon"), Sz("1"));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ActionCaseTest, ::testing::ValuesIn(Cases()), CaseName);
 
-TEST_F(AutoLogonTest, UnicodeFieldsAreConvertedToTheAnsiCodePage) {
-  ASSERT_EQ(autologon::ApplyAutoLogonW(u"\u5f20\u4e09", u"\u5bc6", false),
+// The texts in the ANSI code page go the same way; a trail byte 0x5C is
+// part of a character, not a domain separator.
+TEST_F(AutoLogonTest, AnsiTextsAreSplitByCharacterNotByByte) {
+  ASSERT_EQ(autologon::ApplyAutoLogon("\x81\x5c", "p\xd6\xd0w", false),
             AutoLogonStatus::SwitchedOn);
-  EXPECT_EQ(Data("DefaultUserName"), Sz("\xd5\xc5\xc8\xfd"));
-  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"\u5bc6"));
+  EXPECT_EQ(ValuesOf(kWinlogon),
+            (Values{{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("\x81\x5c")}}));
+  EXPECT_TRUE(Secret() == u"p\u4e2dw");
 }
 
-TEST_F(AutoLogonTest, CharacterTheCodePageCannotHoldRefusesTheWholeAction) {
-  for (const auto& [name, password] :
-       std::vector<std::pair<std::u16string, std::u16string>>{{u"\u0e01", u"pw"},
-                                                              {u"alice", u"p\u0e01"},
-                                                              {u"alice", u"\U0001F600"}}) {
-    mem::Reset();
-    EXPECT_EQ(autologon::ApplyAutoLogonW(name, password, true),
-              AutoLogonStatus::UnsavableCharacter);
-    EXPECT_TRUE(mem::StoreCalls().empty());
-  }
-}
-
-// Running out of memory while converting is a failure to report, not a
-// character the code page lacks.
+// Running out of memory while converting is a failure to report, before
+// anything is written.
 TEST_F(AutoLogonTest, ConversionOutOfMemoryIsAFailureNotAnUnsavableCharacter) {
   mem::FailConversions(platform::kErrorOutOfMemory);
   EXPECT_EQ(autologon::ApplyAutoLogonW(u"alice", u"pw", true), AutoLogonStatus::SwitchOnFailed);
-  EXPECT_TRUE(mem::StoreCalls().empty());
-}
-
-// The password's conversion to UTF-16 failing loses only the secret: the
-// clear-text value still goes and the other writes are still made.
-TEST_F(AutoLogonTest, PasswordConversionFailureIsReportedAndTheRestStillWritten) {
-  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultPassword", 1, Sz("old"));
-  mem::FailConversions(platform::kErrorOutOfMemory);
   EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", true), AutoLogonStatus::SwitchOnFailed);
-  EXPECT_FALSE(mem::GetSecret(u"DefaultPassword").has_value());
-  EXPECT_EQ(Data("DefaultPassword"), "<absent>");
-  EXPECT_EQ(Data("DefaultUserName"), Sz("alice"));
-  EXPECT_EQ(Data("ForceAutoLogon"), Sz("1"));
+  EXPECT_TRUE(ValuesOf(kWinlogon).empty());
 }
 
 TEST_F(AutoLogonTest, InitialUserNameReadsTheEnvironment) {

@@ -24,11 +24,13 @@ const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\
 std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 
 // Printable ASCII that changes along the text, so a dropped or moved byte
-// anywhere shows.
+// anywhere shows. No backslash: in a user name it would start the name
+// after a domain.
 std::string AsciiText(std::size_t length, char first) {
   std::string text(length, ' ');
   for (std::size_t i = 0; i < length; ++i) {
     text[i] = static_cast<char>('!' + (first - '!' + i) % 94);
+    if (text[i] == '\\') text[i] = '/';
   }
   return text;
 }

@@ -1,4 +1,5 @@
-// The actions against the real Winlogon key of the test prefix.
+// The actions against the real Winlogon key of the test prefix, read back in
+// the 64-bit view that Winlogon reads.
 #include "autologon/AutoLogon.h"
 
 #include "WineRegistry.h"
@@ -8,31 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using autologon::AutoLogonStatus;
-using wine_test::Query;
-
 using wine_test::kOurValues;
 using wine_test::kWinlogon;
+using wine_test::Query;
+
+constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
 std::optional<wine_test::StoredValue> Winlogon64(const char* name) {
   return Query(HKEY_LOCAL_MACHINE, kWinlogon, name, KEY_WOW64_64KEY);
-}
-
-// What this Wine answers when asked to store LSA private data: the program
-// must report exactly that, and a stub's failure is never success.
-bool LsaSecretsWork() {
-  LSA_OBJECT_ATTRIBUTES attributes{};
-  attributes.Length = sizeof(attributes);
-  LSA_HANDLE policy = nullptr;
-  if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) != 0) return false;
-  wchar_t name[] = L"VelmoraProbe";
-  LSA_UNICODE_STRING key{static_cast<USHORT>(sizeof(name) - sizeof(wchar_t)),
-                         static_cast<USHORT>(sizeof(name)), name};
-  const NTSTATUS stored = LsaStorePrivateData(policy, &key, nullptr);
-  LsaClose(policy);
-  return stored == 0;
 }
 
 // The stored bytes, or a marker no real value has, so that a missing value
@@ -42,10 +31,50 @@ std::string Data64(const char* name) {
   return value ? value->data : std::string("<absent>");
 }
 
+std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+
+// Whether this platform's LSA store keeps private data: store a scratch
+// secret, then delete it. Wine 8's store is a stub that fails.
+bool LsaSecretsWork() {
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof(attributes);
+  LSA_HANDLE policy = nullptr;
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) != 0) return false;
+  wchar_t name[] = L"VelmoraProbe";
+  wchar_t data[] = L"probe";
+  LSA_UNICODE_STRING key{static_cast<USHORT>(sizeof(name) - sizeof(wchar_t)),
+                         static_cast<USHORT>(sizeof(name)), name};
+  LSA_UNICODE_STRING secret{static_cast<USHORT>(sizeof(data) - sizeof(wchar_t)),
+                            static_cast<USHORT>(sizeof(data)), data};
+  const NTSTATUS stored = LsaStorePrivateData(policy, &key, &secret);
+  if (stored == 0) LsaStorePrivateData(policy, &key, nullptr);
+  LsaClose(policy);
+  return stored == 0;
+}
+
+std::string ComputerName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof name;
+  return GetComputerNameExA(ComputerNameNetBIOS, name, &size) ? std::string(name, size) : "";
+}
+
 class AutoLogonWineTest : public ::testing::Test {
  protected:
-  void SetUp() override { wine_test::DeleteOurValues(); }
-  void TearDown() override { wine_test::DeleteOurValues(); }
+  void SetUp() override {
+    Clear();
+    secretsWork_ = LsaSecretsWork();
+    switchedOn_ = secretsWork_ ? AutoLogonStatus::SwitchedOn : AutoLogonStatus::SwitchOnFailed;
+    // What AutoAdminLogon holds after a switch-on that this platform allows.
+    on_ = Sz(secretsWork_ ? "1" : "0");
+  }
+  void TearDown() override { Clear(); }
+
+  static void Clear() {
+    wine_test::DeleteOurValues();
+    for (const char* name : {"LegalNoticeCaption", "LegalNoticeText"}) {
+      wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kPolicy, name, KEY_WOW64_64KEY);
+    }
+  }
 
   static void ExpectNothingIn32BitView() {
     for (const char* name : kOurValues) {
@@ -53,49 +82,111 @@ class AutoLogonWineTest : public ::testing::Test {
           << name << " landed under Wow6432Node";
     }
   }
+
+  bool secretsWork_ = false;
+  AutoLogonStatus switchedOn_ = AutoLogonStatus::SwitchOnFailed;
+  std::string on_;
 };
 
-TEST_F(AutoLogonWineTest, ApplyLandsInThe64BitWinlogonKey) {
+// Where the LSA store fails, the switch is rolled back: "on" with no stored
+// password would make Windows try a logon that cannot succeed.
+TEST_F(AutoLogonWineTest, ApplyEndsOnOnlyWhereThePasswordWasStored) {
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "old clear text",
                        KEY_WOW64_64KEY);
-  const AutoLogonStatus status = autologon::ApplyAutoLogon("alice", "s3cret", true);
-  EXPECT_EQ(status, LsaSecretsWork() ? AutoLogonStatus::SwitchedOn
-                                     : AutoLogonStatus::SwitchOnFailed);
-  EXPECT_NE(status, AutoLogonStatus::SwitchedOn) << "Wine 8 cannot store LSA secrets";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, nullptr, 0,
+                            KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD count = 2;
+  RegSetValueExA(key, "AutoLogonCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                 sizeof count);
+  RegCloseKey(key);
 
-  const struct {
-    const char* name;
-    std::string data;
-  } expected[] = {{"AutoAdminLogon", std::string("1\0", 2)},
-                  {"DefaultUserName", std::string("alice\0", 6)},
-                  {"ForceAutoLogon", std::string("1\0", 2)}};
-  for (const auto& e : expected) {
-    const auto value = Winlogon64(e.name);
-    ASSERT_TRUE(value.has_value()) << e.name;
-    EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ)) << e.name;
-    EXPECT_EQ(value->data, e.data) << e.name;
-  }
+  EXPECT_EQ(autologon::ApplyAutoLogon("alice", "s3cret", true), switchedOn_);
+
+  EXPECT_EQ(Data64("AutoAdminLogon"), on_);
+  EXPECT_EQ(Data64("DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(Data64("ForceAutoLogon"), Sz("1"));
+  EXPECT_EQ(Winlogon64("AutoAdminLogon")->type, static_cast<DWORD>(REG_SZ));
   EXPECT_FALSE(Winlogon64("DefaultPassword").has_value()) << "clear-text password left";
+  EXPECT_FALSE(Winlogon64("AutoLogonCount").has_value()) << "a stale count would end it";
   ExpectNothingIn32BitView();
+}
+
+TEST_F(AutoLogonWineTest, DomainFormsAreWrittenAsWindowsPairsThem) {
+  const struct {
+    const char16_t* typed;
+    std::string domain;
+    std::string name;
+  } forms[] = {
+      {u"CORP\\bob", Sz("CORP"), Sz("bob")},
+      {u".\\carol", Sz(ComputerName()), Sz("carol")},
+      {u"dave@example.test", "<absent>", Sz("dave@example.test")},
+  };
+  ASSERT_FALSE(ComputerName().empty());
+  for (const auto& form : forms) {
+    Clear();
+    EXPECT_EQ(autologon::ApplyAutoLogonW(form.typed, u"pw", false), switchedOn_);
+    EXPECT_EQ(Data64("DefaultDomainName"), form.domain);
+    EXPECT_EQ(Data64("DefaultUserName"), form.name);
+    EXPECT_EQ(Data64("AutoAdminLogon"), on_);
+  }
+  ExpectNothingIn32BitView();
+}
+
+// The password never goes through the ANSI code page, so one that the code
+// page cannot hold is no reason to refuse.
+TEST_F(AutoLogonWineTest, PasswordTheCodePageCannotHoldIsAccepted) {
+  EXPECT_EQ(autologon::ApplyAutoLogonW(u"alice", u"\u0e01\u5bc6\U0001F600", false), switchedOn_);
+  EXPECT_EQ(Data64("DefaultUserName"), Sz("alice"));
+  EXPECT_EQ(autologon::ApplyAutoLogonW(u"\u0e01", u"pw", false),
+            AutoLogonStatus::UnsavableCharacter);
+  EXPECT_EQ(Data64("DefaultUserName"), Sz("alice")) << "a refused name writes nothing";
 }
 
 TEST_F(AutoLogonWineTest, ApplyWithoutTheOptionKeepsAnEarlierForceAutoLogon) {
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "ForceAutoLogon", "1", KEY_WOW64_64KEY);
   autologon::ApplyAutoLogon("bob", "", false);
-  EXPECT_EQ(Data64("DefaultUserName"), std::string("bob\0", 4));
-  EXPECT_EQ(Data64("ForceAutoLogon"), std::string("1\0", 2));
-  EXPECT_FALSE(Winlogon64("DefaultPassword").has_value());
+  EXPECT_EQ(Data64("DefaultUserName"), Sz("bob"));
+  EXPECT_EQ(Data64("ForceAutoLogon"), Sz("1"));
   ExpectNothingIn32BitView();
 }
 
-TEST_F(AutoLogonWineTest, CancelSwitchesOffTwiceAndKeepsTheUserName) {
-  autologon::ApplyAutoLogon("alice", "pw", true);
+TEST_F(AutoLogonWineTest, CancelSwitchesOffAndLeavesNoPasswordBehind) {
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "AutoAdminLogon", "1", KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultUserName", "alice",
+                       KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "clear",
+                       KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "ForceAutoLogon", "1", KEY_WOW64_64KEY);
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
-  EXPECT_EQ(Data64("AutoAdminLogon"), std::string("0\0", 2));
+  EXPECT_EQ(Data64("AutoAdminLogon"), Sz("0"));
   EXPECT_FALSE(Winlogon64("ForceAutoLogon").has_value());
-  EXPECT_EQ(Data64("DefaultUserName"), std::string("alice\0", 6));
+  EXPECT_FALSE(Winlogon64("DefaultPassword").has_value()) << "clear-text password left";
+  EXPECT_EQ(Data64("DefaultUserName"), Sz("alice"));
+  // Again, with everything already gone.
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
   ExpectNothingIn32BitView();
+}
+
+TEST_F(AutoLogonWineTest, LogonNoticeUnderEitherKeyIsFound) {
+  EXPECT_FALSE(autologon::LegalNoticeStopsAutoLogon());
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kPolicy, "LegalNoticeText", "", KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "LegalNoticeCaption", "Notice",
+                       KEY_WOW64_32KEY);
+  EXPECT_FALSE(autologon::LegalNoticeStopsAutoLogon()) << "empty, or where Winlogon never looks";
+  wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, "LegalNoticeCaption", KEY_WOW64_32KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kPolicy, "LegalNoticeText", "Authorised use only",
+                       KEY_WOW64_64KEY);
+  EXPECT_TRUE(autologon::LegalNoticeStopsAutoLogon());
+  wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kPolicy, "LegalNoticeText", KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "LegalNoticeCaption", "Notice",
+                       KEY_WOW64_64KEY);
+  EXPECT_TRUE(autologon::LegalNoticeStopsAutoLogon());
+  if (secretsWork_) {
+    EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", false),
+              AutoLogonStatus::SwitchedOnButNotice);
+  }
 }
 
 TEST_F(AutoLogonWineTest, EmptyUserNameWritesNothing) {

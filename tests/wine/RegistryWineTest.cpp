@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -107,6 +109,67 @@ TEST(RegistryViewWineTest, ViewDecidesWhereAnHklmSoftwareWriteLands) {
   EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_64KEY).has_value());
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
+}
+
+TEST_F(RegistryWineTest, ReadGivesTheTypeAndTheStoredBytesInTheViewAsked) {
+  wine_test::SetString(HKEY_CURRENT_USER, kScratch, "s", "text");
+  const DWORD three = 3;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  RegSetValueExA(key, "d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), sizeof three);
+  RegSetValueExA(key, "empty", 0, REG_SZ, nullptr, 0);
+  RegCloseKey(key);
+
+  std::uint32_t type = 0;
+  platform::Buffer<char> data;
+  ASSERT_TRUE(Func_Reg::ReadRegValue(kScratchPath, "S", &type, &data));
+  EXPECT_EQ(type, static_cast<std::uint32_t>(REG_SZ));
+  EXPECT_EQ(data.view(), std::string_view("text\0", 5));
+  ASSERT_TRUE(Func_Reg::ReadRegValue(kScratchPath, "d", &type, &data));
+  EXPECT_EQ(type, static_cast<std::uint32_t>(REG_DWORD));
+  EXPECT_EQ(data.view(), std::string_view("\x03\0\0\0", 4));
+  ASSERT_TRUE(Func_Reg::ReadRegValue(kScratchPath, "empty", &type, &data));
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(Func_Reg::ReadRegValue(kScratchPath, "missing", &type, &data).error,
+            static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(Func_Reg::ReadRegValue(kScratchPath + "\\Nope", "s", &type, &data).error,
+            static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, "Software\\VelmoraTest\\Nope"));
+
+  // A value only the 32-bit view holds is not in the 64-bit one.
+  constexpr const char* kKey = "SOFTWARE\\VelmoraViewTest";
+  const std::string path = std::string("HKEY_LOCAL_MACHINE\\") + kKey;
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kKey, "only32", "1", KEY_WOW64_32KEY);
+  EXPECT_TRUE(Func_Reg::ReadRegValue(path, "only32", &type, &data));
+  EXPECT_FALSE(Func_Reg::ReadRegValue(path, "only32", &type, &data, Func_Reg::RegView::Registry64));
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
+}
+
+TEST(PlatformWineTest, ComputerNameIsTheNetBiosName) {
+  wchar_t expected[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameExW(ComputerNameNetBIOS, expected, &size));
+  platform::Buffer<char16_t> name;
+  ASSERT_EQ(platform::ComputerName(&name), platform::kErrorSuccess);
+  EXPECT_EQ(name.size(), size);
+  EXPECT_TRUE(name.view() == std::u16string_view(reinterpret_cast<const char16_t*>(expected)));
+}
+
+// Wine's LogonUserW is a stub: it takes any name and password, and its
+// token cannot be closed. What the check refuses is shown natively.
+TEST(PlatformWineTest, LogOnUserUnderWinesStubSucceedsAndTheTokenIsReleased) {
+  platform::Token token = 0;
+  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", &token), platform::kErrorSuccess);
+  EXPECT_NE(token, 0u);
+  platform::CloseToken(token);
+  EXPECT_EQ(platform::LogOnUser(u"nobody@example.test", nullptr, u"", &token),
+            platform::kErrorSuccess);
+  platform::CloseToken(token);
+}
+
+TEST(PlatformWineTest, UiLanguageIsTheUsersDefault) {
+  EXPECT_EQ(platform::UserUiLanguage(), GetUserDefaultUILanguage());
 }
 
 TEST(PlatformWineTest, LocaleCallsFollowTheAnsiCodePage) {

@@ -12,7 +12,8 @@ namespace wine_test {
 // The Winlogon key under HKLM, and the values the tool writes there.
 constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 constexpr const char* kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "DefaultPassword",
-                                      "ForceAutoLogon"};
+                                      "ForceAutoLogon", "DefaultDomainName", "AutoLogonCount",
+                                      "LegalNoticeCaption", "LegalNoticeText"};
 
 struct StoredValue {
   DWORD type = 0;

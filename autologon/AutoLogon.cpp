@@ -140,8 +140,8 @@ bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatu
   const std::size_t slash = line.find(u'\\');
   std::u16string_view name = line;
   if (slash != std::u16string_view::npos) {
-    name = line.substr(slash + 1);
-    const std::u16string_view domain = line.substr(0, slash);
+    name.remove_prefix(slash + 1);
+    const std::u16string_view domain(line.data(), slash);
     account->typedDomain = true;
     platform::Status got = platform::kErrorSuccess;
     if (domain == u".") {

@@ -113,7 +113,9 @@ std::basic_string_view<Char> FirstLine(std::basic_string_view<Char> value) {
   std::size_t end = value.size();
   if (lineEnd < end) end = lineEnd;
   if (nul < end) end = nul;
-  return value.substr(0, end);
+  // Not substr(): its range check would bring in the C++ runtime's
+  // exceptions.
+  return std::basic_string_view<Char>(value.data(), end);
 }
 
 }  // namespace

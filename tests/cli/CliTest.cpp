@@ -339,6 +339,12 @@ const std::vector<ActionCase> kActionCases = {
      AutoLogonStatus::UnsavableCharacter, false},
     {"on with an empty name part", {u"on", u"CORP\\"}, [] {}, 2, AutoLogonStatus::EmptyUserName,
      false},
+    {"on when the LSA store fails",
+     {u"on", u"alice"},
+     [] { mem::FailEvery("LsaStoreSecret", platform::kStatusObjectNameNotFound); },
+     1,
+     AutoLogonStatus::SwitchOnFailed,
+     false},
     {"on when the text conversion fails",
      {u"on", u"alice"},
      [] { mem::FailConversions(platform::kErrorOutOfMemory); },
@@ -350,6 +356,15 @@ const std::vector<ActionCase> kActionCases = {
      [] { mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon", 1, Sz("1")); },
      0,
      AutoLogonStatus::SwitchedOff,
+     false},
+    {"off when a delete fails",
+     {u"off"},
+     [] {
+       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "ForceAutoLogon", 1, Sz("1"));
+       mem::FailEvery("RegDeleteValue", platform::kErrorInvalidParameter);
+     },
+     1,
+     AutoLogonStatus::SwitchOffFailed,
      false},
     {"off without rights",
      {u"off"},

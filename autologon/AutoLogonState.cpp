@@ -72,12 +72,14 @@ void ReadAutoLogonState(AutoLogonState* state) {
   platform::Buffer<char> count;
   if (Read(WinlogonKeyPath, "AutoLogonCount", &type, &count) && type == platform::kRegDword &&
       count.size() == 4) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(count.c_str());
+    // A REG_DWORD is stored little-endian.
+    const std::string_view bytes = count.view();
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i > 0; --i) {
+      value = value << 8 | static_cast<unsigned char>(bytes[i - 1]);
+    }
     state->hasAutoLogonCount = true;
-    state->autoLogonCount = static_cast<std::uint32_t>(bytes[0]) |
-                            static_cast<std::uint32_t>(bytes[1]) << 8 |
-                            static_cast<std::uint32_t>(bytes[2]) << 16 |
-                            static_cast<std::uint32_t>(bytes[3]) << 24;
+    state->autoLogonCount = value;
   }
 
   state->clearTextPassword = Exists(WinlogonKeyPath, "DefaultPassword");

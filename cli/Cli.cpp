@@ -35,7 +35,7 @@ bool Text::Reserve(std::size_t size) {
 
 void Text::Append(std::u16string_view text) {
   if (text.empty()) return;
-  if (text.size() > SIZE_MAX - size_ || !Reserve(size_ + text.size())) {
+  if (text.size() > SIZE_MAX - size_ || !Reserve(size_ + text.size()) || data_ == nullptr) {
     failed_ = true;
     return;
   }

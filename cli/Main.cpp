@@ -111,7 +111,7 @@ class WipedArray {
   WipedArray& operator=(const WipedArray&) = delete;
   ~WipedArray() { platform::WipeBytes(data_, sizeof(data_)); }
   Char* data() { return data_; }
-  static constexpr std::size_t size() { return N; }
+  std::size_t size() const { return N; }
 
  private:
   Char data_[N] = {};

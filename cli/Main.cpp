@@ -118,13 +118,14 @@ class WipedArray {
 };
 
 bool ReadFromConsole(HANDLE input, cli::Language language, platform::Buffer<char16_t>* password) {
-  WriteTo(GetStdHandle(STD_ERROR_HANDLE), language == kEnglish ? u"Password: " : u"密码：");
   WipedArray<wchar_t, 1024> chars;
   std::size_t have = 0;
   bool complete = false;
   {
     EchoOff echoOff(input);
     if (!echoOff.ok()) return false;
+    // Asked for only once nothing typed can show.
+    WriteTo(GetStdHandle(STD_ERROR_HANDLE), language == kEnglish ? u"Password: " : u"密码：");
     while (!complete && have < chars.size()) {
       DWORD got = 0;
       if (!ReadConsoleW(input, chars.data() + have, static_cast<DWORD>(chars.size() - have), &got,

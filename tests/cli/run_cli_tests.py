@@ -12,9 +12,13 @@ and auto-logon rolled back; LogonUserW always succeeds, so the refusal (exit
 """
 import json
 import os
+import pty
+import select
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
@@ -417,8 +421,72 @@ def password_never_shown(w):
     w.reset()
 
 
+def on_console(w, keys, env=None):
+    """Runs "on kiosk" on a terminal, which Wine turns into a console; types
+    keys once the prompt shows. Gives (exit code, all the terminal showed)."""
+    run_env = dict(w.env)
+    run_env.update(env or {})
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvpe("wine", ["wine", w.exe, "on", "kiosk"], run_env)
+    shown = b""
+
+    def read_until(done, seconds):
+        nonlocal shown
+        end = time.time() + seconds
+        while time.time() < end and not done():
+            ready, _, _ = select.select([fd], [], [], 0.2)
+            if ready:
+                try:
+                    data = os.read(fd, 4096)
+                except OSError:
+                    return
+                if not data:
+                    return
+                shown += data
+
+    # Wine echoes through its own console once it has put the terminal in raw
+    # mode; keys typed before that would meet the terminal's own echo, which
+    # no Windows program controls.
+    read_until(lambda: b"Password:" in shown and
+               not termios.tcgetattr(fd)[3] & termios.ECHO, 120)
+    read_until(lambda: False, 1)
+    os.write(fd, keys)
+    read_until(lambda: False, 10)
+    # A program still waiting for its input fails the check, not the run.
+    for _ in range(120):
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            os.close(fd)
+            return os.waitstatus_to_exitcode(status), shown
+        read_until(lambda: False, 1)
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return None, shown
+
+
+def console_prompt(w):
+    # Typed on a console: asked for, never echoed, read to the line end.
+    w.reset()
+    rc, shown = on_console(w, PASSWORD.encode("utf-8") + b"\r")
+    check(b"Password:" in shown, "the console asks for the password: %r" % shown)
+    no_password_in(shown, b"", "the console")
+    check(rc == 1, "on from the console exits 1 under Wine, got %r: %r" % (rc, shown))
+    check(w.query("64").get("DefaultUserName") == ("REG_SZ", "kiosk"),
+          "the action ran with the typed password")
+    # Ctrl+C at the prompt ends the program before anything is written.
+    w.reset()
+    rc, shown = on_console(w, b"half-typed\x03")
+    check(rc is not None, "Ctrl+C at the prompt ends the program")
+    check(b"half-typed" not in shown, "Ctrl+C: what was typed is not shown: %r" % shown)
+    check(not [n for n in w.query("64") if n in OUR_VALUES], "Ctrl+C: nothing written")
+    w.reset()
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
-                                     status_32bit_view, languages, password_never_shown)}
+                                     status_32bit_view, languages, password_never_shown,
+                                     console_prompt)}
 
 
 def main():

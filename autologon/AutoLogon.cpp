@@ -100,31 +100,21 @@ bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatu
   const std::u16string_view line = Func_Reg::FirstLineOf(userName);
   const std::size_t slash = line.find(u'\\');
   std::u16string_view name = line;
-  if (slash != std::u16string_view::npos) {
-    name.remove_prefix(slash + 1);
-    const std::u16string_view domain(line.data(), slash);
-    account->typedDomain = true;
-    platform::Status got = platform::kErrorSuccess;
-    if (domain == u".") {
-      got = platform::ComputerName(&account->domain);
-    } else if (!account->domain.Assign(domain)) {
-      got = platform::kErrorOutOfMemory;
-    }
-    if (got != platform::kErrorSuccess) {
-      *stop = AutoLogonStatus::SwitchOnFailed;
-      return false;
-    }
-  }
+  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   if (name.empty()) {
     *stop = AutoLogonStatus::EmptyUserName;
     return false;
   }
-  if (!account->name.Assign(name)) {
-    *stop = AutoLogonStatus::SwitchOnFailed;
-    return false;
+  *stop = AutoLogonStatus::SwitchOnFailed;
+  if (!account->name.Assign(name)) return false;
+  if (slash == std::u16string_view::npos) {
+    account->principal = name.find(u'@') != std::u16string_view::npos;
+    return true;
   }
-  account->principal = !account->typedDomain && name.find(u'@') != std::u16string_view::npos;
-  return true;
+  account->typedDomain = true;
+  const std::u16string_view domain(line.data(), slash);
+  if (domain == u".") return platform::ComputerName(&account->domain) == platform::kErrorSuccess;
+  return account->domain.Assign(domain);
 }
 
 // The domain a plain name is checked in: the DefaultDomainName that stays

@@ -5,9 +5,10 @@
 
 From one good release zip it writes faulty copies (a changed program with
 stale checksums, a missing or extra file, a program for the wrong processor
-or subsystem, a link time stamp, a runtime DLL import, unsorted entries,
-mixed dates, Unix line ends, a zip name with another version) and expects
-the verifier to accept the good one and refuse every other.
+or subsystem, a link time stamp, a runtime DLL import, no version record,
+unsorted entries, mixed dates, Unix line ends, a zip name with another
+version) and expects the verifier to accept the good one (also with a
+console velmora-cli.exe beside it) and refuse every other.
 """
 import hashlib
 import os
@@ -85,6 +86,27 @@ def add_notes(entries):
     resum(entries)
 
 
+def no_version_record(entries):
+    exe = entry(entries, "Velmora.exe")
+    key = "VS_VERSION_INFO".encode("utf-16-le")
+    assert key in exe[1]
+    exe[1] = exe[1].replace(key, "VS_VERSION_INFX".encode("utf-16-le"))
+    resum(entries)
+
+
+def add_cli(subsystem):
+    """A command-line companion made from Velmora.exe with the given subsystem."""
+    def apply(entries):
+        data = bytearray(entry(entries, "Velmora.exe")[1])
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        struct.pack_into("<H", data, pe + 24 + 68, subsystem)
+        exe = entry(entries, "Velmora.exe")
+        entries.append(["velmora-cli.exe", bytes(data), exe[2], exe[3]])
+        entries.sort()
+        resum(entries)
+    return apply
+
+
 def drop_sum_line(entries):
     sums = entry(entries, "SHA256SUMS")
     sums[1] = b"".join(l for l in sums[1].splitlines(True) if b"LICENSE" not in l)
@@ -115,6 +137,8 @@ CASES = [
     ("x86-64 machine", patch_pe(4, "<H", 0x8664), None, "not PE32 i386"),
     ("link time stamp", patch_pe(8, "<I", 0x65000000), None, "time stamp"),
     ("imports a runtime DLL", import_runtime, None, "libgcc.dll"),
+    ("no version record", no_version_record, None, "no version record"),
+    ("companion built as a GUI program", add_cli(2), None, "velmora-cli.exe: subsystem 2"),
     ("entries not sorted", unsort, None, "not sorted"),
     ("mixed dates", other_date, None, "different dates"),
     ("guide with Unix line ends", unix_guide, None, "CRLF"),
@@ -133,6 +157,16 @@ def main():
         faults = verify_release.verify(copy, version)
         if faults:
             print("FAIL good zip refused: %s" % faults)
+            failures += 1
+        # The same with a console companion beside it.
+        entries = read(good)
+        add_cli(3)(entries)
+        with_cli = os.path.join(tmp, "with-cli", os.path.basename(good))
+        os.mkdir(os.path.dirname(with_cli))
+        write(with_cli, entries)
+        faults = verify_release.verify(with_cli, version)
+        if faults:
+            print("FAIL good zip with velmora-cli.exe refused: %s" % faults)
             failures += 1
         for label, change, name, expected in CASES:
             entries = read(good)

@@ -7,9 +7,10 @@ It unpacks the zip into a temporary folder and checks what a user relies on:
 exactly the expected files, sorted and with one fixed date; every line of
 SHA256SUMS against the unpacked bytes, and a line for every other file;
 Velmora.exe a 32-bit (PE32, i386) Windows GUI program, velmora-cli.exe (when
-present) the same as a console program, both without a link time stamp,
-importing no DLL that Windows lacks and carrying the zip's version in their
-version record; the texts in Windows form. Prints each fault and exits 1.
+present) the same as a console program, both without a link time stamp and
+importing no DLL that Windows lacks; the zip's version in Velmora.exe's
+version record (and in the other's, if it has one); the texts in Windows
+form. Prints each fault and exits 1.
 """
 import argparse
 import hashlib
@@ -87,8 +88,12 @@ def check_program(name, data, version, fault):
     foreign = [d for d in dlls if FOREIGN_DLL.match(d)]
     if foreign:
         fault("%s: imports DLLs Windows does not ship: %s" % (name, ", ".join(foreign)))
-    # The version record's strings are UTF-16.
-    if version and version.encode("utf-16-le") not in data:
+    # The version record's strings are UTF-16. Velmora.exe must have one;
+    # any other program's, when it has one, must agree.
+    has_record = "VS_VERSION_INFO".encode("utf-16-le") in data
+    if name == "Velmora.exe" and not has_record:
+        fault("%s: no version record" % name)
+    elif has_record and version and version.encode("utf-16-le") not in data:
         fault("%s: version %s not in its version record" % (name, version))
 
 

@@ -8,11 +8,12 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # The x86-64 cross compiler is for the benchmark's reference build; python3
-# for the release zip and the benchmark report; git for the release's date.
+# for the release zip and the benchmark report; git for the release's date;
+# unzip for comparing a downloaded zip (README).
 packages=(cmake ninja-build g++ googletest libgtest-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb
   fonts-wqy-zenhei locales imagemagick clang libclang-rt-14-dev clang-tidy
-  cppcheck python3 git)
+  cppcheck python3 git unzip)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -48,7 +48,11 @@ compare() {
     echo "  same: $1 ($(stat -c %s "$one/$1") bytes)"
   fi
 }
-zips=$(cd "$one" && ls dist/*.zip 2>/dev/null) || zips=dist/velmora-*-win32.zip
+zips=$( (cd "$one/dist" && ls; cd "$two/dist" && ls; true) 2>/dev/null | sort -u | sed "s|^|dist/|")
+if [ -z "$zips" ]; then
+  echo "check-reproducible: neither build made a zip" >&2
+  same=
+fi
 for f in build/windows-release/ui/Velmora.exe build/windows-release/cli/velmora-cli.exe $zips; do
   [[ $f == *velmora-cli.exe && ! -f $one/$f && ! -f $two/$f ]] && continue
   compare "$f"
@@ -60,8 +64,10 @@ fi
 
 rm -rf "$root/build/release-check"
 mkdir -p "$root/build/release-check"
-cp "$one"/dist/*.zip "$root/build/release-check/"
-zip=$(ls "$root"/build/release-check/*.zip | tail -n 1)
-python3 scripts/verify-release.py "$zip"
-python3 scripts/test-verify-release.py "$zip"
-echo "check-reproducible: ok, $(basename "$zip") sha256 $(sha256sum "$zip" | cut -d' ' -f1)"
+for zip in "$one"/dist/*.zip; do
+  cp "$zip" "$root/build/release-check/"
+  zip=$root/build/release-check/$(basename "$zip")
+  python3 scripts/verify-release.py "$zip"
+  python3 scripts/test-verify-release.py "$zip"
+  echo "check-reproducible: ok, $(basename "$zip") sha256 $(sha256sum "$zip" | cut -d' ' -f1)"
+done

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Runs scripts/backports-source against sample apt source folders and checks
 # the entry it derives: the machine's own Debian mirror, in the format of the
-# entry it copies, never another archive's. Each case is a folder written
+# entry it copies, never another archive's; and that apt reads that entry as
+# the backports suite (apt-get --print-uris, nothing fetched). Each case is a folder written
 # here, the expected output (or "none": no Debian entry, exit 1).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fails=0
+
+apt_reads() { # folder entry
+  local parts=$1/apt-check ext=list
+  [[ $2 == Types:* ]] && ext=sources
+  mkdir -p "$parts/lists/partial"
+  printf '%s\n' "$2" >"$parts/velmora-backports.$ext"
+  apt-get -o Dir::Etc::SourceParts="$parts" -o Dir::Etc::SourceList=/dev/null \
+    -o Dir::State::Lists="$parts/lists" -o Debug::NoLocking=1 --print-uris update 2>&1 |
+    grep -q "/dists/bookworm-backports/InRelease'"
+}
 
 # case NAME EXPECTED, then files as PATH CONTENT pairs under the case's folder.
 case_() {
@@ -23,6 +34,12 @@ case_() {
   got=$("$here/backports-source" "$dir" bookworm) || rc=$?
   [ "$rc" -eq 0 ] || got=none
   if [ "$got" = "$expected" ]; then
+    # apt itself must read the entry and fetch the backports suite with it.
+    if [ "$got" != none ] && ! apt_reads "$dir" "$got"; then
+      echo "FAIL $name: apt does not read the entry as a backports source"
+      fails=$((fails + 1))
+      return
+    fi
     echo "ok   $name"
   else
     echo "FAIL $name"

@@ -23,41 +23,6 @@ using Func_Reg::RegView;
 // 32-bit program would read and write WOW6432Node, which it never reads.
 constexpr RegView kWinlogonView = RegView::Registry64;
 
-// Owns one LSA policy handle.
-class ScopedPolicy {
- public:
-  ScopedPolicy() = default;
-  ScopedPolicy(const ScopedPolicy&) = delete;
-  ScopedPolicy& operator=(const ScopedPolicy&) = delete;
-  ~ScopedPolicy() {
-    if (handle_ != 0) platform::LsaCloseHandle(handle_);
-  }
-  platform::LsaHandle* Receive() { return &handle_; }
-  platform::LsaHandle Get() const { return handle_; }
-
- private:
-  platform::LsaHandle handle_ = 0;
-};
-
-// Owns one logon token.
-class ScopedToken {
- public:
-  ScopedToken() = default;
-  ScopedToken(const ScopedToken&) = delete;
-  ScopedToken& operator=(const ScopedToken&) = delete;
-  ~ScopedToken() {
-    if (token_ != 0) platform::CloseToken(token_);
-  }
-  platform::Token* Receive() { return &token_; }
-
- private:
-  platform::Token token_ = 0;
-};
-
-bool IsAbsent(platform::Status status) {
-  return status == platform::kErrorFileNotFound ||
-         status == platform::kStatusObjectNameNotFound;
-}
 
 // Gathers the results of one action's writes. A failed write does not stop
 // the ones after it; it only changes what the action reports.
@@ -66,13 +31,11 @@ class Outcome {
   void Write(platform::Status status) {
     if (status == platform::kErrorSuccess) return;
     failed_ = true;
-    if (status == platform::kErrorAccessDenied || status == platform::kStatusAccessDenied) {
-      denied_ = true;
-    }
+    if (status == platform::kErrorAccessDenied) denied_ = true;
   }
   // Removing something that is already gone leaves the wanted state.
   void Delete(platform::Status status) {
-    if (!IsAbsent(status)) Write(status);
+    if (status != platform::kErrorFileNotFound) Write(status);
   }
   bool Failed() const { return failed_; }
   AutoLogonStatus Verdict(AutoLogonStatus success, AutoLogonStatus failure) const {
@@ -86,9 +49,8 @@ class Outcome {
 };
 
 platform::Status StorePasswordSecret(std::u16string_view password) {
-  ScopedPolicy policy;
-  const platform::Status opened =
-      platform::LsaOpen(platform::kPolicyCreateSecret, policy.Receive());
+  platform::UniquePolicy policy;
+  const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
   if (opened != platform::kErrorSuccess) return opened;
   return platform::LsaStoreSecret(policy.Get(), DefaultPasswordSecretName, password);
 }
@@ -96,9 +58,8 @@ platform::Status StorePasswordSecret(std::u16string_view password) {
 // A secret already gone is what switching off wants; a policy that cannot
 // be opened is a failure all the same.
 void DeletePasswordSecret(Outcome* outcome) {
-  ScopedPolicy policy;
-  const platform::Status opened =
-      platform::LsaOpen(platform::kPolicyCreateSecret, policy.Receive());
+  platform::UniquePolicy policy;
+  const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
   if (opened != platform::kErrorSuccess) {
     outcome->Write(opened);
     return;
@@ -139,31 +100,21 @@ bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatu
   const std::u16string_view line = Func_Reg::FirstLineOf(userName);
   const std::size_t slash = line.find(u'\\');
   std::u16string_view name = line;
-  if (slash != std::u16string_view::npos) {
-    name.remove_prefix(slash + 1);
-    const std::u16string_view domain(line.data(), slash);
-    account->typedDomain = true;
-    platform::Status got = platform::kErrorSuccess;
-    if (domain == u".") {
-      got = platform::ComputerName(&account->domain);
-    } else if (!account->domain.Assign(domain)) {
-      got = platform::kErrorOutOfMemory;
-    }
-    if (got != platform::kErrorSuccess) {
-      *stop = AutoLogonStatus::SwitchOnFailed;
-      return false;
-    }
-  }
+  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   if (name.empty()) {
     *stop = AutoLogonStatus::EmptyUserName;
     return false;
   }
-  if (!account->name.Assign(name)) {
-    *stop = AutoLogonStatus::SwitchOnFailed;
-    return false;
+  *stop = AutoLogonStatus::SwitchOnFailed;
+  if (!account->name.Assign(name)) return false;
+  if (slash == std::u16string_view::npos) {
+    account->principal = name.find(u'@') != std::u16string_view::npos;
+    return true;
   }
-  account->principal = !account->typedDomain && name.find(u'@') != std::u16string_view::npos;
-  return true;
+  account->typedDomain = true;
+  const std::u16string_view domain(line.data(), slash);
+  if (domain == u".") return platform::ComputerName(&account->domain) == platform::kErrorSuccess;
+  return account->domain.Assign(domain);
 }
 
 // The domain a plain name is checked in: the DefaultDomainName that stays
@@ -182,8 +133,8 @@ void DomainInForce(platform::Buffer<char16_t>* domain) {
 
 platform::Status TryLogon(const Account& account, const char16_t* domain,
                           const platform::Buffer<char16_t>& password) {
-  ScopedToken token;
-  return platform::LogOnUser(account.name.c_str(), domain, password.c_str(), token.Receive());
+  platform::UniqueToken token;
+  return platform::LogOnUser(account.name.c_str(), domain, password.c_str(), token.Put());
 }
 
 // Only a definite "wrong name or password" refuses: any other answer (a

@@ -27,26 +27,68 @@ void RawSet(const char* name, const char* value) {
   RegCloseKey(key);
 }
 
+bool RawDelete(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, kAccess, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegDeleteValueA(key, name);
+  RegCloseKey(key);
+  return true;
+}
+
+bool RawRead(const char* path, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  char data[256];
+  DWORD size = sizeof data;
+  DWORD type = 0;
+  const bool found = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                                      &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return found && size > 1;
+}
+
+// The same calls Apply makes: the password check, the writes in order, and
+// then either the roll-back or the logon-notice reads.
 void RawApply() {
+  RawRead(kWinlogon, "DefaultDomainName");
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  GetComputerNameExW(ComputerNameNetBIOS, computer, &size);
+  HANDLE token = nullptr;
+  if (LogonUserW(L"bench", computer, L"pw", LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT,
+                 &token)) {
+    CloseHandle(token);
+  }
   RawSet("AutoAdminLogon", "1");
   RawSet("DefaultUserName", "bench");
   LSA_OBJECT_ATTRIBUTES attributes{};
   attributes.Length = sizeof(attributes);
   LSA_HANDLE policy = nullptr;
+  NTSTATUS stored = -1;
   if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) == 0) {
     wchar_t name[] = L"DefaultPassword";
     wchar_t data[] = L"pw";
     LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
     LSA_UNICODE_STRING secret{sizeof(data) - sizeof(wchar_t), sizeof(data), data};
-    LsaStorePrivateData(policy, &key, &secret);
+    stored = LsaStorePrivateData(policy, &key, &secret);
     LsaClose(policy);
   }
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, kAccess, &key) == ERROR_SUCCESS) {
-    RegDeleteValueA(key, "DefaultPassword");
-    RegCloseKey(key);
-  }
+  RawDelete("DefaultPassword");
   RawSet("ForceAutoLogon", "1");
+  RawDelete("AutoLogonCount");
+  if (stored != 0) {
+    RawSet("AutoAdminLogon", "0");
+    return;
+  }
+  constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+  for (const char* path : {kWinlogon, kPolicy}) {
+    if (RawRead(path, "LegalNoticeCaption") || RawRead(path, "LegalNoticeText")) return;
+  }
 }
 
 void VelmoraApply() { autologon::ApplyAutoLogon("bench", "pw", true); }

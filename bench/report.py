@@ -15,12 +15,19 @@ WINDOWS_DLLS = {
 # What one action must call, by the design of the core: every value write opens
 # and closes its key; the password goes through one LSA policy handle.
 DESIGN_CALLS = {
-    "apply-ticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 4, "RegOpenKey": 1,
-                     "RegDeleteValue": 1, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1},
-    "apply-unticked": {"RegCreateKey": 2, "RegSetValue": 2, "RegCloseKey": 3, "RegOpenKey": 1,
-                       "RegDeleteValue": 1, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1},
-    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 2, "RegOpenKey": 1,
-               "RegDeleteValue": 1},
+    # The check (domain in force, computer name, LogonUserW), one open and
+    # close per value written or deleted, one LSA policy, then the four
+    # logon-notice reads (the policy key is absent: its opens fail).
+    "apply-ticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 7, "RegOpenKey": 7,
+                     "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
+                     "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
+                     "ComputerName": 1},
+    "apply-unticked": {"RegCreateKey": 2, "RegSetValue": 2, "RegCloseKey": 6, "RegOpenKey": 7,
+                       "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
+                       "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
+                       "ComputerName": 1},
+    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 2,
+               "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1},
 }
 
 
@@ -92,7 +99,8 @@ def main():
          verdict(a_ratio <= 1.10)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "15 / 12 / 6 (one open and close per value, one LSA policy)", verdict(calls_ok)),
+         "30 / 27 / 12 (the password check, one open and close per value, one LSA policy,"
+         " the logon-notice reads)", verdict(calls_ok)),
     ]
     header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"
     table = header + "".join(f"| {a} | {b} | {c} | {d} |\n" for a, b, c, d in rows)

@@ -34,16 +34,16 @@ struct Node {
 struct World {
   std::map<Key, std::unique_ptr<Node>> roots;
   std::map<Key, Node*> open;
-  Key nextHandle = 0x1000;
+  std::uintptr_t nextHandle = 0x1000;
   std::map<std::string, std::string> env;
   std::map<std::u16string, std::u16string> secrets;
   std::size_t openLsa = 0;
-  LsaHandle nextLsa = 0x7000;
+  std::uintptr_t nextLsa = 0x7000;
   // (folded domain, folded user) -> password
   std::map<std::pair<std::string, std::string>, std::u16string> accounts;
   Status logonAnswer = kErrorSuccess;
   std::size_t openTokens = 0;
-  Token nextToken = 0x9000;
+  std::uintptr_t nextToken = 0x9000;
   std::u16string computerName = u"TESTPC";
   std::uint16_t uiLanguage = 0x0409;
   bool wow64 = true;
@@ -60,7 +60,7 @@ World& W() {
 }
 
 Node* Root(Key root) {
-  if (root < 0x80000000u || root > 0x80000006u) return nullptr;
+  if (Raw(root) < 0x80000000u || Raw(root) > 0x80000006u) return nullptr;
   auto& slot = W().roots[root];
   if (!slot) slot = std::make_unique<Node>();
   return slot.get();
@@ -118,7 +118,7 @@ Status Record(Call call) {
 }
 
 Key NewHandle(Node* node) {
-  const Key handle = W().nextHandle;
+  const Key handle = static_cast<Key>(W().nextHandle);
   W().nextHandle += 4;
   W().open[handle] = node;
   return handle;
@@ -305,6 +305,7 @@ std::size_t OpenTokenCount() { return W().openTokens; }
 }  // namespace memory
 
 using memory::Call;
+using memory::Raw;
 using memory::Node;
 using memory::W;
 
@@ -344,8 +345,8 @@ Status OpenOrCreate(Key root, const char* subKey, std::uint32_t access, bool cre
 
 Status CreateKey(Key root, const char* subKey, std::uint32_t options,
                     std::uint32_t access, Key* out) {
-  *out = 0;
-  Call call{"RegCreateKey", root, subKey ? subKey : "", options, access, {}, 0};
+  *out = Key{};
+  Call call{"RegCreateKey", Raw(root), subKey ? subKey : "", options, access, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   Status rc = memory::OpenOrCreate(root, subKey, access, true, out);
   W().calls.back().result = rc;
@@ -353,8 +354,8 @@ Status CreateKey(Key root, const char* subKey, std::uint32_t options,
 }
 
 Status OpenKey(Key root, const char* subKey, std::uint32_t access, Key* out) {
-  *out = 0;
-  Call call{"RegOpenKey", root, subKey ? subKey : "", access, 0, {}, 0};
+  *out = Key{};
+  Call call{"RegOpenKey", Raw(root), subKey ? subKey : "", access, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   Status rc = memory::OpenOrCreate(root, subKey, access, false, out);
   W().calls.back().result = rc;
@@ -365,7 +366,7 @@ Status SetValue(Key key, const char* valueName, std::uint32_t type,
                    const unsigned char* data, std::uint32_t size) {
   std::string bytes;
   if (data) bytes.assign(reinterpret_cast<const char*>(data), size);
-  Call call{"RegSetValue", key, valueName ? valueName : "", type, size, bytes, 0, data == nullptr};
+  Call call{"RegSetValue", Raw(key), valueName ? valueName : "", type, size, bytes, 0, data == nullptr};
   if (data == nullptr && size != 0) call.result = kErrorInvalidParameter;
   if (Status injected = memory::Record(call)) return injected;
   auto it = W().open.find(key);
@@ -381,7 +382,7 @@ Status SetValue(Key key, const char* valueName, std::uint32_t type,
 }
 
 Status DeleteValue(Key key, const char* valueName) {
-  Call call{"RegDeleteValue", key, valueName ? valueName : "", 0, 0, {}, 0};
+  Call call{"RegDeleteValue", Raw(key), valueName ? valueName : "", 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   auto it = W().open.find(key);
   Status rc = kErrorSuccess;
@@ -397,7 +398,7 @@ Status DeleteValue(Key key, const char* valueName) {
 Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data) {
   *type = 0;
   data->Clear();
-  Call call{"RegQueryValue", key, valueName ? valueName : "", 0, 0, {}, 0};
+  Call call{"RegQueryValue", Raw(key), valueName ? valueName : "", 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   auto it = W().open.find(key);
   Status rc = kErrorSuccess;
@@ -418,7 +419,7 @@ Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<ch
 }
 
 void CloseKey(Key key) {
-  W().calls.push_back(Call{"RegCloseKey", key, {}, 0, 0, {}, 0});
+  W().calls.push_back(Call{"RegCloseKey", Raw(key), {}, 0, 0, {}, 0});
   W().open.erase(key);
 }
 
@@ -473,10 +474,10 @@ std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size) {
 }
 
 Status LsaOpen(std::uint32_t access, LsaHandle* out) {
-  *out = 0;
+  *out = {};
   Call call{"LsaOpen", 0, {}, access, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  *out = W().nextLsa++;
+  *out = static_cast<LsaHandle>(W().nextLsa++);
   ++W().openLsa;
   return kErrorSuccess;
 }
@@ -484,7 +485,7 @@ Status LsaOpen(std::uint32_t access, LsaHandle* out) {
 Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data) {
   std::string narrowName;
   for (char16_t c : name) narrowName += static_cast<char>(c);
-  Call call{"LsaStoreSecret", policy, narrowName, 0,
+  Call call{"LsaStoreSecret", Raw(policy), narrowName, 0,
             static_cast<std::uint32_t>(data.size() * sizeof(char16_t)), {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   W().secrets[std::u16string(name)] = std::u16string(data);
@@ -494,16 +495,16 @@ Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string
 Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name) {
   std::string narrowName;
   for (char16_t c : name) narrowName += static_cast<char>(c);
-  Call call{"LsaDeleteSecret", policy, narrowName, 0, 0, {}, 0};
+  Call call{"LsaDeleteSecret", Raw(policy), narrowName, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   const Status rc =
-      W().secrets.erase(std::u16string(name)) == 0 ? kStatusObjectNameNotFound : kErrorSuccess;
+      W().secrets.erase(std::u16string(name)) == 0 ? kErrorFileNotFound : kErrorSuccess;
   W().calls.back().result = rc;
   return rc;
 }
 
 void LsaCloseHandle(LsaHandle policy) {
-  W().calls.push_back(Call{"LsaClose", policy, {}, 0, 0, {}, 0});
+  W().calls.push_back(Call{"LsaClose", Raw(policy), {}, 0, 0, {}, 0});
   if (W().openLsa > 0) --W().openLsa;
 }
 
@@ -522,7 +523,7 @@ std::string Narrow(const char16_t* text) {
 
 Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
                  Token* out) {
-  *out = 0;
+  *out = {};
   const std::string account = domain ? Narrow(domain) + "\\" + Narrow(user) : Narrow(user);
   Call call{"LogonUser", 0, account, domain == nullptr, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
@@ -535,7 +536,7 @@ Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* p
     rc = it != W().accounts.end() && it->second == typed ? kErrorSuccess : kErrorLogonFailure;
   }
   if (rc == kErrorSuccess) {
-    *out = W().nextToken++;
+    *out = static_cast<Token>(W().nextToken++);
     ++W().openTokens;
   }
   W().calls.back().result = rc;
@@ -543,7 +544,7 @@ Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* p
 }
 
 void CloseToken(Token token) {
-  W().calls.push_back(Call{"CloseToken", token, {}, 0, 0, {}, 0});
+  W().calls.push_back(Call{"CloseToken", Raw(token), {}, 0, 0, {}, 0});
   if (W().openTokens > 0) --W().openTokens;
 }
 

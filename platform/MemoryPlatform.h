@@ -2,7 +2,8 @@
 // core relies on: keys created with their parents, case-insensitive names,
 // ERROR_FILE_NOT_FOUND for a missing key or value, ERROR_ACCESS_DENIED on a
 // read-only key, WOW64 redirection of HKLM\SOFTWARE for a 32-bit caller,
-// code page 936 lead bytes. Every call is recorded with its arguments.
+// code page 936 lead bytes. LSA calls answer with Win32 codes, as the real
+// platform hands them on. Every call is recorded with its arguments.
 #pragma once
 
 #include "Platform.h"
@@ -14,8 +15,14 @@
 
 namespace platform::memory {
 
-constexpr Key kHkeyCurrentUser = 0x80000001u;
-constexpr Key kHkeyLocalMachine = 0x80000002u;
+constexpr Key kHkeyCurrentUser = Key{0x80000001u};
+constexpr Key kHkeyLocalMachine = Key{0x80000002u};
+
+// The number of a handle of any kind, as calls record it.
+template <typename Handle>
+constexpr std::uintptr_t Raw(Handle handle) {
+  return static_cast<std::uintptr_t>(handle);
+}
 
 struct Value {
   std::uint32_t type = 0;
@@ -24,7 +31,7 @@ struct Value {
 
 struct Call {
   std::string op;             // platform function name, e.g. "RegSetValue"
-  Key key = 0;                // root or opened key, 0 when not relevant
+  std::uintptr_t key = 0;     // the key, policy or token handle; 0 when not relevant
   std::string name;           // sub-key, value name or variable name
   std::uint32_t arg1 = 0;     // options / type / access, by op
   std::uint32_t arg2 = 0;     // access / size, by op

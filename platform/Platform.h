@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Buffer.h"
+#include "platform/Unique.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +12,16 @@
 
 namespace platform {
 
-// Win32 error code (ERROR_*), or an NTSTATUS for the LSA calls.
+// A Win32 error code (ERROR_*), for every call: the LSA calls turn their
+// NTSTATUS into one here, so the layers above compare one kind of code.
 using Status = std::uint32_t;
+// Handle types of their own, so that one cannot be passed for another.
 // An opened registry key or one of the predefined roots (0x80000000 + n).
-using Key = std::uintptr_t;
+enum class Key : std::uintptr_t {};
 // An opened LSA policy.
-using LsaHandle = std::uintptr_t;
+enum class LsaHandle : std::uintptr_t {};
 // A logon token from LogonUserW.
-using Token = std::uintptr_t;
+enum class Token : std::uintptr_t {};
 
 constexpr Status kErrorSuccess = 0;
 constexpr Status kErrorFileNotFound = 2;
@@ -29,8 +32,6 @@ constexpr Status kErrorBadPathname = 161;
 constexpr Status kErrorMoreData = 234;
 constexpr Status kErrorLogonFailure = 1326;
 constexpr Status kErrorNoUnicodeTranslation = 1113;
-constexpr Status kStatusAccessDenied = 0xC0000022u;
-constexpr Status kStatusObjectNameNotFound = 0xC0000034u;
 
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
@@ -82,6 +83,20 @@ void LsaCloseHandle(LsaHandle policy);
 Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
                  Token* out);
 void CloseToken(Token token);
+
+// Owners of the handles above.
+struct KeyCloser {
+  void operator()(Key key) const { CloseKey(key); }
+};
+struct PolicyCloser {
+  void operator()(LsaHandle policy) const { LsaCloseHandle(policy); }
+};
+struct TokenCloser {
+  void operator()(Token token) const { CloseToken(token); }
+};
+using UniqueKey = Unique<Key, KeyCloser>;
+using UniquePolicy = Unique<LsaHandle, PolicyCloser>;
+using UniqueToken = Unique<Token, TokenCloser>;
 
 // GetUserDefaultUILanguage: the language id of the user's UI (0x0804 for
 // Simplified Chinese).

@@ -10,14 +10,35 @@ namespace platform {
 namespace {
 
 HKEY ToHkey(Key key) {
+  const auto raw = static_cast<std::uintptr_t>(key);
   // Predefined keys are sign-extended 32-bit values on every Windows.
-  if (key >= 0x80000000u && key <= 0x8000000Fu) {
-    return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(key)));
+  if (raw >= 0x80000000u && raw <= 0x8000000Fu) {
+    return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(raw)));
   }
-  return reinterpret_cast<HKEY>(key);
+  return reinterpret_cast<HKEY>(raw);
 }
 
-Key FromHkey(HKEY key) { return reinterpret_cast<Key>(key); }
+Key FromHkey(HKEY key) { return static_cast<Key>(reinterpret_cast<std::uintptr_t>(key)); }
+
+LSA_HANDLE ToLsa(LsaHandle policy) {
+  return reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy));
+}
+
+// One error space above this layer.
+Status FromNtStatus(NTSTATUS status) {
+  return static_cast<Status>(::LsaNtStatusToWinError(status));
+}
+
+// An LSA_UNICODE_STRING counts bytes in 16 bits.
+bool FitsLsaString(std::u16string_view text) { return text.size() <= USHRT_MAX / sizeof(WCHAR); }
+
+LSA_UNICODE_STRING LsaString(std::u16string_view text) {
+  LSA_UNICODE_STRING string{};
+  string.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(text.data()));
+  string.Length = static_cast<USHORT>(text.size() * sizeof(WCHAR));
+  string.MaximumLength = string.Length;
+  return string;
+}
 
 bool FitsInt(std::size_t n) { return n <= static_cast<std::size_t>(INT_MAX); }
 
@@ -28,14 +49,14 @@ Status CreateKey(Key root, const char* subKey, std::uint32_t options,
   HKEY opened = nullptr;
   const LONG rc = ::RegCreateKeyExA(ToHkey(root), subKey, 0, nullptr, options,
                                     access, nullptr, &opened, nullptr);
-  *out = rc == ERROR_SUCCESS ? FromHkey(opened) : 0;
+  *out = rc == ERROR_SUCCESS ? FromHkey(opened) : Key{};
   return static_cast<Status>(rc);
 }
 
 Status OpenKey(Key root, const char* subKey, std::uint32_t access, Key* out) {
   HKEY opened = nullptr;
   const LONG rc = ::RegOpenKeyExA(ToHkey(root), subKey, 0, access, &opened);
-  *out = rc == ERROR_SUCCESS ? FromHkey(opened) : 0;
+  *out = rc == ERROR_SUCCESS ? FromHkey(opened) : Key{};
   return static_cast<Status>(rc);
 }
 
@@ -135,39 +156,24 @@ Status LsaOpen(std::uint32_t access, LsaHandle* out) {
   attributes.Length = sizeof(attributes);
   LSA_HANDLE policy = nullptr;
   const NTSTATUS rc = ::LsaOpenPolicy(nullptr, &attributes, access, &policy);
-  *out = rc == 0 ? reinterpret_cast<LsaHandle>(policy) : 0;
-  return static_cast<Status>(rc);
+  *out = rc == 0 ? static_cast<LsaHandle>(reinterpret_cast<std::uintptr_t>(policy)) : LsaHandle{};
+  return FromNtStatus(rc);
 }
 
 Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data) {
-  constexpr std::size_t kMaxChars = USHRT_MAX / sizeof(WCHAR);
-  constexpr Status kStatusInvalidParameter = 0xC000000Du;
-  if (name.size() > kMaxChars || data.size() > kMaxChars) return kStatusInvalidParameter;
-  LSA_UNICODE_STRING keyName{};
-  keyName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.data()));
-  keyName.Length = static_cast<USHORT>(name.size() * sizeof(WCHAR));
-  keyName.MaximumLength = keyName.Length;
-  LSA_UNICODE_STRING secret{};
-  secret.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(data.data()));
-  secret.Length = static_cast<USHORT>(data.size() * sizeof(WCHAR));
-  secret.MaximumLength = secret.Length;
-  return static_cast<Status>(
-      ::LsaStorePrivateData(reinterpret_cast<LSA_HANDLE>(policy), &keyName, &secret));
+  if (!FitsLsaString(name) || !FitsLsaString(data)) return kErrorInvalidParameter;
+  LSA_UNICODE_STRING keyName = LsaString(name);
+  LSA_UNICODE_STRING secret = LsaString(data);
+  return FromNtStatus(::LsaStorePrivateData(ToLsa(policy), &keyName, &secret));
 }
 
 Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name) {
-  constexpr std::size_t kMaxChars = USHRT_MAX / sizeof(WCHAR);
-  constexpr Status kStatusInvalidParameter = 0xC000000Du;
-  if (name.size() > kMaxChars) return kStatusInvalidParameter;
-  LSA_UNICODE_STRING keyName{};
-  keyName.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(name.data()));
-  keyName.Length = static_cast<USHORT>(name.size() * sizeof(WCHAR));
-  keyName.MaximumLength = keyName.Length;
-  return static_cast<Status>(
-      ::LsaStorePrivateData(reinterpret_cast<LSA_HANDLE>(policy), &keyName, nullptr));
+  if (!FitsLsaString(name)) return kErrorInvalidParameter;
+  LSA_UNICODE_STRING keyName = LsaString(name);
+  return FromNtStatus(::LsaStorePrivateData(ToLsa(policy), &keyName, nullptr));
 }
 
-void LsaCloseHandle(LsaHandle policy) { ::LsaClose(reinterpret_cast<LSA_HANDLE>(policy)); }
+void LsaCloseHandle(LsaHandle policy) { ::LsaClose(ToLsa(policy)); }
 
 Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
                  Token* out) {
@@ -176,11 +182,13 @@ Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* p
                                reinterpret_cast<const wchar_t*>(domain),
                                reinterpret_cast<const wchar_t*>(password),
                                LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, &token);
-  *out = ok ? reinterpret_cast<Token>(token) : 0;
+  *out = ok ? static_cast<Token>(reinterpret_cast<std::uintptr_t>(token)) : Token{};
   return ok ? kErrorSuccess : static_cast<Status>(::GetLastError());
 }
 
-void CloseToken(Token token) { ::CloseHandle(reinterpret_cast<HANDLE>(token)); }
+void CloseToken(Token token) {
+  ::CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(token)));
+}
 
 std::uint16_t UserUiLanguage() { return ::GetUserDefaultUILanguage(); }
 

@@ -15,21 +15,8 @@ namespace {
 
 constexpr RootKey kFirstRootKey = 0x80000000u;
 
-// Owns one opened key; closes it on every way out of the call.
-class ScopedKey {
- public:
-  ScopedKey() = default;
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-  ~ScopedKey() {
-    if (key_ != 0) platform::CloseKey(key_);
-  }
-  platform::Key* Receive() { return &key_; }
-  platform::Key Get() const { return key_; }
-
- private:
-  platform::Key key_ = 0;
-};
+// Closes the key on every way out of the call.
+using ScopedKey = platform::UniqueKey;
 
 // The ANSI registry calls read C strings: a NUL inside a name would make
 // them act on a shorter name than the caller gave.
@@ -65,9 +52,10 @@ RegResult OpenKeyOf(Text path, Text valueName, RegView view, Open how, ScopedKey
                                static_cast<std::uint32_t>(view);
   const platform::Status rc =
       how == Open::Create
-          ? platform::CreateKey(root, cSubKey.c_str(), platform::kRegOptionNonVolatile, access,
-                                key->Receive())
-          : platform::OpenKey(root, cSubKey.c_str(), access, key->Receive());
+          ? platform::CreateKey(static_cast<platform::Key>(root), cSubKey.c_str(),
+                                platform::kRegOptionNonVolatile, access, key->Put())
+          : platform::OpenKey(static_cast<platform::Key>(root), cSubKey.c_str(), access,
+                              key->Put());
   return RegResult{rc};
 }
 

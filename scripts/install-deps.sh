@@ -7,9 +7,13 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
+# The x86-64 cross compiler is for the benchmark's reference build; python3
+# for the release zip and the benchmark report; git for the release's date;
+# unzip for comparing a downloaded zip (README).
 packages=(cmake ninja-build g++ googletest libgtest-dev
-  g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xdotool fonts-wqy-zenhei
-  locales imagemagick clang libclang-rt-14-dev clang-tidy cppcheck)
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb
+  fonts-wqy-zenhei locales imagemagick clang libclang-rt-14-dev clang-tidy
+  cppcheck python3 git unzip)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,10 +39,20 @@ fi
 # way, the backported qemu a fraction of a second.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
   if ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null || echo 0)" ge 1:8; then
-    echo "deb http://deb.debian.org/debian bookworm-backports main" |
-      $SUDO tee /etc/apt/sources.list.d/velmora-backports.list >/dev/null
+    # Backports from the Debian mirror this machine already uses.
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    entry=$(bash "$(dirname "$0")/backports-source" /etc/apt "$codename") || {
+      echo "no Debian $codename entry in the apt sources to take backports from" >&2
+      exit 1
+    }
+    case $entry in Types:*) ext=sources old=list ;; *) ext=list old=sources ;; esac
+    list=/etc/apt/sources.list.d/velmora-backports
+    $SUDO rm -f "$list.$old"
+    if [ "$(cat "$list.$ext" 2>/dev/null)" != "$entry" ]; then
+      printf '%s\n' "$entry" | $SUDO tee "$list.$ext" >/dev/null
+    fi
     $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user-static
+    $SUDO apt-get install -y -qq --no-install-recommends -t "$codename-backports" qemu-user-static
   fi
   [ -e /proc/sys/fs/binfmt_misc/register ] ||
     $SUDO mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc

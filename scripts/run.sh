@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velmora.exe (windows-release) and opens it under Wine, in a prefix
 # of its own under build/. With no X display it starts a virtual one, runs
-# the program in Wine's own desktop, saves a screenshot and keeps running
-# until Ctrl+C.
+# the program in Wine's own desktop, saves a screenshot, says how to watch
+# it over VNC and keeps running until Ctrl+C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,7 +22,20 @@ scripts/wine-run "$prefix" cmd /c exit 0
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# What Apply can show here: Wine stores no LSA secrets.
+wine_note() {
+  cat <<'EOF2'
+Under Wine, Apply reports "提示：系统设置为自动登录执行失败！" and auto-logon
+stays off: Wine's LSA store (LsaStorePrivateData) is a stub that always fails,
+so the password cannot be stored, and a switch-on that could not store it is
+rolled back (AutoAdminLogon = "0"). Cancel reports "提示：系统取消自动登录执行成功！".
+On Windows, run as administrator, Apply succeeds; scripts/test.sh tests that
+path through the in-memory platform.
+EOF2
+}
+
 if [ -n "${DISPLAY:-}" ]; then
+  wine_note
   exec wine "$exe"
 fi
 
@@ -62,5 +75,13 @@ if [ -n "$shown" ]; then
 else
   echo "Velmora did not show within two minutes on $display" >&2
 fi
+cat <<EOF2
+To see and use the window live, serve that display over VNC (Debian package
+x11vnc: apt-get install x11vnc), in another shell on this machine:
+  x11vnc -display $display -localhost -nopw -forever
+then point a VNC viewer at localhost:5900 (from another computer through
+an SSH tunnel: ssh -L 5900:localhost:5900 this-machine).
+EOF2
+wine_note
 echo "Press Ctrl+C to stop."
 wait "$wine_pid" || true

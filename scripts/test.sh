@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the presets and runs every test: the native core under the
+# Builds the presets and runs every test: the set-up's apt source logic, the
+# release built twice and compared byte for byte, the native core under the
 # sanitizers and its static analysis, the fuzzers for a fixed number of
 # inputs, then the Windows build under Wine (a fresh prefix each run,
 # windows on a virtual X display).
@@ -26,6 +27,11 @@ trap cleanup EXIT
 export DISPLAY=$display
 
 rc=0
+# The set-up's backports entry, derived from sample apt sources.
+bash scripts/test-backports-source.sh || rc=1
+# The release: two builds of one commit in two folders must give the same
+# bytes, and the zip must pass its check.
+bash scripts/check-reproducible.sh || rc=1
 ctest --preset native -j2 || rc=1
 ctest --preset fuzz -j2 || rc=1
 # The end-to-end runs drive the real program with keyboard and mouse in

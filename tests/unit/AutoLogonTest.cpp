@@ -238,6 +238,9 @@ const std::vector<Case>& Cases() {
        u"pw"},
       {"EmptyNameAfterTheDomain", nothing, true, u"CORP\\", u"pw", true,
        AutoLogonStatus::EmptyUserName, {}, kNoSecret},
+      {"DotWithNoNameAsksForAName",
+       [] { mem::FailEvery("ComputerName", platform::kErrorOutOfMemory); }, true, u".\\", u"pw",
+       false, AutoLogonStatus::EmptyUserName, {}, kNoSecret},
       {"EmptyFirstLine", nothing, true, u"\r\nalice", u"pw", true,
        AutoLogonStatus::EmptyUserName, {}, kNoSecret},
       {"BlankNameIsStoredAsTyped", nothing, true, u"   ", u"pw", false,
@@ -288,14 +291,15 @@ const std::vector<Case>& Cases() {
       {"SecretStoreFailureLeavesAutoLogonOff",
        [] {
          OnWithLeftovers();
-         mem::FailEvery("LsaStoreSecret", platform::kStatusObjectNameNotFound);
+         // What Wine's stub answers, as the platform hands it on.
+         mem::FailEvery("LsaStoreSecret", platform::kErrorFileNotFound);
        },
        true, u"alice", u"pw", true, AutoLogonStatus::SwitchOnFailed,
        {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("alice")},
         {"ForceAutoLogon", Sz("1")}},
        u"old secret"},
       {"SecretStoreDeniedAsksForAnAdministrator",
-       [] { mem::FailEvery("LsaOpen", platform::kStatusAccessDenied); }, true, u"alice", u"pw",
+       [] { mem::FailEvery("LsaOpen", platform::kErrorAccessDenied); }, true, u"alice", u"pw",
        false, AutoLogonStatus::NeedsAdministrator,
        {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("alice")}}, kNoSecret},
       {"ReadOnlyKeyOnApply", [] { mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon); }, true,
@@ -313,7 +317,7 @@ const std::vector<Case>& Cases() {
       {"CancelWhereTheSecretCannotBeDeleted",
        [] {
          OnWithLeftovers();
-         mem::FailEvery("LsaDeleteSecret", 0xC0000001u);  // STATUS_UNSUCCESSFUL
+         mem::FailEvery("LsaDeleteSecret", 31);  // ERROR_GEN_FAILURE
        },
        false, u"", u"", false, AutoLogonStatus::SwitchOffFailed,
        {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("old")},

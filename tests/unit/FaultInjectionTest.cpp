@@ -77,10 +77,10 @@ std::vector<mem::Call> FallibleCalls() {
 }
 
 TEST(FaultInjection, EveryFailedCallIsToldAndLeavesNoHalfSwitch) {
+  // LSA's NTSTATUS answers reach the actions as these Win32 codes too.
   const std::vector<platform::Status> errors = {
-      platform::kErrorAccessDenied,  platform::kErrorFileNotFound,
-      platform::kErrorOutOfMemory,   platform::kErrorLogonFailure,
-      platform::kStatusAccessDenied, platform::kStatusObjectNameNotFound};
+      platform::kErrorAccessDenied, platform::kErrorFileNotFound, platform::kErrorOutOfMemory,
+      platform::kErrorLogonFailure};
   for (const Action& action : Actions()) {
     ResetWorld();
     const AutoLogonStatus success = action.run();
@@ -121,12 +121,10 @@ TEST(FaultInjection, EveryFailedCallIsToldAndLeavesNoHalfSwitch) {
             stopsBeforeWriting = true;
           }
         } else if (k <= lastWrite) {
-          const bool absent = error == platform::kErrorFileNotFound ||
-                              error == platform::kStatusObjectNameNotFound;
-          const bool harmless = absent && (op == "RegDeleteValue" || op == "RegOpenKey" ||
-                                           op == "LsaDeleteSecret");
-          const bool denied =
-              error == platform::kErrorAccessDenied || error == platform::kStatusAccessDenied;
+          const bool harmless = error == platform::kErrorFileNotFound &&
+                                (op == "RegDeleteValue" || op == "RegOpenKey" ||
+                                 op == "LsaDeleteSecret");
+          const bool denied = error == platform::kErrorAccessDenied;
           if (denied) {
             expected = AutoLogonStatus::NeedsAdministrator;
           } else if (!harmless) {

@@ -158,7 +158,7 @@ TEST_F(FuncRegTest, WriteOpensWithTheSpecifiedArgumentsAndClosesOnce) {
   const auto calls = mem::StoreCalls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].op, "RegCreateKey");
-  EXPECT_EQ(calls[0].key, mem::kHkeyCurrentUser);
+  EXPECT_EQ(calls[0].key, mem::Raw(mem::kHkeyCurrentUser));
   EXPECT_EQ(calls[0].name, "Software\\T");
   EXPECT_EQ(calls[0].arg1, 0u) << "REG_OPTION_NON_VOLATILE";
   EXPECT_EQ(calls[0].arg2, 0x20006u) << "KEY_WRITE and nothing else";
@@ -187,7 +187,7 @@ TEST_F(FuncRegTest, WriteCreatesTheKeyAndItsParents) {
 TEST_F(FuncRegTest, RootAloneWritesToTheRootKeyItself) {
   ASSERT_TRUE(Func_Reg::WriteRegString("HKEY_USERS", "v", "x"));
   EXPECT_EQ(mem::StoreCalls()[0].name, "");
-  EXPECT_TRUE(mem::GetValue(0x80000003u, "", "v").has_value());
+  EXPECT_TRUE(mem::GetValue(platform::Key{0x80000003u}, "", "v").has_value());
 }
 
 TEST_F(FuncRegTest, UnknownRootMakesNoRegistryCall) {

@@ -159,13 +159,29 @@ TEST(PlatformWineTest, ComputerNameIsTheNetBiosName) {
 // Wine's LogonUserW is a stub: it takes any name and password, and its
 // token cannot be closed. What the check refuses is shown natively.
 TEST(PlatformWineTest, LogOnUserUnderWinesStubSucceedsAndTheTokenIsReleased) {
-  platform::Token token = 0;
-  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", &token), platform::kErrorSuccess);
-  EXPECT_NE(token, 0u);
-  platform::CloseToken(token);
-  EXPECT_EQ(platform::LogOnUser(u"nobody@example.test", nullptr, u"", &token),
+  platform::UniqueToken token;
+  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", token.Put()), platform::kErrorSuccess);
+  EXPECT_TRUE(token);
+  EXPECT_EQ(platform::LogOnUser(u"nobody@example.test", nullptr, u"", token.Put()),
             platform::kErrorSuccess);
-  platform::CloseToken(token);
+  EXPECT_TRUE(token);
+}
+
+// LSA's NTSTATUS reaches the layers above as a Win32 code. Wine's store
+// is a stub that answers STATUS_OBJECT_NAME_NOT_FOUND; a working one stores.
+TEST(PlatformWineTest, LsaAnswersInWin32Codes) {
+  platform::UniquePolicy policy;
+  ASSERT_EQ(platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put()),
+            platform::kErrorSuccess);
+  const platform::Status stored = platform::LsaStoreSecret(policy.Get(), u"VelmoraScratch", u"x");
+  EXPECT_TRUE(stored == platform::kErrorSuccess || stored == platform::kErrorFileNotFound)
+      << stored;
+  EXPECT_EQ(platform::LsaDeleteSecret(policy.Get(), u"VelmoraScratch"),
+            stored == platform::kErrorSuccess ? platform::kErrorSuccess
+                                              : platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::LsaDeleteSecret(policy.Get(), u"VelmoraScratch"),
+            platform::kErrorFileNotFound)
+      << "an absent secret";
 }
 
 TEST(PlatformWineTest, UiLanguageIsTheUsersDefault) {

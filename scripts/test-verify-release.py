@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Shows that verify-release.py rejects the faults it is there for.
+
+  test-verify-release.py GOOD_ZIP
+
+From one good release zip it writes faulty copies (a changed program with
+stale checksums, a missing or extra file, a program for the wrong processor
+or subsystem, a link time stamp, a runtime DLL import, no version record,
+unsorted entries, mixed dates, Unix line ends, a zip name with another
+version) and expects the verifier to accept the good one (also with a
+console velmora-cli.exe beside it) and refuse every other.
+"""
+import hashlib
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+verify_release = __import__("verify-release")
+
+
+def read(path):
+    with zipfile.ZipFile(path) as z:
+        return [[i.filename, z.read(i), i.date_time, i.external_attr] for i in z.infolist()]
+
+
+def write(path, entries):
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data, date, attr in entries:
+            info = zipfile.ZipInfo(name, date_time=date)
+            info.create_system = 3
+            info.external_attr = attr
+            z.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED)
+
+
+def entry(entries, name):
+    return next(e for e in entries if e[0] == name)
+
+
+def resum(entries):
+    sums = "".join("%s  %s\n" % (hashlib.sha256(d).hexdigest(), n)
+                   for n, d, _, _ in sorted(entries) if n != "SHA256SUMS")
+    entry(entries, "SHA256SUMS")[1] = sums.encode("ascii")
+
+
+def patch_pe(field_offset, fmt, value):
+    """A fault in Velmora.exe's PE headers, checksums made to match."""
+    def apply(entries):
+        exe = entry(entries, "Velmora.exe")
+        data = bytearray(exe[1])
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        struct.pack_into(fmt, data, pe + field_offset, value)
+        exe[1] = bytes(data)
+        resum(entries)
+    return apply
+
+
+def flip_byte(entries):
+    exe = entry(entries, "Velmora.exe")
+    data = bytearray(exe[1])
+    data[len(data) // 2] ^= 0xFF
+    exe[1] = bytes(data)
+
+
+def import_runtime(entries):
+    exe = entry(entries, "Velmora.exe")
+    assert b"msvcrt.dll" in exe[1]
+    exe[1] = exe[1].replace(b"msvcrt.dll", b"libgcc.dll")
+    resum(entries)
+
+
+def drop(name, fix_sums):
+    def apply(entries):
+        entries[:] = [e for e in entries if e[0] != name]
+        if fix_sums:
+            resum(entries)
+    return apply
+
+
+def add_notes(entries):
+    entries.append(["notes.txt", b"hello\r\n", entries[0][2], entries[0][3]])
+    entries.sort()
+    resum(entries)
+
+
+def no_version_record(entries):
+    exe = entry(entries, "Velmora.exe")
+    key = "VS_VERSION_INFO".encode("utf-16-le")
+    assert key in exe[1]
+    exe[1] = exe[1].replace(key, "VS_VERSION_INFX".encode("utf-16-le"))
+    resum(entries)
+
+
+def add_cli(subsystem):
+    """A command-line companion made from Velmora.exe with the given subsystem."""
+    def apply(entries):
+        data = bytearray(entry(entries, "Velmora.exe")[1])
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        struct.pack_into("<H", data, pe + 24 + 68, subsystem)
+        exe = entry(entries, "Velmora.exe")
+        entries.append(["velmora-cli.exe", bytes(data), exe[2], exe[3]])
+        entries.sort()
+        resum(entries)
+    return apply
+
+
+def drop_sum_line(entries):
+    sums = entry(entries, "SHA256SUMS")
+    sums[1] = b"".join(l for l in sums[1].splitlines(True) if b"LICENSE" not in l)
+
+
+def unsort(entries):
+    entries.reverse()
+
+
+def other_date(entries):
+    entries[0][2] = (2001, 1, 1, 0, 0, 0)
+
+
+def unix_guide(entries):
+    guide = entry(entries, "README.zh-CN.txt")
+    guide[1] = guide[1].replace(b"\r\n", b"\n")
+    resum(entries)
+
+
+CASES = [
+    # name, change to the entries, zip name (None: the good one's), the fault
+    ("changed program, stale checksums", flip_byte, None, "does not match"),
+    ("licence missing", drop("LICENSE.txt", True), None, "missing: LICENSE.txt"),
+    ("checksums missing", drop("SHA256SUMS", False), None, "missing: SHA256SUMS"),
+    ("extra file", add_notes, None, "not expected: notes.txt"),
+    ("a file without a checksum line", drop_sum_line, None, "no line for LICENSE.txt"),
+    ("console subsystem", patch_pe(24 + 68, "<H", 3), None, "subsystem 3"),
+    ("x86-64 machine", patch_pe(4, "<H", 0x8664), None, "not PE32 i386"),
+    ("link time stamp", patch_pe(8, "<I", 0x65000000), None, "time stamp"),
+    ("imports a runtime DLL", import_runtime, None, "libgcc.dll"),
+    ("no version record", no_version_record, None, "no version record"),
+    ("companion built as a GUI program", add_cli(2), None, "velmora-cli.exe: subsystem 2"),
+    ("entries not sorted", unsort, None, "not sorted"),
+    ("mixed dates", other_date, None, "different dates"),
+    ("guide with Unix line ends", unix_guide, None, "CRLF"),
+    ("zip named for another version", lambda e: None, "velmora-9.9-win32.zip",
+     "says version 9.9"),
+]
+
+
+def main():
+    good = sys.argv[1]
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        version = os.path.basename(good)[len("velmora-"):-len("-win32.zip")]
+        copy = os.path.join(tmp, os.path.basename(good))
+        shutil.copy(good, copy)
+        faults = verify_release.verify(copy, version)
+        if faults:
+            print("FAIL good zip refused: %s" % faults)
+            failures += 1
+        # The same with a console companion beside it.
+        entries = read(good)
+        add_cli(3)(entries)
+        with_cli = os.path.join(tmp, "with-cli", os.path.basename(good))
+        os.mkdir(os.path.dirname(with_cli))
+        write(with_cli, entries)
+        faults = verify_release.verify(with_cli, version)
+        if faults:
+            print("FAIL good zip with velmora-cli.exe refused: %s" % faults)
+            failures += 1
+        for label, change, name, expected in CASES:
+            entries = read(good)
+            change(entries)
+            folder = os.path.join(tmp, label.replace(" ", "-").replace(",", ""))
+            os.mkdir(folder)
+            path = os.path.join(folder, name or os.path.basename(good))
+            write(path, entries)
+            faults = verify_release.verify(path, version)
+            said = [f for f in faults if expected in f]
+            if said:
+                print("ok   %s: %s" % (label, said[0]))
+            else:
+                print("FAIL %s: %s" % (label, faults or "accepted"))
+                failures += 1
+    if failures:
+        print("test-verify-release: %d case(s) FAILED" % failures)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -341,7 +341,7 @@ const std::vector<ActionCase> kActionCases = {
      false},
     {"on when the LSA store fails",
      {u"on", u"alice"},
-     [] { mem::FailEvery("LsaStoreSecret", platform::kStatusObjectNameNotFound); },
+     [] { mem::FailEvery("LsaStoreSecret", platform::kErrorFileNotFound); },
      1,
      AutoLogonStatus::SwitchOnFailed,
      false},

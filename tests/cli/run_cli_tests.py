@@ -454,12 +454,15 @@ def on_console(w, keys, env=None):
     os.write(fd, keys)
     read_until(lambda: False, 10)
     # A program still waiting for its input fails the check, not the run.
-    for _ in range(120):
+    # (Reading returns at once when the terminal is gone: count in seconds.)
+    deadline = time.time() + 120
+    while time.time() < deadline:
         done, status = os.waitpid(pid, os.WNOHANG)
         if done:
             os.close(fd)
             return os.waitstatus_to_exitcode(status), shown
-        read_until(lambda: False, 1)
+        read_until(lambda: False, 0.5)
+        time.sleep(0.1)
     os.kill(pid, 9)
     os.waitpid(pid, 0)
     os.close(fd)

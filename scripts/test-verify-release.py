@@ -101,6 +101,8 @@ def add_cli(subsystem):
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         struct.pack_into("<H", data, pe + 24 + 68, subsystem)
         exe = entry(entries, "Velmora.exe")
+        # A release that already carries the companion gets this one instead.
+        entries[:] = [e for e in entries if e[0] != "velmora-cli.exe"]
         entries.append(["velmora-cli.exe", bytes(data), exe[2], exe[3]])
         entries.sort()
         resum(entries)

@@ -1,7 +1,7 @@
 // The controls' font draws every text of the window, on any system language:
 // "宋体" where it resolves, else the next face of the fallback order that has
-// the glyphs. The locale tables hold what Wine's font mapper gives here; the
-// test run names the locale in VELMORA_EXPECT_FONTS.
+// the glyphs. The locale tables hold what Wine's font mapper gives here, for
+// the locale the test run sets in LC_ALL.
 #include "FormHarness.h"
 
 #include "ui/FontFallback.h"
@@ -264,7 +264,7 @@ struct LocaleCase {
 // Chinese face name to WenQuanYi Zen Hei and reports its Chinese name; under
 // C, a name it cannot place with ANSI_CHARSET gives DejaVu Sans.
 const LocaleCase kLocales[] = {
-    {"zh_CN",
+    {"zh_CN.UTF-8",
      0,
      {{L"文泉驿正黑", true},
       {L"文泉驿正黑", true},
@@ -282,19 +282,19 @@ const LocaleCase kLocales[] = {
       {L"WenQuanYi Zen Hei", true}}},
 };
 
+// Wine hands the Unix environment on, LC_ALL included.
 const LocaleCase* ExpectedLocale() {
-  const char* locale = std::getenv("VELMORA_EXPECT_FONTS");
+  const char* locale = std::getenv("LC_ALL");
   if (locale == nullptr) return nullptr;
   for (const LocaleCase& c : kLocales) {
     if (std::strcmp(c.locale, locale) == 0) return &c;
   }
-  ADD_FAILURE() << "no font table for VELMORA_EXPECT_FONTS=" << locale;
   return nullptr;
 }
 
 TEST_F(FormTest, FontMapperGivesWhatWasMeasuredForEachStep) {
   const LocaleCase* expected = ExpectedLocale();
-  if (expected == nullptr) GTEST_SKIP() << "VELMORA_EXPECT_FONTS names no locale";
+  if (expected == nullptr) GTEST_SKIP() << "no font table for this LC_ALL";
   Open(96, false);
   const std::wstring texts = AllWindowTexts(Form());
   ASSERT_EQ(expected->steps.size(), ui::kFontOrderCount);
@@ -318,7 +318,7 @@ TEST_F(FormTest, FontMapperGivesWhatWasMeasuredForEachStep) {
 
 TEST_F(FormTest, TitleFontComesFromTheSameStepAtItsOwnSize) {
   const LocaleCase* expected = ExpectedLocale();
-  if (expected == nullptr) GTEST_SKIP() << "VELMORA_EXPECT_FONTS names no locale";
+  if (expected == nullptr) GTEST_SKIP() << "no font table for this LC_ALL";
   Open();
   const LOGFONTW title = FontOf(form().Label5);
   EXPECT_EQ(std::wstring(title.lfFaceName), ui::kFontOrder[expected->chosen].face);

@@ -2,8 +2,6 @@
 # Start-up to a visible idle window of two builds of Velmora.exe, in
 # interleaved pairs under Wine, in one locale: what a change to the window
 # costs. Both programs show the same window class, so runs pair by order.
-# Then the choice of the controls' font alone, timed inside fresh processes
-# (font_bench), PAIRS times.
 #   bench/compare-startup.sh BEFORE.exe AFTER.exe LOCALE [PAIRS]
 # Needs the windows-release build (bench/run.sh makes it).
 set -euo pipefail
@@ -33,10 +31,7 @@ run cmd /c exit >/dev/null 2>&1 || true   # make the prefix before timing anythi
 csv=$out/compare-$locale.csv
 run "$build/bench/startup_bench.exe" "$pairs" "$(winpath "$after")" TForm1 \
   "$(winpath "$before")" TForm1 >"$csv"
-fonts=$out/font-$locale.csv
-: >"$fonts"
-for _ in $(seq 1 "$pairs"); do run "$build/bench/font_bench.exe" >>"$fonts"; done
-python3 - "$csv" "$locale" "$fonts" <<'PY'
+python3 - "$csv" "$locale" <<'PY'
 import statistics, sys
 rows = [l.strip().split(",") for l in open(sys.argv[1]) if l.strip()]
 after = [float(r[1]) for r in rows[0::2]]
@@ -46,8 +41,4 @@ q = statistics.quantiles(ratios, n=4)
 print(f"{sys.argv[2]}: {len(ratios)} pairs, start-up median before {statistics.median(before):.1f} ms, "
       f"after {statistics.median(after):.1f} ms, median of pairwise ratios after/before "
       f"{statistics.median(ratios):.3f} (quartiles {q[0]:.3f} to {q[2]:.3f})")
-fonts = [l.strip().split(",") for l in open(sys.argv[3]) if l.strip()]
-ms = [float(r[1]) for r in fonts]
-print(f"{sys.argv[2]}: choosing the font in a fresh process, median {statistics.median(ms):.2f} ms "
-      f"(range {min(ms):.2f} to {max(ms):.2f}, {len(ms)} runs), step {sorted({r[0] for r in fonts})}")
 PY

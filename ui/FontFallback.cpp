@@ -33,23 +33,6 @@ UniqueFont MakeFont(const wchar_t* face, int height, int weight, BYTE charset, i
   return UniqueFont(CreateFontIndirectW(&font));
 }
 
-bool IsStatus(autologon::AutoLogonStatus status) {
-  // No default: a status added to the actions and not listed here fails the
-  // build (-Wswitch), so the check keeps covering every status text.
-  using autologon::AutoLogonStatus;
-  switch (status) {
-    case AutoLogonStatus::EmptyUserName:
-    case AutoLogonStatus::SwitchedOn:
-    case AutoLogonStatus::SwitchedOff:
-    case AutoLogonStatus::NeedsAdministrator:
-    case AutoLogonStatus::SwitchOnFailed:
-    case AutoLogonStatus::SwitchOffFailed:
-    case AutoLogonStatus::UnsavableCharacter:
-      return true;
-  }
-  return false;
-}
-
 namespace {
 
 // Characters of text the font selected into dc has no glyph for.
@@ -87,7 +70,7 @@ FontCheck CheckWindowTexts(HDC dc, HFONT font) {
     check.missing += MissingGlyphs(dc, kControls[i].text, std::wcslen(kControls[i].text));
   }
   using autologon::AutoLogonStatus;
-  for (int i = 0; IsStatus(static_cast<AutoLogonStatus>(i)); ++i) {
+  for (std::size_t i = 0; i < autologon::kAutoLogonStatusCount; ++i) {
     const std::u16string_view text = autologon::StatusTextW(static_cast<AutoLogonStatus>(i));
     check.missing += MissingGlyphs(dc, reinterpret_cast<const wchar_t*>(text.data()), text.size());
   }

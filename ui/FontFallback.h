@@ -34,10 +34,6 @@ constexpr int kTitleFontHeight = 16;
 
 UniqueFont MakeFont(const wchar_t* face, int height, int weight, BYTE charset, int dpi);
 
-// True for every status the actions return, so a loop from the first
-// upwards meets every text the status line can show.
-bool IsStatus(autologon::AutoLogonStatus status);
-
 // What a font really is once selected into a DC.
 struct FontCheck {
   wchar_t face[LF_FACESIZE];  // GetTextFaceW: the face got, not the one asked for

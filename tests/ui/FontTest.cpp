@@ -71,7 +71,7 @@ bool IsAscii(const std::wstring& text) {
 
 std::vector<std::wstring> StatusTexts() {
   std::vector<std::wstring> texts;
-  for (int i = 0; ui::IsStatus(static_cast<AutoLogonStatus>(i)); ++i) {
+  for (std::size_t i = 0; i < autologon::kAutoLogonStatusCount; ++i) {
     texts.push_back(Widen(std::u16string(autologon::StatusTextW(static_cast<AutoLogonStatus>(i)))));
   }
   return texts;

@@ -125,8 +125,14 @@ def main():
     text = (f"# Benchmark results\n\nDate: {datetime.date.today().isoformat()}  \n"
             f"Machine: {machine}\n\n{table}\n{note}")
     print(table)
+    # Sections measured by hand (## headings) stay below the table.
+    kept = ""
+    if os.path.exists(args.results):
+        old = open(args.results).read()
+        if "\n## " in old:
+            kept = "\n" + old[old.index("\n## ") + 1:]
     with open(args.results, "w") as f:
-        f.write(text)
+        f.write(text + kept)
 
 
 if __name__ == "__main__":

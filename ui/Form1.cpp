@@ -1,10 +1,10 @@
 #include "ui/Form1.h"
 
 #include "platform/Buffer.h"
+#include "ui/FontFallback.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cwchar>
+#include <utility>
 
 namespace ui {
 
@@ -20,21 +20,6 @@ constexpr DWORD kFormStyle =
 constexpr DWORD kFormExStyle = 0;
 // Windows' own ceiling for a single-line edit; the default stops at 32,767.
 constexpr WPARAM kEditTextLimit = 0x7FFFFFFE;
-
-UniqueFont MakeFont(const wchar_t* face, int height, int weight, BYTE charset, int dpi) {
-  LOGFONTW font = {};
-  font.lfHeight = -ScaleLength(height, dpi);
-  font.lfWeight = weight;
-  font.lfCharSet = charset;
-  font.lfOutPrecision = OUT_DEFAULT_PRECIS;
-  font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-  font.lfQuality = DEFAULT_QUALITY;
-  font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  const std::size_t length = std::min<std::size_t>(std::wcslen(face), LF_FACESIZE - 1);
-  std::copy(face, face + length, font.lfFaceName);
-  font.lfFaceName[length] = L'\0';
-  return UniqueFont(CreateFontIndirectW(&font));
-}
 
 struct ChildClass {
   const wchar_t* className;
@@ -132,9 +117,11 @@ bool TForm1::Create(HINSTANCE instance, int dpi) {
   const int y = work.top + (work.bottom - work.top - height) / 2;
 
   formFont_ = MakeFont(L"MS Sans Serif", 11, FW_NORMAL, DEFAULT_CHARSET, dpi);
-  controlFont_ = MakeFont(L"宋体", 12, FW_NORMAL, ANSI_CHARSET, dpi);
-  titleFont_ = MakeFont(L"宋体", 16, FW_BOLD, ANSI_CHARSET, dpi);
-  if (!formFont_ || !controlFont_ || !titleFont_) return false;
+  ControlFonts fonts;
+  if (!formFont_ || !MakeControlFonts(dpi, &fonts)) return false;
+  fontStep_ = fonts.step;
+  controlFont_ = std::move(fonts.control);
+  titleFont_ = std::move(fonts.title);
 
   if (CreateWindowExW(kFormExStyle, kFormClassName, kFormCaption, kFormStyle, x, y, width, height,
                       nullptr, nullptr, instance, this) == nullptr) {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "autologon/AutoLogon.h"
 
 namespace ui {
@@ -49,6 +51,8 @@ class TForm1 {
   void Show(int showCommand);
   HWND Handle() const { return handle_; }
   HFONT FormFont() const { return formFont_.Get(); }
+  // Which step of kFontOrder (ui/FontFallback.h) the controls' font came from.
+  std::size_t FontStep() const { return fontStep_; }
 
   // Event handlers.
   void FormActivate();
@@ -80,6 +84,7 @@ class TForm1 {
   UniqueFont formFont_;
   UniqueFont controlFont_;
   UniqueFont titleFont_;
+  std::size_t fontStep_ = 0;
   HWND handle_ = nullptr;
   HWND lastFocus_ = nullptr;
   bool activated_ = false;

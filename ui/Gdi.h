@@ -39,9 +39,29 @@ struct DeleteGdiObject {
 struct DestroyIconHandle {
   void operator()(HICON icon) const { DestroyIcon(icon); }
 };
+struct DeleteDcHandle {
+  void operator()(HDC dc) const { DeleteDC(dc); }
+};
 
 using UniqueFont = Unique<HFONT, DeleteGdiObject>;
 using UniqueBrush = Unique<HBRUSH, DeleteGdiObject>;
 using UniqueIcon = Unique<HICON, DestroyIconHandle>;
+using UniqueDc = Unique<HDC, DeleteDcHandle>;  // from CreateCompatibleDC
+
+// An object selected into a DC for one scope; the old one goes back.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  ~SelectedObject() {
+    if (old_ != nullptr && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+  }
+  bool Selected() const { return old_ != nullptr && old_ != HGDI_ERROR; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <ntsecapi.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -641,6 +642,112 @@ int RedPixels(const RECT& r) {
   return count;
 }
 
+// ---------------------------------------------------------------- glyphs in pixels
+
+// GDI handles do not cross processes, so the driver cannot ask the program's
+// font which glyphs it has. It reads the drawing instead. A face without a
+// character's glyph draws that character as its empty box: an outline with
+// nothing inside, where a Chinese glyph has strokes across its middle. The
+// strong red ink of a line is cut at columns without any; a piece wide and
+// tall enough to be a character whose inside (all but its outer ring of
+// pixels) holds no ink counts as a box. Boxes stand edge to edge, but the
+// left edge of each is drawn pale, so they still come apart into pieces.
+struct Ink {
+  int pieces = 0;
+  int boxes = 0;
+};
+
+bool IsRedInk(const BYTE* pixel) {
+  const int b = pixel[0], g = pixel[1], r = pixel[2];
+  return r > g + 80 && r > b + 80;
+}
+
+Ink ReadInk(const Capture& c) {
+  const auto ink = [&](int x, int y) {
+    const BYTE* row = c.bgr.data() + static_cast<size_t>(c.height - 1 - y) *
+                                         static_cast<size_t>(c.stride());
+    return IsRedInk(row + x * 3);
+  };
+  const auto columnHasInk = [&](int x) {
+    for (int y = 0; y < c.height; ++y) {
+      if (ink(x, y)) return true;
+    }
+    return false;
+  };
+  Ink result;
+  int x = 0;
+  while (x < c.width) {
+    if (!columnHasInk(x)) {
+      ++x;
+      continue;
+    }
+    const int left = x;
+    while (x < c.width && columnHasInk(x)) ++x;
+    const int right = x - 1;
+    int top = c.height, bottom = -1;
+    for (int px = left; px <= right; ++px) {
+      for (int y = 0; y < c.height; ++y) {
+        if (ink(px, y)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    ++result.pieces;
+    if (right - left < 3 || bottom - top < 5) continue;  // a dot or a stroke
+    int insideInk = 0;
+    for (int px = left + 1; px < right; ++px) {
+      for (int y = top + 1; y < bottom; ++y) insideInk += ink(px, y) ? 1 : 0;
+    }
+    if (insideInk == 0) ++result.boxes;
+  }
+  return result;
+}
+
+// text as the status line draws it, red on the button face, with a font the
+// driver makes itself: the reference for what boxes and glyphs look like.
+Capture RenderText(const std::wstring& text, const wchar_t* face, BYTE charset, SIZE size) {
+  Capture c;
+  c.width = size.cx;
+  c.height = size.cy;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = c.width;
+  bmi.bmiHeader.biHeight = c.height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  HDC mem = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  LOGFONTW lf{};
+  lf.lfHeight = -12;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = charset;
+  lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldBitmap = SelectObject(mem, dib);
+  HGDIOBJ oldFont = SelectObject(mem, font);
+  RECT r{0, 0, c.width, c.height};
+  FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
+  SetTextColor(mem, RGB(255, 0, 0));
+  SetBkMode(mem, TRANSPARENT);
+  DrawTextW(mem, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_NOPREFIX);
+  GdiFlush();
+  const auto* p = static_cast<const BYTE*>(bits);
+  c.bgr.assign(p, p + static_cast<size_t>(c.stride()) * static_cast<size_t>(c.height));
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBitmap);
+  DeleteObject(font);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  return c;
+}
+
+std::string InkSays(const Ink& ink) {
+  return std::to_string(ink.pieces) + " pieces of ink, " + std::to_string(ink.boxes) + " boxes";
+}
+
 // ---------------------------------------------------------------- scenarios
 
 struct Options {
@@ -1090,6 +1197,52 @@ void ScenarioClose(const Options& o, bool altF4) {
                                                (altF4 ? "Alt+F4" : "WM_CLOSE"));
 }
 
+// A system whose language is not Chinese (run under the C locale, where "宋体"
+// does not resolve): Cancel's status text is drawn as glyphs, not as boxes.
+void ScenarioCLocaleCancel(const Options& o) {
+  g_report.Check(GetACP() != 936, "the program runs outside the Chinese locale (ANSI code page " +
+                                      std::to_string(GetACP()) + ")");
+  Velmora app;
+  if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
+  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  // The reading of the pixels first shows, here, that it tells the two apart:
+  // the designed request lacks the glyphs in this locale, the Chinese
+  // character set has them.
+  RECT status{};
+  const std::wstring text = kTextSwitchedOff;
+  GetClientRect(app.Ctrl(ui::kIdLabel6), &status);
+  const SIZE size{status.right, status.bottom};
+  const Ink boxes = ReadInk(RenderText(text, L"宋体", ANSI_CHARSET, size));
+  g_report.Check(boxes.boxes >= 10, "reference: \"宋体\" with ANSI_CHARSET draws the text in "
+                                    "boxes here (" + InkSays(boxes) + ")");
+  const Ink glyphs = ReadInk(RenderText(text, L"", GB2312_CHARSET, size));
+  g_report.Check(glyphs.boxes == 0 && glyphs.pieces >= 8,
+                 "reference: GB2312_CHARSET draws it in glyphs (" + InkSays(glyphs) + ")");
+
+  app.Click(ui::kIdButton2);
+  app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after clicking Cancel");
+  ExpectSz("AutoAdminLogon", "0");
+  ExpectAbsent("ForceAutoLogon");
+  ExpectNothingIn32BitView();
+
+  GetWindowRect(app.Ctrl(ui::kIdLabel6), &status);
+  RECT window{};
+  GetWindowRect(app.hwnd(), &window);
+  MoveTo(POINT{window.right + 40, window.bottom + 40});  // cursor off the picture
+  g_report.Check(WaitFor([&] { return RedPixels(status) > 20; }, 20000),
+                 "the status line is drawn in red");
+  Sleep(300);  // let the last repaint land
+  const Ink shown = ReadInk(CaptureRect(status));
+  g_report.Check(shown.boxes == 0 && shown.pieces >= 8,
+                 "the status text on screen is glyphs, no missing-glyph box (" + InkSays(shown) +
+                     ")");
+  if (!o.screenshot.empty()) {
+    g_report.Check(WriteBmp(CaptureRect(window), o.screenshot),
+                   "screenshot written to " + Utf8(o.screenshot));
+  }
+  ExpectWindowOpen(app);
+}
+
 std::wstring Arg(const std::vector<std::wstring>& args, const wchar_t* name) {
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == name) return args[i + 1];
@@ -1134,6 +1287,7 @@ int main() {
       {L"switch_away_keeps_name", [&] { ScenarioSwitchAway(o, args[0]); }},
       {L"close_wm_close", [&] { ScenarioClose(o, false); }},
       {L"close_alt_f4", [&] { ScenarioClose(o, true); }},
+      {L"c_locale_cancel", [&] { ScenarioCLocaleCancel(o); }},
   };
 
   g_report.Line("scenario " + Utf8(scenario) + ", UserName \"" + Utf8(o.userName) +

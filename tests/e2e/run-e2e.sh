@@ -19,6 +19,10 @@ mkdir -p "$results"
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# A scenario that needs another system language names it (e.g. C).
+if [ -n "${VELMORA_E2E_LOCALE:-}" ]; then
+  export LANG=$VELMORA_E2E_LOCALE LC_ALL=$VELMORA_E2E_LOCALE
+fi
 export UserName=${VELMORA_E2E_USER:-e2e-tester}
 
 xvfb=""

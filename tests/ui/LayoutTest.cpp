@@ -1,6 +1,8 @@
 // What the window looks like: geometry, styles, texts, fonts and colours.
 #include "FormHarness.h"
 
+#include "ui/FontFallback.h"
+
 #include <cstddef>
 #include <ostream>
 #include <vector>
@@ -74,6 +76,8 @@ TEST_P(LayoutTest, FontsAreScaledWithTheLayout) {
     const char* name;
   };
   const ui::TForm1& f = form();
+  // The designed face, or the fallback the window chose (FontTest).
+  const ui::FontStep& face = ui::kFontOrder[f.FontStep()];
   for (const FontCase& fc : std::vector<FontCase>{{f.Label1, "Label1"}, {f.Edit1, "Edit1"},
                                                   {f.Label2, "Label2"}, {f.Edit2, "Edit2"},
                                                   {f.CheckBox1, "CheckBox1"}, {f.Label6, "Label6"},
@@ -81,16 +85,16 @@ TEST_P(LayoutTest, FontsAreScaledWithTheLayout) {
                                                   {f.Label3, "Label3"}}) {
     SCOPED_TRACE(fc.name);
     const LOGFONTW font = FontOf(fc.window);
-    EXPECT_EQ(std::wstring(font.lfFaceName), L"宋体");
+    EXPECT_EQ(std::wstring(font.lfFaceName), face.face);
     EXPECT_EQ(font.lfHeight, c.controlFont);
     EXPECT_EQ(font.lfWeight, FW_NORMAL);
-    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(font.lfCharSet, face.charset);
   }
   const LOGFONTW title = FontOf(f.Label5);
-  EXPECT_EQ(std::wstring(title.lfFaceName), L"宋体");
+  EXPECT_EQ(std::wstring(title.lfFaceName), face.face);
   EXPECT_EQ(title.lfHeight, c.titleFont);
   EXPECT_EQ(title.lfWeight, FW_BOLD);
-  EXPECT_EQ(title.lfCharSet, ANSI_CHARSET);
+  EXPECT_EQ(title.lfCharSet, face.charset);
 
   const LOGFONTW formFont = FontOf(Form());
   EXPECT_EQ(std::wstring(formFont.lfFaceName), L"MS Sans Serif");

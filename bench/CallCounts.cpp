@@ -1,7 +1,7 @@
 // Counts the platform calls one Apply and one Cancel make, from the record of
 // the in-memory platform. Prints name,count lines per action and operation.
 #include "autologon/AutoLogon.h"
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 
 #include <cstdio>
 #include <map>

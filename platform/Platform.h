@@ -1,6 +1,6 @@
 // The thin platform layer: the only place that calls the operating system's
 // registry, LSA, environment and locale functions. The shipped program links
-// Win32Platform.cpp; native tests link MemoryPlatform.cpp instead.
+// Win32Platform.cpp; tests link the in-memory double of tests/support.
 #pragma once
 
 #include "platform/Buffer.h"

@@ -271,9 +271,10 @@ void TForm1::OnActivate(WPARAM wParam) {
 }
 
 LRESULT TForm1::OnCtlColorStatic(HDC dc, HWND control) {
+  const ControlSpec* spec = FindControl(static_cast<ControlId>(GetDlgCtrlID(control)));
   COLORREF color = GetSysColor(COLOR_BTNTEXT);
-  if (control == Label6) color = kStatusColor;
-  if (control == Label3) color = kCreditColor;
+  if (spec != nullptr && spec->color == TextColor::Red) color = kRed;
+  if (spec != nullptr && spec->color == TextColor::Gray) color = kGray;
   SetTextColor(dc, color);
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);

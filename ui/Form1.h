@@ -16,8 +16,9 @@ namespace ui {
 extern const wchar_t kFormClassName[];
 extern const wchar_t kFormCaption[];
 
-constexpr COLORREF kStatusColor = RGB(255, 0, 0);    // clRed
-constexpr COLORREF kCreditColor = RGB(128, 128, 128);  // clGray
+// The label colours the layout table names.
+constexpr COLORREF kRed = RGB(255, 0, 0);      // clRed
+constexpr COLORREF kGray = RGB(128, 128, 128);  // clGray
 
 // The window class of TForm1, registered with the program's icon. A class
 // icon must outlive the class, so this object owns both; one per process,

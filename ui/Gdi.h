@@ -1,37 +1,14 @@
-// Owners for GDI and USER handles: each handle is freed exactly once, by the
-// object that made it.
+// Owners for GDI and USER handles, on the one owner type of the program:
+// each handle is freed exactly once, by the object that made it.
 #pragma once
+
+#include "platform/Unique.h"
 
 #include <windows.h>
 
-#include <utility>
-
 namespace ui {
 
-template <typename Handle, typename Free>
-class Unique {
- public:
-  Unique() = default;
-  explicit Unique(Handle handle) : handle_(handle) {}
-  Unique(const Unique&) = delete;
-  Unique& operator=(const Unique&) = delete;
-  Unique(Unique&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Unique& operator=(Unique&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  ~Unique() { Reset(); }
-
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void Reset(Handle handle = nullptr) {
-    if (handle_ != nullptr) Free()(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using platform::Unique;
 
 struct DeleteGdiObject {
   void operator()(HGDIOBJ object) const { DeleteObject(object); }
@@ -44,7 +21,6 @@ struct DeleteDcHandle {
 };
 
 using UniqueFont = Unique<HFONT, DeleteGdiObject>;
-using UniqueBrush = Unique<HBRUSH, DeleteGdiObject>;
 using UniqueIcon = Unique<HICON, DestroyIconHandle>;
 using UniqueDc = Unique<HDC, DeleteDcHandle>;  // from CreateCompatibleDC
 

@@ -25,6 +25,9 @@ const ControlSpec kControls[] = {
      TextAlign::Left, FontRole::Control, TextColor::Normal},
     {kIdLabel6, "Label6", ControlKind::Label, L"", 48, 152, 265, 13, TextAlign::Center,
      FontRole::Control, TextColor::Red},
+    // The separator starts 353 pixels left of the client area and is 722
+    // wide, so only its right part (0 to 369) shows: the form designer's
+    // own numbers, kept so the line reaches both edges exactly.
     {kIdBvl1, "bvl1", ControlKind::Bevel, L"", -353, 208, 722, 9, TextAlign::Left,
      FontRole::Control, TextColor::Normal},
     {kIdLabel3, "Label3", ControlKind::Label, L"velmora.example  By: Velmora Team", 0, 224, 369,

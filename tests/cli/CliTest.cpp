@@ -3,7 +3,7 @@
 #include "cli/Cli.h"
 
 #include "autologon/AutoLogonState.h"
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 #include "unit/Cp936.h"
 
 #include <gtest/gtest.h>

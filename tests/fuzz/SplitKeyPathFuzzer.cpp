@@ -1,7 +1,7 @@
 // SplitKeyPath on any bytes: what it returns must rebuild the path, and the
 // root must come from the seven names only.
 #include "FuzzCheck.h"
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 #include "registry/Func_Reg.h"
 
 #include <cstddef>

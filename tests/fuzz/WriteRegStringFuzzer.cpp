@@ -2,7 +2,7 @@
 // first line of the value and one NUL, a name or path with a NUL is refused
 // before any registry call, and every key opened is closed again.
 #include "FuzzCheck.h"
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 #include "registry/Func_Reg.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 #include "ui/Form1.h"
 
 namespace uitest {

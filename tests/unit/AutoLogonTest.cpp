@@ -1,7 +1,7 @@
 #include "autologon/AutoLogon.h"
 
 #include "Cp936.h"
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
 

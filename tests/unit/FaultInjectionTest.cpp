@@ -3,7 +3,7 @@
 // up.
 #include "autologon/AutoLogon.h"
 
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
 

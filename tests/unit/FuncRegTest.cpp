@@ -1,6 +1,6 @@
 #include "registry/Func_Reg.h"
 
-#include "platform/MemoryPlatform.h"
+#include "support/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
 

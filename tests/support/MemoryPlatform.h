@@ -6,7 +6,7 @@
 // platform hands them on. Every call is recorded with its arguments.
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <optional>

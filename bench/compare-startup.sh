@@ -8,25 +8,10 @@ set -euo pipefail
 before=$(readlink -f "$1") after=$(readlink -f "$2") locale=$3 pairs=${4:-25}
 cd "$(dirname "$0")/.."
 build=$PWD/build/windows-release
-out=$PWD/build/bench
-mkdir -p "$out"
-prefix=$out/wineprefix-compare
-rm -rf "$prefix" "$prefix.lock"
-
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:$((250 + RANDOM % 50))
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-fi
-cleanup() {
-  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+. bench/wine-session.sh
+wine_session wineprefix-compare
 
 export LANG=$locale LC_ALL=$locale
-run() { scripts/wine-run "$prefix" "$@"; }
-winpath() { WINEPREFIX=$prefix winepath -w "$1" 2>/dev/null; }
 run cmd /c exit >/dev/null 2>&1 || true   # make the prefix before timing anything
 csv=$out/compare-$locale.csv
 run "$build/bench/startup_bench.exe" "$pairs" "$(winpath "$after")" TForm1 \

@@ -9,23 +9,10 @@ locale=$1 pairs=${2:-25}
 cd "$(dirname "$0")/.."
 bench=$PWD/build/windows-release/bench/font_bench.exe
 [ -f "$bench" ] || { echo "font_bench.exe was not built" >&2; exit 1; }
-out=$PWD/build/bench
-mkdir -p "$out"
-prefix=$out/wineprefix-fonts
-rm -rf "$prefix" "$prefix.lock"
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:$((250 + RANDOM % 50))
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-fi
-cleanup() {
-  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+. bench/wine-session.sh
+wine_session wineprefix-fonts
 
 export LANG=$locale LC_ALL=$locale
-run() { scripts/wine-run "$prefix" "$@"; }
 run cmd /c exit >/dev/null 2>&1 || true   # make the prefix before timing anything
 run "$bench" designed >/dev/null          # one unmeasured run of each warms Wine's caches
 run "$bench" chosen >/dev/null

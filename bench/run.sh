@@ -19,24 +19,8 @@ cmake --build --preset native --target call_counts
 build=$PWD/build/windows-release
 exe=$build/ui/Velmora.exe
 [ -f "$exe" ] || { echo "Velmora.exe was not built" >&2; exit 1; }
-out=$PWD/build/bench
-mkdir -p "$out"
-prefix=$out/wineprefix
-rm -rf "$prefix" "$prefix.lock"
-
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:$((200 + RANDOM % 50))
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-fi
-cleanup() {
-  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-run() { scripts/wine-run "$prefix" "$@"; }
-winpath() { WINEPREFIX=$prefix winepath -w "$1" 2>/dev/null; }
+. bench/wine-session.sh
+wine_session wineprefix
 
 run cmd /c exit >/dev/null 2>&1 || true   # make the prefix before timing anything
 run "$build/bench/startup_bench.exe" "$pairs" \

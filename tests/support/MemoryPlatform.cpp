@@ -202,8 +202,10 @@ std::string Describe(const Call& c) {
 
 void Reset() { W() = World(); }
 
-void SetValue(Key root, const std::string& path, const std::string& name,
-              std::uint32_t type, const std::string& data) {
+namespace {
+
+// The key at path, made with its parents as needed.
+Node* MakeKey(Key root, const std::string& path) {
   std::vector<std::string> parts;
   SplitPath(path, &parts);
   Node* node = Root(root);
@@ -215,23 +217,17 @@ void SetValue(Key root, const std::string& path, const std::string& name,
     }
     node = child.get();
   }
-  node->values[Fold(name)] = {name, Value{type, data}};
+  return node;
 }
 
-void SetKeyReadOnly(Key root, const std::string& path) {
-  std::vector<std::string> parts;
-  SplitPath(path, &parts);
-  Node* node = Root(root);
-  for (const auto& part : parts) {
-    auto& child = node->children[Fold(part)];
-    if (!child) {
-      child = std::make_unique<Node>();
-      child->name = part;
-    }
-    node = child.get();
-  }
-  node->readOnly = true;
+}  // namespace
+
+void SetValue(Key root, const std::string& path, const std::string& name,
+              std::uint32_t type, const std::string& data) {
+  MakeKey(root, path)->values[Fold(name)] = {name, Value{type, data}};
 }
+
+void SetKeyReadOnly(Key root, const std::string& path) { MakeKey(root, path)->readOnly = true; }
 
 void AddAccount(const std::string& domain, const std::string& user,
                 const std::u16string& password) {

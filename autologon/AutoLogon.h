@@ -29,8 +29,9 @@ enum class AutoLogonStatus {
 };
 constexpr std::size_t kAutoLogonStatusCount = 9;
 
-// The status text in code page 936, as the program holds it. Its data() is
-// also a C string.
+// The status text in code page 936, as the core holds its texts, for
+// callers of the ANSI ApplyAutoLogon, which work in that code page; the
+// window and velmora-cli show the UTF-16 text. Its data() is also a C string.
 std::string_view StatusText(AutoLogonStatus status);
 // The same text in UTF-16, for the window; also NUL-terminated.
 std::u16string_view StatusTextW(AutoLogonStatus status);

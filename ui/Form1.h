@@ -51,7 +51,6 @@ class TForm1 {
   bool Create(HINSTANCE instance, int dpi);
   void Show(int showCommand);
   HWND Handle() const { return handle_; }
-  HFONT FormFont() const { return formFont_.Get(); }
   // Which step of kFontOrder (ui/FontFallback.h) the controls' font came from.
   std::size_t FontStep() const { return fontStep_; }
 

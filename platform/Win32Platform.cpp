@@ -194,19 +194,15 @@ std::uint16_t UserUiLanguage() { return ::GetUserDefaultUILanguage(); }
 
 Status ComputerName(Buffer<char16_t>* name) {
   name->Clear();
-  DWORD size = 0;
-  ::GetComputerNameExW(ComputerNameNetBIOS, nullptr, &size);
-  if (size == 0) return static_cast<Status>(::GetLastError());
-  // size counts the NUL, which the buffer adds of its own.
-  if (!name->Resize(size - 1)) return kErrorOutOfMemory;
-  DWORD got = size;
-  if (!::GetComputerNameExW(ComputerNameNetBIOS, reinterpret_cast<wchar_t*>(name->data()),
-                            &got)) {
-    name->Clear();
+  // A NetBIOS name has at most 15 characters: one call is enough.
+  wchar_t local[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!::GetComputerNameExW(ComputerNameNetBIOS, local, &size)) {
     return static_cast<Status>(::GetLastError());
   }
-  name->Truncate(got);
-  return kErrorSuccess;
+  return name->Assign(std::u16string_view(reinterpret_cast<const char16_t*>(local), size))
+             ? kErrorSuccess
+             : kErrorOutOfMemory;
 }
 
 }  // namespace platform

@@ -271,10 +271,10 @@ void TForm1::OnActivate(WPARAM wParam) {
 }
 
 LRESULT TForm1::OnCtlColorStatic(HDC dc, HWND control) {
-  const ControlSpec* spec = FindControl(static_cast<ControlId>(GetDlgCtrlID(control)));
+  const ControlSpec* entry = FindControl(static_cast<ControlId>(GetDlgCtrlID(control)));
   COLORREF color = GetSysColor(COLOR_BTNTEXT);
-  if (spec != nullptr && spec->color == TextColor::Red) color = kRed;
-  if (spec != nullptr && spec->color == TextColor::Gray) color = kGray;
+  if (entry != nullptr && entry->color == TextColor::Red) color = kRed;
+  if (entry != nullptr && entry->color == TextColor::Gray) color = kGray;
   SetTextColor(dc, color);
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);

@@ -4,6 +4,7 @@
 
 #include "autologon/AutoLogonState.h"
 #include "support/MemoryPlatform.h"
+#include "support/Winlogon.h"
 #include "unit/Cp936.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 namespace {
 
 namespace mem = platform::memory;
+using testing_support::kWinlogon;
+using testing_support::kWinlogon32;
+using testing_support::kPolicy;
+using testing_support::Sz;
 using autologon::AutoLogonState;
 using autologon::AutoLogonStatus;
 using cli::Arguments;
@@ -24,12 +29,7 @@ using cli::UsageError;
 using testing_support::Utf8ToCp936;
 using testing_support::Utf8ToUtf16;
 
-const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string kWinlogon32 =
-    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
-std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 std::string Dword(std::uint32_t n) {
   return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
           static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};

@@ -576,17 +576,23 @@ struct Capture {
   int stride() const { return (width * 3 + 3) & ~3; }
 };
 
+// The format of a Capture: bottom-up rows of 24-bit pixels.
+BITMAPINFO BottomUp24(int width, int height) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
 Capture CaptureRect(const RECT& r) {
   Capture c;
   c.width = r.right - r.left;
   c.height = r.bottom - r.top;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = c.width;
-  bmi.bmiHeader.biHeight = c.height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bmi = BottomUp24(c.width, c.height);
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   void* bits = nullptr;
@@ -710,13 +716,7 @@ Capture RenderText(const std::wstring& text, const wchar_t* face, BYTE charset, 
   Capture c;
   c.width = size.cx;
   c.height = size.cy;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = c.width;
-  bmi.bmiHeader.biHeight = c.height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bmi = BottomUp24(c.width, c.height);
   HDC mem = CreateCompatibleDC(nullptr);
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);

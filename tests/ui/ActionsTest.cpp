@@ -1,6 +1,7 @@
 // The three handlers: what each click writes and which text it leaves in
 // the status line.
 #include "FormHarness.h"
+#include "support/Winlogon.h"
 
 #include <optional>
 #include <thread>
@@ -13,7 +14,7 @@ std::optional<std::string> Winlogon(const char* name) {
   if (!value) return std::nullopt;
   return value->data;
 }
-std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+using testing_support::Sz;
 
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 

@@ -2,6 +2,7 @@
 
 #include "Cp936.h"
 #include "support/MemoryPlatform.h"
+#include "support/Winlogon.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,16 @@
 namespace {
 
 namespace mem = platform::memory;
+using testing_support::kWinlogon;
+using testing_support::kWinlogon32;
+using testing_support::kPolicy;
+using testing_support::Sz;
 using autologon::AutoLogonStatus;
 using testing_support::Utf8ToCp936;
 using testing_support::Utf8ToUtf16;
 
-const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string kWinlogon32 =
-    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const std::string kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 const std::u16string kNoSecret = u"<no secret>";
 
-std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 
 // Every value of a key, name -> stored bytes.
 using Values = std::map<std::string, std::string>;

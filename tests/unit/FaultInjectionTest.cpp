@@ -4,6 +4,7 @@
 #include "autologon/AutoLogon.h"
 
 #include "support/MemoryPlatform.h"
+#include "support/Winlogon.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 namespace {
 
 namespace mem = platform::memory;
+using testing_support::kWinlogon;
 using autologon::AutoLogonStatus;
 
-const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 struct Action {
   std::string name;

@@ -5,6 +5,7 @@
 
 #include "Cp936.h"
 #include "support/MemoryPlatform.h"
+#include "support/Winlogon.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,14 @@
 namespace {
 
 namespace mem = platform::memory;
+using testing_support::kWinlogon;
+using testing_support::Sz;
 using autologon::AutoLogonStatus;
 using testing_support::Utf8ToCp936;
 using testing_support::Utf8ToUtf16;
 
 constexpr std::size_t kMaxChars = 32767;
-const std::string kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
-std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 
 // Printable ASCII that changes along the text, so a dropped or moved byte
 // anywhere shows. No backslash: in a user name it would start the name

@@ -1,6 +1,6 @@
 // velmora-cli.exe: the console half. Reads the password, writes the texts
 // (UTF-16 to a console, UTF-8 to a file or pipe) and hands the rest to Cli.
-#include "cli/Cli.h"
+#include "cli/Run.h"
 #include "platform/Platform.h"
 
 #include <windows.h>

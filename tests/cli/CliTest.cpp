@@ -1,6 +1,9 @@
 // velmora-cli's command line, exit codes, texts, JSON and state reader,
 // against the in-memory platform.
-#include "cli/Cli.h"
+#include "cli/CommandLine.h"
+#include "cli/Output.h"
+#include "cli/Run.h"
+#include "cli/StatusReport.h"
 
 #include "autologon/AutoLogonState.h"
 #include "support/MemoryPlatform.h"

@@ -1,0 +1,66 @@
+// What velmora-cli says and returns, shared by its parts: the language of
+// its texts, the exit codes, growable UTF-16 text and its UTF-8 form.
+#pragma once
+
+#include "platform/Buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace cli {
+
+enum class Language { English, Chinese };
+// Chinese for every Chinese UI language (primary language 0x04), else English.
+Language LanguageOf(std::uint16_t uiLanguage);
+
+// One text in both languages.
+struct Phrase {
+  std::u16string_view english;
+  std::u16string_view chinese;
+  std::u16string_view In(Language language) const {
+    return language == Language::Chinese ? chinese : english;
+  }
+};
+
+// What a script reads from the process.
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,  // also: status found auto-logon off
+  kExitUsage = 2,
+  kExitNeedsAdministrator = 3,
+  kExitRefused = 4,  // Windows refused the name or password
+  kExitUnsavable = 5,
+};
+
+// Growable UTF-16 text in C runtime memory (the program links no C++
+// library). After a failed allocation it stays as it was and reports it.
+class Text {
+ public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text();
+
+  void Append(std::u16string_view text);
+  void Append(char16_t c) { Append(std::u16string_view(&c, 1)); }
+  // 7-bit text only.
+  void AppendAscii(std::string_view text);
+  void AppendNumber(std::uint32_t number);
+
+  std::u16string_view view() const { return {data_ != nullptr ? data_ : u"", size_}; }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Reserve(std::size_t size);
+  char16_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool failed_ = false;
+};
+
+// UTF-16 to UTF-8 for a redirected stream, each LF as CR LF; an unpaired
+// surrogate becomes U+FFFD. False when memory runs out.
+bool EncodeUtf8(std::u16string_view text, platform::Buffer<char>* out);
+
+}  // namespace cli

@@ -1,0 +1,37 @@
+// Running one command line: the actions behind "on" and "off", the status
+// read, and what each outcome means for a script.
+#pragma once
+
+#include "autologon/AutoLogon.h"
+#include "cli/CommandLine.h"
+#include "cli/Output.h"
+#include "platform/Buffer.h"
+
+#include <string_view>
+
+namespace cli {
+
+// An action's outcome for a script: the exit code and the line it prints.
+// The Chinese line is the window's status text itself.
+int ExitCodeOf(autologon::AutoLogonStatus status);
+std::u16string_view StatusLine(autologon::AutoLogonStatus status, Language language);
+
+// The password line of bytes read from a pipe or file: without a leading
+// UTF-8 byte order mark, cut before the first LF, without the CR before it.
+std::string_view PasswordLineOf(std::string_view bytes);
+
+// The console half, handed in by the program (and by tests).
+struct Io {
+  void* context = nullptr;
+  // The password, from standard input or asked for; false when none could
+  // be read (the reason is already printed).
+  bool (*readPassword)(void* context, Language language,
+                       platform::Buffer<char16_t>* password) = nullptr;
+  void (*write)(void* context, bool toError, std::u16string_view text) = nullptr;
+};
+
+// Runs one parsed command line and gives the exit code. A usage error
+// touches nothing.
+int Run(const Arguments& arguments, Language language, const Io& io);
+
+}  // namespace cli

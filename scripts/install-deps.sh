@@ -6,7 +6,8 @@
 #
 # --release: only what a release build needs (scripts/release.sh and
 # scripts/verify-download.sh): no Wine, no test tools, no emulator.
-# --sign: osslsigncode as well, for signing a release or checking a signed one.
+# --sign: osslsigncode and openssl as well, for signing a release or checking
+# a signed one.
 set -euo pipefail
 
 release=""
@@ -38,7 +39,7 @@ if [ -n "$release" ]; then
   packages=(cmake ninja-build g++-mingw-w64-i686-posix python3 git)
 fi
 if [ -n "$sign" ]; then
-  packages+=(osslsigncode)
+  packages+=(osslsigncode openssl)
 fi
 
 missing=()

@@ -29,6 +29,8 @@ failures=0
 ok() { echo "ok   $*"; }
 bad() { echo "FAIL $*"; failures=$((failures + 1)); }
 
+# What signing needs (test.sh's set-up does not install it).
+bash "$here/install-deps.sh" --release --sign || exit 1
 bash "$here/throwaway-cert.sh" "$work/cert"
 password=$(cat "$work/cert/password")
 mkdir -p "$work/dist" "$work/unsigned"

@@ -54,6 +54,8 @@ with zipfile.ZipFile(out, "w") as z:
 EOF
 }
 
+# What signing needs (test.sh's set-up does not install it).
+bash "$here/install-deps.sh" --release --sign || exit 1
 variant changed '
 d = bytearray(files["velmora-cli.exe"]); d[len(d) // 2] ^= 0x01
 files["velmora-cli.exe"] = bytes(d)'

@@ -40,10 +40,10 @@ if ! command -v osslsigncode >/dev/null || ! command -v openssl >/dev/null; then
 fi
 
 work=$(mktemp -d)
-done=""
+finished=""
 cleanup() {
   rm -rf "$work"
-  [ -n "$done" ] || rm -f "$signed" "$signed.part"
+  [ -n "$finished" ] || rm -f "$signed" "$signed.part"
 }
 trap cleanup EXIT
 rm -f "$signed"
@@ -78,6 +78,6 @@ done
 python3 "$here/pack-release.py" --like "$zip" --out "$signed" "$work"/signed/*.exe >/dev/null
 python3 "$here/verify-release.py" "$signed"
 signer=$(python3 "$here/compare-download.py" --signer "$work/signed/Velmora.exe")
-done=1
+finished=1
 echo "$signed: signed by $signer," \
   "sha256 $(sha256sum "$signed" | cut -d' ' -f1)"

@@ -67,7 +67,8 @@ for exe in "$work"/unsigned/*.exe; do
     -n Velmora -i https://velmora.example "${timestamp[@]}" \
     -in "$exe" -out "$work/signed/$name" >"$work/log" 2>&1; then
     cat "$work/log" >&2
-    fail "signing $name failed (a wrong password, or not a code-signing key?)"
+    fail "signing $name failed: a wrong password, a key that cannot sign code, or no" \
+      "answer from the time-stamp server"
   fi
   osslsigncode remove-signature -in "$work/signed/$name" -out "$work/check/$name" \
     >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "cannot remove the signature of $name"; }

@@ -6,9 +6,9 @@
 # unsigned programs back; the unsigned zip is left as it was; the password
 # reaches osslsigncode only as a file, never in an argument or the output;
 # under Wine velmora-cli.exe --help still answers and Velmora.exe still opens
-# its window and closes when asked; a wrong password, and a removal that does
-# not give the bytes back, fail without leaving a signed zip or anything else
-# in the zip's folder.
+# its window and closes when asked; a wrong password, a time-stamp server that
+# does not answer, and a removal that does not give the bytes back, fail
+# without leaving a signed zip or anything else in the zip's folder.
 #
 # Wine runs in the windows build's prefix (which scripts/test.sh makes anew
 # each run), on $DISPLAY or on a virtual display of its own.
@@ -96,6 +96,18 @@ else
   ok "removal that changes the bytes fails the signing"
 fi
 
+# A time-stamp server that does not answer: asked for, and the signing fails.
+rm -f "$work/osslsigncode.args"
+if sign "$work/cert/password" VELMORA_SIGN_TIMESTAMP_URL=http://127.0.0.1:1/; then
+  bad "signing passed with a time-stamp server that does not answer"
+elif [ -e "$signed" ] || ! same_folder; then
+  bad "a failed time stamp left files behind: $(ls -A "$work/dist")"
+elif ! grep -q -- "-ts http://127.0.0.1:1/" "$work/osslsigncode.args"; then
+  bad "the time-stamp server was not handed to osslsigncode: $(cat "$work/osslsigncode.args")"
+else
+  ok "an unanswered time-stamp server fails the signing"
+fi
+
 # The real signing.
 rm -f "$work/osslsigncode.args"
 if ! sign "$work/cert/password"; then
@@ -115,6 +127,9 @@ if grep -q -- '-readpass' "$work/osslsigncode.args" &&
   ok "the password goes to osslsigncode as a file"
 else
   bad "osslsigncode was called without -readpass, or with -pass"
+fi
+if grep -q -- "-ts" "$work/osslsigncode.args"; then
+  bad "a time stamp asked for without VELMORA_SIGN_TIMESTAMP_URL"
 fi
 if grep -qF "$password" "$work/osslsigncode.args" "$work/out"; then
   bad "the password shows in an argument or the output"

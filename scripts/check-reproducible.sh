@@ -12,6 +12,10 @@ root=$PWD
 rev=$(git stash create)
 what="HEAD plus uncommitted changes"
 [ -n "$rev" ] || { rev=HEAD; what=HEAD; }
+# The build record names the commit built: with uncommitted changes, the
+# stash commit that holds them, which this repository has (and so
+# scripts/verify-download.sh can rebuild it here).
+commit=$(git rev-parse "$rev^{commit}")
 epoch=$(git log -1 --format=%ct HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +28,8 @@ same=1
 build() { # folder time-zone umask
   mkdir -p "$1"
   git archive "$rev" | tar -x -C "$1"
-  if ! (cd "$1" && umask "$3" && TZ=$2 SOURCE_DATE_EPOCH=$epoch bash scripts/release.sh) \
+  if ! (cd "$1" && umask "$3" && TZ=$2 SOURCE_DATE_EPOCH=$epoch VELMORA_COMMIT=$commit \
+    bash scripts/release.sh) \
     >"$1.log" 2>&1; then
     tail -n 20 "$1.log" >&2
     echo "check-reproducible: release build in $1 failed" >&2
@@ -53,8 +58,8 @@ if [ -z "$zips" ]; then
   echo "check-reproducible: neither build made a zip" >&2
   same=
 fi
-for f in build/windows-release/ui/Velmora.exe build/windows-release/cli/velmora-cli.exe $zips; do
-  [[ $f == *velmora-cli.exe && ! -f $one/$f && ! -f $two/$f ]] && continue
+for f in build/windows-release/ui/Velmora.exe build/windows-release/cli/velmora-cli.exe \
+  build/windows-release/BUILDINFO.txt $zips; do
   compare "$f"
 done
 if [ -z "$same" ]; then

@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, as root or through
 # sudo. Safe to run again: it only adds what is missing.
+#
+#   install-deps.sh [--release] [--sign]
+#
+# --release: only what a release build needs (scripts/release.sh and
+# scripts/verify-download.sh): no Wine, no test tools, no emulator.
+# --sign: osslsigncode and openssl as well, for signing a release or checking
+# a signed one.
 set -euo pipefail
+
+release=""
+sign=""
+for arg in "$@"; do
+  case $arg in
+    --release) release=1 ;;
+    --sign) sign=1 ;;
+    *) echo "usage: install-deps.sh [--release] [--sign]" >&2; exit 2 ;;
+  esac
+done
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -15,15 +32,33 @@ packages=(cmake ninja-build g++ googletest libgtest-dev
   fonts-wqy-zenhei locales imagemagick clang libclang-rt-14-dev clang-tidy
   cppcheck python3 git unzip)
 
+# A release build: the cross compiler (its -posix variant, the one the
+# toolchain file names), CMake and Ninja, python3 to pack and check the zip,
+# git for the commit the build record names.
+if [ -n "$release" ]; then
+  packages=(cmake ninja-build g++-mingw-w64-i686-posix python3 git)
+fi
+if [ -n "$sign" ]; then
+  packages+=(osslsigncode openssl)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+  # Wine's 32-bit half comes from the i386 architecture.
+  if [ -z "$release" ]; then
+    dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The rest is for the tests under Wine.
+if [ -n "$release" ]; then
+  exit 0
 fi
 
 # Chinese UI tests run with the ANSI code page 936, which Wine takes from a

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the presets and runs every test: the set-up's apt source logic, the
-# release built twice and compared byte for byte, the native core under the
+# release built twice and compared byte for byte, signed, and checked against
+# a rebuild as a download would be, the native core under the
 # sanitizers and its static analysis, the fuzzers for a fixed number of
 # inputs, then the Windows build under Wine (a fresh prefix each run,
 # windows on a virtual X display).
@@ -30,8 +31,16 @@ rc=0
 # The set-up's backports entry, derived from sample apt sources.
 bash scripts/test-backports-source.sh || rc=1
 # The release: two builds of one commit in two folders must give the same
-# bytes, and the zip must pass its check.
-bash scripts/check-reproducible.sh || rc=1
+# bytes, and the zip must pass its check. On the zip it leaves: signing,
+# and the check of a download against a rebuild of its commit (one build).
+if bash scripts/check-reproducible.sh; then
+  for zip in build/release-check/velmora-*-win32.zip; do
+    bash scripts/test-sign-release.sh "$zip" || rc=1
+    bash scripts/test-verify-download.sh "$zip" || rc=1
+  done
+else
+  rc=1
+fi
 ctest --preset native -j2 || rc=1
 ctest --preset fuzz -j2 || rc=1
 # The end-to-end runs drive the real program with keyboard and mouse in

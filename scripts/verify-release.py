@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Checks a release zip: velmora-<version>-win32.zip.
+"""Checks a release zip: velmora-<version>-win32.zip, or the signed one,
+velmora-<version>-win32-signed.zip.
 
   verify-release.py ZIP [--version VERSION]
 
 It unpacks the zip into a temporary folder and checks what a user relies on:
 exactly the expected files, sorted and with one fixed date; every line of
 SHA256SUMS against the unpacked bytes, and a line for every other file;
-Velmora.exe a 32-bit (PE32, i386) Windows GUI program, velmora-cli.exe (when
-present) the same as a console program, both without a link time stamp and
-importing no DLL that Windows lacks; the zip's version in Velmora.exe's
-version record (and in the other's, if it has one); the texts in Windows
-form. Prints each fault and exits 1.
+Velmora.exe a 32-bit (PE32, i386) Windows GUI program, velmora-cli.exe the
+same as a console program, both without a link time stamp and importing no
+DLL that Windows lacks; the zip's version in their version records (the
+numbers as MAJOR.MINOR.PATCH.0); the build record BUILDINFO.txt naming that
+version, a full commit id and the zip's date, and its SHA-256 of each program
+matching the program (for a signed one, the program without its signature);
+a changelog entry for the version; the texts in Windows form. Programs carry
+an Authenticode signature in the signed zip and only there. Prints each
+fault and exits 1.
 """
 import argparse
 import hashlib
@@ -19,10 +24,11 @@ import re
 import struct
 import sys
 import tempfile
+import time
 import zipfile
 
-REQUIRED = {"Velmora.exe", "LICENSE.txt", "README.zh-CN.txt", "SHA256SUMS"}
-OPTIONAL = {"velmora-cli.exe"}
+REQUIRED = {"Velmora.exe", "velmora-cli.exe", "LICENSE.txt", "README.zh-CN.txt",
+            "CHANGELOG.txt", "BUILDINFO.txt", "SHA256SUMS"}
 SUBSYSTEM = {"Velmora.exe": (2, "GUI"), "velmora-cli.exe": (3, "console")}
 # DLLs a runtime linked in would pull along; none ships with Windows.
 FOREIGN_DLL = re.compile(r"^(libstdc\+\+|libgcc|libwinpthread|lib.*\.dll$)", re.I)
@@ -33,19 +39,69 @@ class Faults(list):
         self.append(message)
 
 
-def pe_facts(data):
-    """(machine, magic, subsystem, timestamp, imported DLL names) of a PE file."""
+def pe_headers(data):
+    """(offset of the PE signature, of the optional header, of its data
+    directories) in a PE file."""
     if data[:2] != b"MZ":
         raise ValueError("no MZ header")
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     if data[pe:pe + 4] != b"PE\0\0":
         raise ValueError("no PE signature")
-    machine, nsections, timestamp = struct.unpack_from("<HHI", data, pe + 4)
-    opt_size = struct.unpack_from("<H", data, pe + 20)[0]
     opt = pe + 24
     magic = struct.unpack_from("<H", data, opt)[0]
+    return pe, opt, opt + (96 if magic == 0x10B else 112)
+
+
+def signature_span(data):
+    """(file offset, size) of the Authenticode signature; (0, 0) without one."""
+    _, _, dirs = pe_headers(data)
+    return struct.unpack_from("<II", data, dirs + 4 * 8)
+
+
+def pe_checksum(data, field):
+    """The PE header's checksum of data, the checksum field itself left out."""
+    padded = bytes(data) + b"\0" * (len(data) % 2)
+    words = struct.unpack_from("<%dH" % (len(padded) // 2), padded)
+    total = sum(words) - words[field // 2] - words[field // 2 + 1]
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(data)
+
+
+def without_signature(data):
+    """The program as it was before it was signed: the signature cut off the
+    end, its directory entry cleared, the checksum made again (as
+    osslsigncode remove-signature does)."""
+    offset, size = signature_span(data)
+    if not offset:
+        return data
+    if offset + size != len(data):
+        raise ValueError("the signature is not at the end of the file")
+    _, opt, dirs = pe_headers(data)
+    out = bytearray(data[:offset])
+    struct.pack_into("<II", out, dirs + 4 * 8, 0, 0)
+    struct.pack_into("<I", out, opt + 64, pe_checksum(out, opt + 64))
+    return bytes(out)
+
+
+def fixed_versions(data):
+    """(file version, product version) of the version record's fixed part,
+    each as four numbers, or None without one."""
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None
+    fms, fls, pms, pls = struct.unpack_from("<IIII", data, at + 8)
+    return ((fms >> 16, fms & 0xFFFF, fls >> 16, fls & 0xFFFF),
+            (pms >> 16, pms & 0xFFFF, pls >> 16, pls & 0xFFFF))
+
+
+def pe_facts(data):
+    """(machine, magic, subsystem, timestamp, imported DLL names) of a PE file."""
+    pe, opt, dirs = pe_headers(data)
+    machine, nsections, timestamp = struct.unpack_from("<HHI", data, pe + 4)
+    opt_size = struct.unpack_from("<H", data, pe + 20)[0]
+    magic = struct.unpack_from("<H", data, opt)[0]
     subsystem = struct.unpack_from("<H", data, opt + 68)[0]
-    dirs = opt + (96 if magic == 0x10B else 112)
     import_rva = struct.unpack_from("<I", data, dirs + 8)[0]
     sections = []
     for i in range(nsections):
@@ -95,6 +151,123 @@ def check_program(name, data, version, fault):
         fault("%s: no version record" % name)
     elif has_record and version and version.encode("utf-16-le") not in data:
         fault("%s: version %s not in its version record" % (name, version))
+    # Windows shows the record's numbers: the three of the version and a 0.
+    numbers = fixed_versions(data) if has_record else None
+    if has_record and version and numbers:
+        want = tuple(int(n) for n in version.split(".")) + (0,)
+        for kind, got in zip(("FILEVERSION", "PRODUCTVERSION"), numbers):
+            if got != want:
+                fault("%s: %s %s in the version record, expected %s" % (
+                    name, kind, ".".join(map(str, got)), ".".join(map(str, want))))
+    elif has_record:
+        fault("%s: no fixed part in the version record" % name)
+
+
+def parse_record(text):
+    """BUILDINFO.txt's fields: 'Key: value' lines, a field's further lines
+    indented by a space. Gives {key: [value lines]}; a one-line field is a
+    list of one."""
+    fields, key = {}, None
+    for line in text.splitlines():
+        if line.startswith(" ") and key:
+            fields[key].append(line.strip().rstrip(","))
+        elif ":" in line:
+            key, value = line.split(":", 1)
+            fields[key] = [value.strip()] if value.strip() else []
+        elif line.strip():
+            raise ValueError("line %r is not 'Key: value'" % line)
+    return fields
+
+
+def zip_date(epoch):
+    # As pack-release.py dates the entries; a zip keeps even seconds.
+    t = time.gmtime(max(epoch, 315532800))
+    return (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec // 2 * 2)
+
+
+def check_record(files, version, date, signed, fault):
+    name = "BUILDINFO.txt"
+    try:
+        fields = parse_record(files[name].decode("ascii"))
+    except (UnicodeDecodeError, ValueError) as e:
+        fault("%s: not a build record (%s)" % (name, e))
+        return
+
+    def one(key):
+        value = fields.get(key)
+        if not value or len(value) != 1:
+            fault("%s: no %s" % (name, key))
+            return None
+        return value[0]
+
+    if one("Format") not in (None, "1.0"):
+        fault("%s: Format %s, expected 1.0" % (name, fields["Format"][0]))
+    if one("Source") not in (None, "velmora"):
+        fault("%s: Source %s, expected velmora" % (name, fields["Source"][0]))
+    v = one("Version")
+    if v is not None and version and v != version:
+        fault("%s: Version %s, the zip's is %s" % (name, v, version))
+    commit = one("Git-Commit")
+    if commit is not None and not re.fullmatch(r"[0-9a-f]{40}", commit):
+        fault("%s: Git-Commit %r is not a full commit id" % (name, commit))
+    epoch = one("Source-Date-Epoch")
+    if epoch is not None:
+        if not re.fullmatch(r"[0-9]+", epoch):
+            fault("%s: Source-Date-Epoch %r is not a number of seconds" % (name, epoch))
+        elif zip_date(int(epoch)) != date:
+            fault("%s: Source-Date-Epoch %s is not the zip's date %s" % (name, epoch, date))
+    depends = fields.get("Installed-Build-Depends")
+    if not depends:
+        fault("%s: no Installed-Build-Depends" % name)
+    for line in depends or []:
+        if not re.fullmatch(r"[a-z0-9][a-z0-9.+-]* \(= [A-Za-z0-9.+~:-]+\)", line):
+            fault("%s: Installed-Build-Depends: malformed line %r" % (name, line))
+
+    recorded = {}
+    for line in fields.get("Checksums-Sha256") or []:
+        m = re.fullmatch(r"([0-9a-f]{64}) ([0-9]+) (\S+)", line)
+        if not m:
+            fault("%s: Checksums-Sha256: malformed line %r" % (name, line))
+            continue
+        recorded[m.group(3)] = (m.group(1), int(m.group(2)))
+    for n in sorted(SUBSYSTEM):
+        if n not in files:
+            continue
+        if n not in recorded:
+            fault("%s: no checksum for %s" % (name, n))
+            continue
+        data = files[n]
+        if signed:
+            try:
+                data = without_signature(data)
+            except (ValueError, struct.error) as e:
+                fault("%s: cannot take the signature off (%s)" % (n, e))
+                continue
+        if (hashlib.sha256(data).hexdigest(), len(data)) != recorded[n]:
+            fault("%s: %s does not match its build record%s" % (
+                name, n, " (its signature taken off)" if signed else ""))
+    for n in sorted(set(recorded) - set(SUBSYSTEM)):
+        fault("%s: lists %s, which is not a program of the zip" % (name, n))
+
+
+def check_signatures(files, signed, fault):
+    for n in sorted(SUBSYSTEM):
+        if n not in files:
+            continue
+        try:
+            has = signature_span(files[n])[0] != 0
+        except (ValueError, struct.error):
+            continue  # check_program says why
+        if signed and not has:
+            fault("%s: not signed, in a signed zip" % n)
+        elif has and not signed:
+            fault("%s: carries a signature, but the zip is not named *-signed.zip" % n)
+
+
+def check_changelog(data, version, fault):
+    text = data.decode("utf-8", "replace")
+    if version and not re.search(r"^## \[%s\]" % re.escape(version), text, re.M):
+        fault("CHANGELOG.txt: no entry for %s (a heading '## [%s]')" % (version, version))
 
 
 def check_text(name, data, fault, bom):
@@ -110,12 +283,14 @@ def check_text(name, data, fault, bom):
 
 def verify(path, version=None):
     fault = Faults()
-    m = re.fullmatch(r"velmora-(\d+(?:\.\d+){0,3})-win32\.zip", os.path.basename(path))
+    m = re.fullmatch(r"velmora-(\d+\.\d+\.\d+)-win32(-signed)?\.zip", os.path.basename(path))
     if not m:
-        fault("zip name %r is not velmora-<version>-win32.zip" % os.path.basename(path))
+        fault("zip name %r is not velmora-MAJOR.MINOR.PATCH-win32.zip (or -win32-signed.zip)"
+              % os.path.basename(path))
     elif version and m.group(1) != version:
         fault("zip name says version %s, the build %s" % (m.group(1), version))
     version = version or (m.group(1) if m else None)
+    signed = bool(m and m.group(2))
 
     with zipfile.ZipFile(path) as z, tempfile.TemporaryDirectory() as tmp:
         infos = z.infolist()
@@ -131,12 +306,13 @@ def verify(path, version=None):
         if len(set(names)) != len(names):
             fault("an entry appears twice: %s" % names)
         missing = REQUIRED - set(names)
-        extra = set(names) - REQUIRED - OPTIONAL
+        extra = set(names) - REQUIRED
         if missing:
             fault("missing: %s" % ", ".join(sorted(missing)))
         if extra:
             fault("not expected: %s" % ", ".join(sorted(extra)))
-        if len({i.date_time for i in infos}) > 1:
+        dates = {i.date_time for i in infos}
+        if len(dates) > 1:
             fault("entries carry different dates")
         for i in infos:
             mode = (i.external_attr >> 16) & 0o777
@@ -173,8 +349,14 @@ def verify(path, version=None):
     for n in SUBSYSTEM:
         if n in files:
             check_program(n, files[n], version, fault)
+    check_signatures(files, signed, fault)
+    check_record(files, version, dates.pop(), signed, fault)
+    check_changelog(files["CHANGELOG.txt"], version, fault)
     check_text("README.zh-CN.txt", files["README.zh-CN.txt"], fault, bom=True)
     check_text("LICENSE.txt", files["LICENSE.txt"], fault, bom=False)
+    check_text("BUILDINFO.txt", files["BUILDINFO.txt"], fault, bom=False)
+    check_text("CHANGELOG.txt", files["CHANGELOG.txt"], fault,
+               bom=not files["CHANGELOG.txt"].isascii())
     if b"MIT License" not in files["LICENSE.txt"]:
         fault("LICENSE.txt: not the MIT licence")
     return fault

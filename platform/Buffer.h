@@ -46,17 +46,28 @@ class Buffer {
   bool Resize(std::size_t size) {
     Clear();
     if (size == 0) return true;
-    if (size >= SIZE_MAX / sizeof(Char)) return false;
-    data_ = static_cast<Char*>(std::calloc(size + 1, sizeof(Char)));
+    data_ = Allocate(size);
     if (data_ == nullptr) return false;
     size_ = size;
     return true;
   }
 
+  // text may lie inside this buffer: the new block is filled before the old
+  // one is wiped. On failure the buffer is left empty.
   bool Assign(std::basic_string_view<Char> text) {
-    if (!Resize(text.size())) return false;
-    if (data_ == nullptr) return true;  // empty text
-    for (std::size_t i = 0; i < text.size(); ++i) data_[i] = text[i];
+    if (text.empty()) {
+      Clear();
+      return true;
+    }
+    Char* fresh = Allocate(text.size());
+    if (fresh == nullptr) {
+      Clear();
+      return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) fresh[i] = text[i];
+    Clear();
+    data_ = fresh;
+    size_ = text.size();
     return true;
   }
 
@@ -84,6 +95,12 @@ class Buffer {
   std::basic_string_view<Char> view() const { return {c_str(), size_}; }
 
  private:
+  // size zero characters and the NUL, or null.
+  static Char* Allocate(std::size_t size) {
+    if (size >= SIZE_MAX / sizeof(Char)) return nullptr;
+    return static_cast<Char*>(std::calloc(size + 1, sizeof(Char)));
+  }
+
   static constexpr Char kEmpty[1] = {};
   Char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -62,4 +62,22 @@ TEST(Buffer, MovingHandsOverTheBlock) {
   EXPECT_EQ(b.data(), nullptr);  // NOLINT(bugprone-use-after-move)
 }
 
+TEST(Buffer, AssigningAViewOfItselfKeepsTheText) {
+  Buffer<char16_t> text;
+  ASSERT_TRUE(text.Assign(u"DOMAIN\\name"));
+  ASSERT_TRUE(text.Assign(text.view()));
+  EXPECT_EQ(text.view(), u"DOMAIN\\name");
+  ASSERT_TRUE(text.Assign(text.view().substr(7)));
+  EXPECT_EQ(text.view(), u"name");
+  EXPECT_EQ(text.c_str()[4], u'\0');
+}
+
+TEST(Buffer, FailedAssignLeavesItEmpty) {
+  Buffer<char16_t> text;
+  ASSERT_TRUE(text.Assign(u"old"));
+  EXPECT_FALSE(text.Assign(std::u16string_view(text.c_str(), SIZE_MAX / 2)));
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text.data(), nullptr);
+}
+
 }  // namespace

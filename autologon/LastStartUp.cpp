@@ -28,11 +28,12 @@ bool ByWinlogon(std::u16string_view processName) {
 // Winlogon also logs on the desktop window manager ("Window Manager\DWM-n",
 // S-1-5-90-...) and the user-mode font driver ("Font Driver Host\UMFD-n",
 // S-1-5-96-...) interactively at every start: no person's logon.
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
 bool SystemVirtualAccount(std::u16string_view sid) {
-  for (std::u16string_view prefix : {u"S-1-5-90-", u"S-1-5-96-"}) {
-    if (sid.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
+  return StartsWith(sid, u"S-1-5-90-") || StartsWith(sid, u"S-1-5-96-");
 }
 
 bool StartUpLogon(const platform::LogonEvent& event) {

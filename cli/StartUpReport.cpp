@@ -92,8 +92,9 @@ constexpr UnreadRow kUnread[] = {
       u"administrator.",
       u"读取安全日志需要管理员权限，请以管理员身份运行 velmora-cli status。"}},
     {StartUpRead::NoEventLogApi,
-     {u"this system has no event log API (wevtapi.dll), so the Security log cannot be read.",
-      u"此系统没有事件日志接口（wevtapi.dll），无法读取安全日志。"}},
+     {u"this system has no working event log API (wevtapi.dll is missing or, as under Wine, "
+      u"a stub), so the Security log cannot be read.",
+      u"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine 中仅为空壳），无法读取安全日志。"}},
     {StartUpRead::Failed,
      {u"the Security log could not be read (error ", u"无法读取安全日志（错误 "}},
 };

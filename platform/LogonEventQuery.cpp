@@ -34,8 +34,25 @@ class Writer {
   std::size_t size_ = 0;
 };
 
-void PutNumber(std::uint64_t number, Writer* out) {
-  char16_t digits[20];
+// 64-bit division bit by bit: on i686 the compiler would call a helper of
+// libgcc for it, which the shipped programs would import as a DLL.
+std::uint64_t DivMod(std::uint64_t n, std::uint32_t divisor, std::uint32_t* remainder) {
+  std::uint64_t quotient = 0;
+  std::uint64_t rest = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    rest = rest << 1 | (n >> bit & 1);
+    quotient <<= 1;
+    if (rest >= divisor) {
+      rest -= divisor;
+      quotient |= 1;
+    }
+  }
+  *remainder = static_cast<std::uint32_t>(rest);
+  return quotient;
+}
+
+void PutNumber(std::uint32_t number, Writer* out) {
+  char16_t digits[10];
   std::size_t count = 0;
   do {
     digits[count++] = static_cast<char16_t>(u'0' + number % 10);
@@ -60,7 +77,8 @@ bool NumberOf(const RenderedValue& value, std::uint64_t* number) {
         base = 16;
         text.remove_prefix(2);
       }
-      if (text.empty() || text.size() > 16) return false;
+      // At most 19 decimal or 16 hex digits: no overflow to check.
+      if (text.empty() || text.size() > (base == 16 ? 16u : 19u)) return false;
       std::uint64_t n = 0;
       for (char16_t c : text) {
         unsigned digit = 0;
@@ -73,7 +91,6 @@ bool NumberOf(const RenderedValue& value, std::uint64_t* number) {
         } else {
           return false;
         }
-        if (base == 10 && n > (UINT64_MAX - digit) / 10) return false;
         n = n * base + digit;
       }
       *number = n;
@@ -145,7 +162,13 @@ bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text)
   for (int pass = 0; pass < 2; ++pass) {
     Writer out(pass == 0 ? nullptr : text->data());
     out.Put(u"S-1-");
-    PutNumber(authority, &out);
+    if (authority >> 32 == 0) {
+      PutNumber(static_cast<std::uint32_t>(authority), &out);
+    } else {  // as Windows writes an authority beyond 32 bits
+      static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+      out.Put(u"0x");
+      for (int shift = 44; shift >= 0; shift -= 4) out.Put(kHex[authority >> shift & 0xf]);
+    }
     for (std::size_t i = 0; i < subCount; ++i) {
       const unsigned char* p = sid + 8 + 4 * i;
       out.Put(u'-');
@@ -161,22 +184,23 @@ bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text)
 
 std::size_t FormatUtcTime(std::uint64_t fileTime, bool milliseconds,
                           char16_t (&text)[kUtcTimeSize]) {
-  const std::uint64_t ticksPerSecond = 10000000;
-  const std::uint64_t seconds = fileTime / ticksPerSecond;
-  auto millis = static_cast<unsigned>(fileTime % ticksPerSecond / 10000);
+  std::uint32_t ticks = 0;
+  const std::uint64_t seconds = DivMod(fileTime, 10000000, &ticks);
+  std::uint32_t secondOfDay = 0;
+  // At most about 21 million days fit a FILETIME: 32 bits from here on.
+  const auto days = static_cast<std::uint32_t>(DivMod(seconds, 86400, &secondOfDay));
+  unsigned millis = ticks / 10000;
   // Days since 1601-01-01, then the civil date of a proleptic Gregorian
   // calendar counted from 0000-03-01 (so that leap days fall last).
-  const std::uint64_t days = seconds / 86400;
-  const auto secondOfDay = static_cast<unsigned>(seconds % 86400);
-  const std::uint64_t z = days + 584694;  // 1601-01-01 less 0000-03-01
-  const std::uint64_t era = z / 146097;
-  const std::uint64_t doe = z - era * 146097;
-  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint64_t mp = (5 * doy + 2) / 153;
-  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  std::uint64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const std::uint32_t z = days + 584694;  // 1601-01-01 less 0000-03-01
+  const std::uint32_t era = z / 146097;
+  const std::uint32_t doe = z - era * 146097;
+  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint32_t mp = (5 * doy + 2) / 153;
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   unsigned fields[] = {0, month, day, secondOfDay / 3600, secondOfDay / 60 % 60,
                        secondOfDay % 60};
   if (year > 9999) {  // beyond what four digits hold: the last instant they do

@@ -302,7 +302,9 @@ eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant) {
         value.text = reinterpret_cast<const char16_t*>(variant.StringVal);
       }
       break;
-    case EvtVarTypeSByte: value.number = static_cast<std::uint64_t>(variant.SByteVal); break;
+    case EvtVarTypeSByte:
+      value.number = static_cast<std::uint64_t>(static_cast<std::int64_t>(variant.SByteVal));
+      break;
     case EvtVarTypeByte: value.number = variant.ByteVal; break;
     case EvtVarTypeInt16: value.number = static_cast<std::uint64_t>(variant.Int16Val); break;
     case EvtVarTypeUInt16: value.number = variant.UInt16Val; break;
@@ -356,9 +358,12 @@ Status ReadEvents(const EventLogApi& api, std::uint64_t since, LogonEvent* event
   }
   // Only after a query that worked: Wine 8 exports EvtCreateRenderContext
   // as a stub that ends the process when called.
-  const UniqueRenderContext context(FromEvt<RenderContext>(api.createRenderContext(
-      eventlog::kFieldCount, reinterpret_cast<LPCWSTR*>(const_cast<char16_t**>(eventlog::kValuePaths)),
-      EvtRenderContextValues)));
+  LPCWSTR paths[eventlog::kFieldCount];
+  for (std::size_t i = 0; i < eventlog::kFieldCount; ++i) {
+    paths[i] = reinterpret_cast<LPCWSTR>(eventlog::kValuePaths[i]);
+  }
+  const UniqueRenderContext context(FromEvt<RenderContext>(
+      api.createRenderContext(eventlog::kFieldCount, paths, EvtRenderContextValues)));
   if (!context) return static_cast<Status>(::GetLastError());
 
   Buffer<char> rendered;

@@ -344,6 +344,10 @@ Status Render(const EventLogApi& api, RenderContext context, EventRecord record,
 
 Status ReadEvents(const EventLogApi& api, std::uint64_t since, LogonEvent* events,
                   std::size_t capacity, std::size_t* count) {
+  if (api.query == nullptr || api.next == nullptr || api.createRenderContext == nullptr ||
+      api.render == nullptr) {
+    return kErrorProcNotFound;
+  }
   Buffer<char16_t> xpath;
   if (!eventlog::BuildQuery(since, &xpath)) return kErrorOutOfMemory;
   ::SetLastError(ERROR_SUCCESS);

@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include "StatusReport.h"
+#include "autologon/LastStartUp.h"
 
 namespace cli {
 
@@ -117,11 +118,13 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
     case Command::Status: {
       AutoLogonState state;
       autologon::ReadAutoLogonState(&state);
+      autologon::LastStartUp lastStartUp;
+      autologon::ReadLastStartUp(&lastStartUp);
       Text report;
       if (arguments.json) {
-        WriteStatusJson(state, &report);
+        WriteStatusJson(state, &report, &lastStartUp);
       } else {
-        WriteStatusReport(state, language, &report);
+        WriteStatusReport(state, language, &report, &lastStartUp);
       }
       Say(io, false, report);
       return StatusExitCode(state);

@@ -1,5 +1,7 @@
 #include "StatusReport.h"
 
+#include "StartUpReport.h"
+
 #include <cstddef>
 
 namespace cli {
@@ -95,7 +97,8 @@ void JsonString(std::string_view key, bool present, const platform::Buffer<char1
 
 }  // namespace
 
-void WriteStatusJson(const AutoLogonState& state, Text* out) {
+void WriteStatusJson(const AutoLogonState& state, Text* out,
+                     const autologon::LastStartUp* lastStartUp) {
   Text json;
   json.Append(u'{');
   JsonBool("autoAdminLogon", state.autoAdminLogon, &json);
@@ -122,7 +125,12 @@ void WriteStatusJson(const AutoLogonState& state, Text* out) {
     json.AppendAscii(BlockerName(blockers[i]));
     json.Append(u'"');
   }
-  json.AppendAscii("]}\n");
+  json.Append(u']');
+  if (lastStartUp != nullptr) {
+    JsonKey("lastStartUp", &json);
+    WriteLastStartUpJson(*lastStartUp, &json);
+  }
+  json.AppendAscii("}\n");
   out->Append(json.view());
 }
 
@@ -189,7 +197,8 @@ void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
 
 }  // namespace
 
-void WriteStatusReport(const AutoLogonState& state, Language language, Text* out) {
+void WriteStatusReport(const AutoLogonState& state, Language language, Text* out,
+                       const autologon::LastStartUp* lastStartUp) {
   if (WillLogOn(state)) {
     out->Append(kOnWillLogOn.In(language));
     AppendAccount(state, language, out);
@@ -209,6 +218,7 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
     out->AppendNumber(state.autoLogonCount);
     out->Append(u'\n');
   }
+  if (lastStartUp != nullptr) WriteLastStartUpLine(*lastStartUp, language, out);
   Blocker blockers[kBlockerCount];
   const std::size_t count = BlockersOf(state, blockers);
   if (count == 0) {

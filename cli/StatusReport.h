@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <string_view>
 
+namespace autologon {
+struct LastStartUp;
+}
+
 namespace cli {
 
 // What the next start-up meets, in the order status prints them.
@@ -25,7 +29,10 @@ int StatusExitCode(const autologon::AutoLogonState& state);
 // escaped, everything beyond ASCII as \uXXXX (UTF-16 units, so characters
 // beyond the BMP come out as their surrogate pair).
 void AppendJsonString(std::u16string_view text, Text* out);
-void WriteStatusJson(const autologon::AutoLogonState& state, Text* out);
-void WriteStatusReport(const autologon::AutoLogonState& state, Language language, Text* out);
+// With lastStartUp, its key and line too.
+void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
+                     const autologon::LastStartUp* lastStartUp = nullptr);
+void WriteStatusReport(const autologon::AutoLogonState& state, Language language, Text* out,
+                       const autologon::LastStartUp* lastStartUp = nullptr);
 
 }  // namespace cli

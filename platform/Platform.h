@@ -106,3 +106,42 @@ std::uint16_t UserUiLanguage();
 Status ComputerName(Buffer<char16_t>* name);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The Security log's logon events (wevtapi.dll), for "status".
+
+namespace platform {
+
+constexpr Status kErrorCallNotImplemented = 120;
+constexpr Status kErrorModNotFound = 126;
+constexpr Status kErrorProcNotFound = 127;
+constexpr Status kErrorNoMoreItems = 259;
+
+// The fields of one event 4624 (logged on) or 4625 (failed to log on) that
+// status reads. Status and subStatus are the NTSTATUS of a failure; 0 for
+// 4624, which has neither. Texts as the log holds them.
+struct LogonEvent {
+  std::uint64_t time = 0;  // FILETIME: 100 ns since 1601-01-01, UTC
+  std::uint32_t eventId = 0;
+  std::uint32_t logonType = 0;
+  std::uint32_t status = 0;
+  std::uint32_t subStatus = 0;
+  Buffer<char16_t> processName;
+  Buffer<char16_t> targetUserSid;  // "S-1-5-21-...", as text
+  Buffer<char16_t> targetUserName;
+  Buffer<char16_t> targetDomainName;
+};
+
+// The newest events 4624 and 4625 of logon type 2 (interactive) created at
+// or after since, newest first, at most capacity of them; *count says how
+// many. Needs the right to read the Security log (kErrorAccessDenied
+// otherwise). kErrorCallNotImplemented, kErrorModNotFound or
+// kErrorProcNotFound: the system has no event log API.
+Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capacity,
+                       std::size_t* count);
+
+// When the system last started: the current time less the time since start
+// (GetTickCount64), as a FILETIME.
+std::uint64_t BootTime();
+
+}  // namespace platform

@@ -206,3 +206,225 @@ Status ComputerName(Buffer<char16_t>* name) {
 }
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The Security log's logon events.
+//
+// wevtapi.dll is loaded when status reads the log, from the system folder
+// only: a normal import would let the loader take a wevtapi.dll planted
+// beside the program (often in a writable download folder) into an
+// elevated process before main, and a system without the DLL could not
+// start the program at all instead of saying that the log cannot be read.
+
+#include <winevt.h>
+
+#include "LogonEventQuery.h"
+
+namespace platform {
+namespace {
+
+enum class Module : std::uintptr_t {};
+enum class EventQuery : std::uintptr_t {};
+enum class RenderContext : std::uintptr_t {};
+enum class EventRecord : std::uintptr_t {};
+
+// EvtClose of the loaded DLL, while it is loaded (one reader at a time: the
+// program reads the log once).
+BOOL(WINAPI* g_evtClose)(EVT_HANDLE) = nullptr;
+
+template <typename Handle>
+EVT_HANDLE ToEvt(Handle handle) {
+  return reinterpret_cast<EVT_HANDLE>(static_cast<std::uintptr_t>(handle));
+}
+template <typename Handle>
+Handle FromEvt(EVT_HANDLE handle) {
+  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+struct ModuleFree {
+  void operator()(Module module) const {
+    ::FreeLibrary(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module)));
+  }
+};
+template <typename Handle>
+struct EvtCloser {
+  void operator()(Handle handle) const {
+    if (g_evtClose != nullptr) g_evtClose(ToEvt(handle));
+  }
+};
+using UniqueModule = Unique<Module, ModuleFree>;
+using UniqueQuery = Unique<EventQuery, EvtCloser<EventQuery>>;
+using UniqueRenderContext = Unique<RenderContext, EvtCloser<RenderContext>>;
+using UniqueRecord = Unique<EventRecord, EvtCloser<EventRecord>>;
+
+struct EventLogApi {
+  decltype(&::EvtQuery) query = nullptr;
+  decltype(&::EvtNext) next = nullptr;
+  decltype(&::EvtCreateRenderContext) createRenderContext = nullptr;
+  decltype(&::EvtRender) render = nullptr;
+  decltype(&::EvtClose) close = nullptr;
+};
+
+template <typename Function>
+bool Find(HMODULE dll, const char* name, Function* function) {
+  // Through void(*)(), the one function type a cast may pass through.
+  *function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(dll, name)));
+  return *function != nullptr;
+}
+
+Status LoadEventLogApi(UniqueModule* module, EventLogApi* api) {
+  HMODULE dll = ::LoadLibraryExW(L"wevtapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (dll == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+    // Windows 7 without the update that brought the search flags: the
+    // system folder's copy by its full path, its own imports from there.
+    constexpr wchar_t kName[] = L"\\wevtapi.dll";
+    wchar_t path[MAX_PATH];
+    const UINT size = ::GetSystemDirectoryW(path, MAX_PATH);
+    if (size == 0 || size + sizeof(kName) / sizeof(kName[0]) > MAX_PATH) return kErrorModNotFound;
+    for (std::size_t i = 0; i < sizeof(kName) / sizeof(kName[0]); ++i) path[size + i] = kName[i];
+    dll = ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  if (dll == nullptr) return static_cast<Status>(::GetLastError());
+  module->Reset(static_cast<Module>(reinterpret_cast<std::uintptr_t>(dll)));
+  const bool found = Find(dll, "EvtQuery", &api->query) && Find(dll, "EvtNext", &api->next) &&
+                     Find(dll, "EvtCreateRenderContext", &api->createRenderContext) &&
+                     Find(dll, "EvtRender", &api->render) && Find(dll, "EvtClose", &api->close);
+  return found ? kErrorSuccess : kErrorProcNotFound;
+}
+
+eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant) {
+  eventlog::RenderedValue value;
+  if ((variant.Type & EVT_VARIANT_TYPE_ARRAY) != 0) return value;  // none of these fields
+  value.type = variant.Type & EVT_VARIANT_TYPE_MASK;
+  switch (value.type) {
+    case EvtVarTypeString:
+      if (variant.StringVal != nullptr) {
+        value.text = reinterpret_cast<const char16_t*>(variant.StringVal);
+      }
+      break;
+    case EvtVarTypeSByte:
+      value.number = static_cast<std::uint64_t>(static_cast<std::int64_t>(variant.SByteVal));
+      break;
+    case EvtVarTypeByte: value.number = variant.ByteVal; break;
+    case EvtVarTypeInt16: value.number = static_cast<std::uint64_t>(variant.Int16Val); break;
+    case EvtVarTypeUInt16: value.number = variant.UInt16Val; break;
+    case EvtVarTypeInt32: value.number = static_cast<std::uint64_t>(variant.Int32Val); break;
+    case EvtVarTypeUInt32:
+    case EvtVarTypeHexInt32: value.number = variant.UInt32Val; break;
+    case EvtVarTypeInt64: value.number = static_cast<std::uint64_t>(variant.Int64Val); break;
+    case EvtVarTypeUInt64:
+    case EvtVarTypeHexInt64: value.number = variant.UInt64Val; break;
+    case EvtVarTypeFileTime: value.number = variant.FileTimeVal; break;
+    case EvtVarTypeSid:
+      if (variant.SidVal != nullptr && ::IsValidSid(variant.SidVal)) {
+        value.bytes = static_cast<const unsigned char*>(variant.SidVal);
+        value.size = ::GetLengthSid(variant.SidVal);
+      }
+      break;
+    default: break;
+  }
+  return value;
+}
+
+// The values of kValuePaths for one event, into buffer (grown as needed).
+Status Render(const EventLogApi& api, RenderContext context, EventRecord record,
+              Buffer<char>* buffer, DWORD* valueCount) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD used = 0;
+    if (api.render(ToEvt(context), ToEvt(record), EvtRenderEventValues,
+                   static_cast<DWORD>(buffer->size()), buffer->data(), &used, valueCount)) {
+      return kErrorSuccess;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INSUFFICIENT_BUFFER) return static_cast<Status>(error);
+    if (!buffer->Resize(used)) return kErrorOutOfMemory;
+  }
+  return kErrorMoreData;
+}
+
+Status ReadEvents(const EventLogApi& api, std::uint64_t since, LogonEvent* events,
+                  std::size_t capacity, std::size_t* count) {
+  if (api.query == nullptr || api.next == nullptr || api.createRenderContext == nullptr ||
+      api.render == nullptr) {
+    return kErrorProcNotFound;
+  }
+  Buffer<char16_t> xpath;
+  if (!eventlog::BuildQuery(since, &xpath)) return kErrorOutOfMemory;
+  ::SetLastError(ERROR_SUCCESS);
+  const UniqueQuery query(FromEvt<EventQuery>(
+      api.query(nullptr, reinterpret_cast<const wchar_t*>(eventlog::kChannel),
+                reinterpret_cast<const wchar_t*>(xpath.c_str()),
+                EvtQueryChannelPath | EvtQueryReverseDirection)));
+  if (!query) {
+    // Wine 8's EvtQuery is a stub that answers null and sets no error.
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorCallNotImplemented;
+  }
+  // Only after a query that worked: Wine 8 exports EvtCreateRenderContext
+  // as a stub that ends the process when called.
+  LPCWSTR paths[eventlog::kFieldCount];
+  for (std::size_t i = 0; i < eventlog::kFieldCount; ++i) {
+    paths[i] = reinterpret_cast<LPCWSTR>(eventlog::kValuePaths[i]);
+  }
+  const UniqueRenderContext context(FromEvt<RenderContext>(
+      api.createRenderContext(eventlog::kFieldCount, paths, EvtRenderContextValues)));
+  if (!context) return static_cast<Status>(::GetLastError());
+
+  Buffer<char> rendered;
+  constexpr std::size_t kBatch = 16;
+  while (*count < capacity) {
+    EVT_HANDLE batch[kBatch] = {};
+    const auto wanted = static_cast<DWORD>(capacity - *count < kBatch ? capacity - *count : kBatch);
+    DWORD returned = 0;
+    if (!api.next(ToEvt(query.Get()), wanted, batch, INFINITE, 0, &returned)) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_NO_MORE_ITEMS ? kErrorSuccess : static_cast<Status>(error);
+    }
+    UniqueRecord records[kBatch];
+    for (DWORD i = 0; i < returned && i < kBatch; ++i) {
+      records[i].Reset(FromEvt<EventRecord>(batch[i]));
+    }
+    for (DWORD i = 0; i < returned && i < wanted; ++i) {
+      DWORD valueCount = 0;
+      const Status rc = Render(api, context.Get(), records[i].Get(), &rendered, &valueCount);
+      if (rc != kErrorSuccess) return rc;
+      eventlog::RenderedValue values[eventlog::kFieldCount];
+      const auto* variants = reinterpret_cast<const EVT_VARIANT*>(rendered.data());
+      for (std::size_t v = 0; v < eventlog::kFieldCount && v < valueCount; ++v) {
+        values[v] = ToRendered(variants[v]);
+      }
+      // An event without the fields of a logon is no logon: skipped.
+      if (eventlog::ToLogonEvent(values, &events[*count])) ++*count;
+    }
+    if (returned < wanted) return kErrorSuccess;
+  }
+  return kErrorSuccess;
+}
+
+}  // namespace
+
+Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capacity,
+                       std::size_t* count) {
+  *count = 0;
+  UniqueModule module;
+  EventLogApi api;
+  Status rc = LoadEventLogApi(&module, &api);
+  if (rc != kErrorSuccess) return rc;
+  // Every handle of the read is closed inside ReadEvents, before the DLL
+  // that closes them goes.
+  g_evtClose = api.close;
+  rc = ReadEvents(api, since, events, capacity, count);
+  g_evtClose = nullptr;
+  return rc;
+}
+
+std::uint64_t BootTime() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const std::uint64_t time =
+      static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  const std::uint64_t sinceStart = ::GetTickCount64() * 10000;
+  return sinceStart < time ? time - sinceStart : 0;
+}
+
+}  // namespace platform

@@ -487,9 +487,43 @@ def console_prompt(w):
     w.reset()
 
 
+def last_start_up_null_as_wine8_evtquery_is_a_stub(w):
+    # Wine 8's EvtQuery is a stub that answers null without an error code
+    # (and its EvtCreateRenderContext ends the process when called): status
+    # must still answer, with "lastStartUp" null and the sentence for a
+    # system without a working event log API, and its exit code unchanged.
+    for values, code in (({}, 1), ({"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, 0)):
+        w.reset(values)
+        rc, out, err = w.cli(["status", "--json"])
+        check(rc == code, "status --json exits %d, got %d: %r" % (code, rc, err))
+        try:
+            got = json.loads(out.decode("ascii"))
+        except ValueError:
+            check(False, "status --json is one JSON object: %r" % out)
+            continue
+        check("lastStartUp" in got and got["lastStartUp"] is None,
+              "lastStartUp is null, got %r" % got.get("lastStartUp", "<missing>"))
+        check(list(got)[-1] == "lastStartUp", "lastStartUp is the last key: %r" % list(got))
+        check(err == b"", "nothing on stderr: %r" % err)
+        for env, sentence in (
+                (ENGLISH, "Last start-up (system started "),
+                (ENGLISH, "): not known: this system has no working event log API (wevtapi.dll "
+                          "is missing or, as under Wine, a stub), so the Security log cannot be "
+                          "read.\r\n"),
+                (CHINESE, "\u4e0a\u6b21\u542f\u52a8\uff08\u7cfb\u7edf\u542f\u52a8\u4e8e "),
+                (CHINESE, "wevtapi.dll")):
+            rc, out, err = w.cli(["status"], env=env)
+            report = text_of(out, "status " + env["LANG"])
+            check(rc == code, "status (%s) exits %d, got %d" % (env["LANG"], code, rc))
+            check(sentence in report, "%s: want %r in %r" % (env["LANG"], sentence, report))
+            check(err == b"", "status (%s): nothing on stderr: %r" % (env["LANG"], err))
+    w.reset()
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
-                                     console_prompt)}
+                                     console_prompt,
+                                     last_start_up_null_as_wine8_evtquery_is_a_stub)}
 
 
 def main():

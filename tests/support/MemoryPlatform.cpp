@@ -200,7 +200,11 @@ std::string Describe(const Call& c) {
   return out.str();
 }
 
-void Reset() { W() = World(); }
+void ResetEventLog();
+void Reset() {
+  W() = World();
+  ResetEventLog();
+}
 
 namespace {
 
@@ -551,6 +555,84 @@ Status ComputerName(Buffer<char16_t>* name) {
   Call call{"ComputerName", 0, {}, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   return name->Assign(W().computerName) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The Security log: a list of events, the boot time and the answer of the
+// query, which filters as the real one's XPath does.
+
+namespace platform {
+namespace memory {
+namespace {
+
+struct EventLog {
+  std::vector<LoggedEvent> events;
+  std::uint64_t bootTime = 0;
+  Status answer = kErrorSuccess;
+};
+
+EventLog& Log() {
+  static EventLog log;
+  return log;
+}
+
+bool Assign(const std::u16string& text, Buffer<char16_t>* out) { return out->Assign(text); }
+
+}  // namespace
+
+void ResetEventLog() { Log() = EventLog(); }
+void AddLoggedEvent(const LoggedEvent& event) { Log().events.push_back(event); }
+void SetBootTime(std::uint64_t fileTime) { Log().bootTime = fileTime; }
+void SetEventLogAnswer(Status status) { Log().answer = status; }
+
+}  // namespace memory
+
+Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capacity,
+                       std::size_t* count) {
+  *count = 0;
+  memory::Call call{"ReadLogonEvents", 0, {}, static_cast<std::uint32_t>(capacity), 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  const memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) {
+    W().calls.back().result = log.answer;
+    return log.answer;
+  }
+  // Newest first: by time, and the later added first among equal times.
+  std::vector<const memory::LoggedEvent*> matching;
+  for (const auto& event : log.events) {
+    if ((event.eventId == 4624 || event.eventId == 4625) && event.logonType == 2 &&
+        event.time >= since) {
+      matching.push_back(&event);
+    }
+  }
+  std::reverse(matching.begin(), matching.end());
+  std::stable_sort(matching.begin(), matching.end(),
+                   [](const auto* a, const auto* b) { return a->time > b->time; });
+  for (const memory::LoggedEvent* event : matching) {
+    if (*count == capacity) break;
+    LogonEvent& out = events[*count];
+    out = LogonEvent{};
+    out.time = event->time;
+    out.eventId = event->eventId;
+    out.logonType = event->logonType;
+    out.status = event->status;
+    out.subStatus = event->subStatus;
+    if (!memory::Assign(event->processName, &out.processName) ||
+        !memory::Assign(event->targetUserSid, &out.targetUserSid) ||
+        !memory::Assign(event->targetUserName, &out.targetUserName) ||
+        !memory::Assign(event->targetDomainName, &out.targetDomainName)) {
+      return kErrorOutOfMemory;
+    }
+    ++*count;
+  }
+  return kErrorSuccess;
+}
+
+std::uint64_t BootTime() {
+  W().calls.push_back(memory::Call{"BootTime", 0, {}, 0, 0, {}, 0});
+  return memory::Log().bootTime;
 }
 
 }  // namespace platform

@@ -86,3 +86,30 @@ std::size_t OpenLsaCount();
 std::size_t OpenTokenCount();
 
 }  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// The Security log, as ReadLogonEvents reads it.
+
+namespace platform::memory {
+
+// One event of the log (any id, logon type or process).
+struct LoggedEvent {
+  std::uint64_t time = 0;  // FILETIME
+  std::uint32_t eventId = 4624;
+  std::uint32_t logonType = 2;
+  std::u16string processName = u"C:\\Windows\\System32\\winlogon.exe";
+  std::u16string targetUserSid = u"S-1-5-21-1-2-3-1001";
+  std::u16string targetUserName;
+  std::u16string targetDomainName;
+  std::uint32_t status = 0;
+  std::uint32_t subStatus = 0;
+};
+// Adds an event; events of the same time count as newer the later added.
+void AddLoggedEvent(const LoggedEvent& event);
+// BootTime's answer (default 0).
+void SetBootTime(std::uint64_t fileTime);
+// What ReadLogonEvents answers instead of the events (e.g. kErrorAccessDenied,
+// or kErrorCallNotImplemented for a system without the event log API).
+void SetEventLogAnswer(Status status);
+
+}  // namespace platform::memory

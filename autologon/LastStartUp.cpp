@@ -1,0 +1,114 @@
+#include "LastStartUp.h"
+
+#include <string_view>
+
+namespace autologon {
+namespace {
+
+constexpr std::uint32_t kEventLoggedOn = 4624;
+constexpr std::uint32_t kEventFailed = 4625;
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The log holds the full path of the program that asked for the logon.
+bool ByWinlogon(std::u16string_view processName) {
+  const std::size_t slash = processName.find_last_of(u"\\/");
+  if (slash != std::u16string_view::npos) processName.remove_prefix(slash + 1);
+  return EqualNoCase(processName, u"winlogon.exe");
+}
+
+// Winlogon also logs on the desktop window manager ("Window Manager\DWM-n",
+// S-1-5-90-...) and the user-mode font driver ("Font Driver Host\UMFD-n",
+// S-1-5-96-...) interactively at every start: no person's logon.
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool SystemVirtualAccount(std::u16string_view sid) {
+  return StartsWith(sid, u"S-1-5-90-") || StartsWith(sid, u"S-1-5-96-");
+}
+
+bool StartUpLogon(const platform::LogonEvent& event) {
+  return (event.eventId == kEventLoggedOn || event.eventId == kEventFailed) &&
+         event.logonType == 2 && ByWinlogon(event.processName.view()) &&
+         !SystemVirtualAccount(event.targetUserSid.view());
+}
+
+StartUpRead ReadOf(platform::Status error) {
+  switch (error) {
+    case platform::kErrorAccessDenied: return StartUpRead::AccessDenied;
+    case platform::kErrorCallNotImplemented:
+    case platform::kErrorModNotFound:
+    case platform::kErrorProcNotFound: return StartUpRead::NoEventLogApi;
+    default: return StartUpRead::Failed;
+  }
+}
+
+// "-" stands for no name in the log.
+bool AssignName(const platform::Buffer<char16_t>& name, platform::Buffer<char16_t>* out) {
+  return out->Assign(name.view() == u"-" ? std::u16string_view() : name.view());
+}
+
+}  // namespace
+
+std::uint32_t FailureStatusOf(std::uint32_t status, std::uint32_t subStatus) {
+  constexpr std::uint32_t kWrongNameOrPassword = 0xC000006D;
+  return status == kWrongNameOrPassword && subStatus != 0 ? subStatus : status;
+}
+
+LogonReason ReasonOf(std::uint32_t status) {
+  switch (status) {
+    case 0xC000006A: return LogonReason::WrongPassword;
+    case 0xC0000064: return LogonReason::NoSuchUser;
+    case 0xC0000071: return LogonReason::PasswordExpired;
+    case 0xC0000072: return LogonReason::AccountDisabled;
+    case 0xC0000234: return LogonReason::AccountLocked;
+    default: return LogonReason::Other;
+  }
+}
+
+void ReadLastStartUp(LastStartUp* lastStartUp) {
+  *lastStartUp = LastStartUp{};
+  lastStartUp->bootTime = platform::BootTime();
+  platform::LogonEvent events[kMaxStartUpEvents];
+  std::size_t count = 0;
+  const platform::Status rc =
+      platform::ReadLogonEvents(lastStartUp->bootTime, events, kMaxStartUpEvents, &count);
+  if (rc != platform::kErrorSuccess) {
+    lastStartUp->read = ReadOf(rc);
+    lastStartUp->error = rc;
+    return;
+  }
+  // Newest first: the last one that fits is the first since the start.
+  const platform::LogonEvent* first = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (StartUpLogon(events[i])) first = &events[i];
+  }
+  if (first == nullptr) {
+    lastStartUp->read = StartUpRead::NoEvent;
+    return;
+  }
+  if (!AssignName(first->targetUserName, &lastStartUp->userName) ||
+      !AssignName(first->targetDomainName, &lastStartUp->domainName)) {
+    lastStartUp->read = StartUpRead::Failed;
+    lastStartUp->error = platform::kErrorOutOfMemory;
+    return;
+  }
+  lastStartUp->read = StartUpRead::Read;
+  lastStartUp->time = first->time;
+  lastStartUp->loggedOn = first->eventId == kEventLoggedOn;
+  if (!lastStartUp->loggedOn) {
+    lastStartUp->status = FailureStatusOf(first->status, first->subStatus);
+    lastStartUp->reason = ReasonOf(lastStartUp->status);
+  }
+}
+
+}  // namespace autologon

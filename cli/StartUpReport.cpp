@@ -1,0 +1,210 @@
+#include "StartUpReport.h"
+
+#include "StatusReport.h"
+#include "platform/LogonEventQuery.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace cli {
+
+using autologon::LastStartUp;
+using autologon::LogonReason;
+using autologon::StartUpRead;
+
+namespace {
+
+struct ReasonRow {
+  LogonReason reason;
+  std::string_view name;  // null for None, the status for Other
+  Phrase words;
+  Phrase advice;
+};
+
+// In the order of the enumeration; a reason without its row fails the build.
+constexpr ReasonRow kReasons[] = {
+    {LogonReason::None, {}, {u"logged on", u"已登录"}, {}},
+    {LogonReason::WrongPassword, "wrong-password", {u"wrong password", u"密码错误"},
+     {u"run velmora-cli on NAME again with the account's current password.",
+      u"用该账户的当前密码重新运行 velmora-cli on 用户名。"}},
+    {LogonReason::NoSuchUser, "no-such-user", {u"no such user", u"用户不存在"},
+     {u"check the account's name and domain (DOMAIN\\name, or .\\name for a local account), "
+      u"then run velmora-cli on NAME.",
+      u"检查账户名和域（域\\用户名，本地账户用 .\\用户名），再运行 velmora-cli on 用户名。"}},
+    {LogonReason::PasswordExpired, "password-expired",
+     {u"the password has expired", u"密码已过期"},
+     {u"set a new password for the account (net user NAME * for a local one), then run "
+      u"velmora-cli on NAME with it.",
+      u"为该账户设置新密码（本地账户可用 net user 用户名 *），再用新密码运行 velmora-cli on "
+      u"用户名。"}},
+    {LogonReason::AccountDisabled, "account-disabled",
+     {u"the account is disabled", u"账户已停用"},
+     {u"enable the account (net user NAME /active:yes for a local one, or in Active "
+      u"Directory).",
+      u"启用该账户（本地账户可用 net user 用户名 /active:yes，域账户在 Active Directory "
+      u"中启用）。"}},
+    {LogonReason::AccountLocked, "account-locked",
+     {u"the account is locked out", u"账户已锁定"},
+     {u"unlock it (Local Users and Groups, or Active Directory) or wait for the lockout to "
+      u"end; if a wrong stored password locked it, run velmora-cli on NAME with the right "
+      u"one first.",
+      u"解锁该账户（本地用户和组或 Active Directory）或等待锁定结束；若是存储的错误密码"
+      u"导致锁定，先用正确密码运行 velmora-cli on 用户名。"}},
+    {LogonReason::Other, {}, {u"Windows refused the logon", u"Windows 拒绝了登录"},
+     {u"look the status up in Microsoft's list of NTSTATUS values; event 4625 in the "
+      u"Security log (Event Viewer) tells more.",
+      u"在 Microsoft 的 NTSTATUS 值列表中查找该状态码；事件查看器“安全”日志中的事件 4625 "
+      u"有详细信息。"}},
+};
+static_assert(sizeof(kReasons) / sizeof(kReasons[0]) == autologon::kLogonReasonCount,
+              "every reason needs its row");
+
+constexpr bool InOrder() {
+  for (std::size_t i = 0; i < autologon::kLogonReasonCount; ++i) {
+    if (static_cast<std::size_t>(kReasons[i].reason) != i) return false;
+  }
+  return true;
+}
+static_assert(InOrder(), "rows follow the enumeration");
+
+const ReasonRow& RowOf(LogonReason reason) {
+  const auto index = static_cast<std::size_t>(reason);
+  return kReasons[index < autologon::kLogonReasonCount ? index : 0];
+}
+
+// Why the log gave no answer, one sentence each.
+struct UnreadRow {
+  StartUpRead read;
+  Phrase sentence;
+};
+constexpr UnreadRow kUnread[] = {
+    {StartUpRead::NoEvent,
+     {u"the Security log holds no interactive logon by Winlogon since then. Logon auditing "
+      u"may be off: switch it on with auditpol /set "
+      u"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable "
+      u"(the \"Logon\" subcategory, in any language of Windows); the next start-up is then "
+      u"recorded.",
+      u"安全日志中没有此后由 Winlogon 进行的交互式登录记录。可能未开启登录审核：运行 auditpol "
+      u"/set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable "
+      u"/failure:enable（即“登录”子类别，适用于任何语言的 Windows）开启后，下次启动将被记录。"}},
+    {StartUpRead::AccessDenied,
+     {u"reading the Security log needs administrator rights; run velmora-cli status as "
+      u"administrator.",
+      u"读取安全日志需要管理员权限，请以管理员身份运行 velmora-cli status。"}},
+    {StartUpRead::NoEventLogApi,
+     {u"this system has no working event log API (wevtapi.dll is missing or, as under Wine, "
+      u"a stub), so the Security log cannot be read.",
+      u"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine 中仅为空壳），无法读取安全日志。"}},
+    {StartUpRead::Failed,
+     {u"the Security log could not be read (error ", u"无法读取安全日志（错误 "}},
+};
+
+void AppendHex(std::uint32_t value, Text* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out->AppendAscii("0x");
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    out->Append(static_cast<char16_t>(kHex[(value >> shift) & 0xf]));
+  }
+}
+
+void AppendTime(std::uint64_t fileTime, Text* out) {
+  char16_t time[platform::eventlog::kUtcTimeSize];
+  out->Append(std::u16string_view(time, platform::eventlog::FormatUtcTime(fileTime, false, time)));
+}
+
+void AppendAccount(const LastStartUp& lastStartUp, Text* out) {
+  const std::u16string_view name = lastStartUp.userName.view();
+  if (!lastStartUp.domainName.empty() && name.find(u'@') == std::u16string_view::npos) {
+    out->Append(lastStartUp.domainName.view());
+    out->Append(u'\\');
+  }
+  out->Append(name);
+}
+
+void JsonText(std::string_view key, const platform::Buffer<char16_t>& text, Text* out) {
+  out->Append(u',');
+  out->Append(u'"');
+  out->AppendAscii(key);
+  out->AppendAscii("\":");
+  if (text.empty()) {
+    out->AppendAscii("null");
+  } else {
+    AppendJsonString(text.view(), out);
+  }
+}
+
+}  // namespace
+
+void AppendReasonName(const LastStartUp& lastStartUp, Text* out) {
+  if (lastStartUp.loggedOn) {
+    out->AppendAscii("null");
+    return;
+  }
+  const ReasonRow& row = RowOf(lastStartUp.reason);
+  out->Append(u'"');
+  if (row.name.empty()) {
+    AppendHex(lastStartUp.status, out);
+  } else {
+    out->AppendAscii(row.name);
+  }
+  out->Append(u'"');
+}
+
+void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
+  if (lastStartUp.read != StartUpRead::Read) {
+    out->AppendAscii("null");
+    return;
+  }
+  out->AppendAscii("{\"bootTime\":\"");
+  AppendTime(lastStartUp.bootTime, out);
+  out->AppendAscii("\",\"loggedOn\":");
+  out->AppendAscii(lastStartUp.loggedOn ? "true" : "false");
+  JsonText("userName", lastStartUp.userName, out);
+  JsonText("domainName", lastStartUp.domainName, out);
+  out->AppendAscii(",\"reason\":");
+  AppendReasonName(lastStartUp, out);
+  out->Append(u'}');
+}
+
+void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {
+  const bool chinese = language == Language::Chinese;
+  out->Append(chinese ? u"上次启动" : u"Last start-up");
+  if (lastStartUp.bootTime != 0) {
+    out->Append(chinese ? u"（系统启动于 " : u" (system started ");
+    AppendTime(lastStartUp.bootTime, out);
+    out->Append(chinese ? u"）" : u")");
+  }
+  out->Append(chinese ? u"：" : u": ");
+  if (lastStartUp.read != StartUpRead::Read) {
+    out->Append(chinese ? u"无法得知：" : u"not known: ");
+    for (const UnreadRow& row : kUnread) {
+      if (row.read != lastStartUp.read) continue;
+      out->Append(row.sentence.In(language));
+      if (row.read == StartUpRead::Failed) {
+        out->AppendNumber(lastStartUp.error);
+        out->Append(chinese ? u"）。" : u").");
+      }
+    }
+    out->Append(u'\n');
+    return;
+  }
+  if (lastStartUp.loggedOn) {
+    out->Append(chinese ? u"已以 " : u"logged on as ");
+    AppendAccount(lastStartUp, out);
+    out->Append(chinese ? u" 登录。" : u".");
+    out->Append(u'\n');
+    return;
+  }
+  const ReasonRow& row = RowOf(lastStartUp.reason);
+  out->Append(chinese ? u"未能以 " : u"did not log on as ");
+  AppendAccount(lastStartUp, out);
+  out->Append(chinese ? u" 登录：" : u": ");
+  out->Append(row.words.In(language));
+  out->Append(chinese ? u"（" : u" (");
+  AppendHex(lastStartUp.status, out);
+  out->Append(chinese ? u"）。处理方法：" : u"). What to do: ");
+  out->Append(row.advice.In(language));
+  out->Append(u'\n');
+}
+
+}  // namespace cli

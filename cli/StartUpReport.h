@@ -1,0 +1,23 @@
+// What "velmora-cli status" says of the last start-up: the "lastStartUp"
+// value of the JSON and one line of the report, with what to do for each
+// reason a logon failed.
+#pragma once
+
+#include "autologon/LastStartUp.h"
+#include "cli/Output.h"
+
+#include <string_view>
+
+namespace cli {
+
+// The reason as JSON names it: "wrong-password" and the like, null for a
+// logon that worked, the status as "0xc000015b" for any other failure.
+void AppendReasonName(const autologon::LastStartUp& lastStartUp, Text* out);
+// {"bootTime", "loggedOn", "userName", "domainName", "reason"}, or null when
+// the log could not be read.
+void WriteLastStartUpJson(const autologon::LastStartUp& lastStartUp, Text* out);
+// One line, with its line end.
+void WriteLastStartUpLine(const autologon::LastStartUp& lastStartUp, Language language,
+                          Text* out);
+
+}  // namespace cli

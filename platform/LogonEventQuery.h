@@ -1,0 +1,78 @@
+// What the Security log is asked and how its answer reads, without calling
+// Windows: the XPath query, the value paths rendered for each event, and
+// the mapping of the rendered values (EVT_VARIANT, by the index of their
+// path) to a LogonEvent. The layout is that of events 4624 and 4625 as
+// Windows writes them; Win32Platform.cpp does the calls.
+#pragma once
+
+#include "platform/Buffer.h"
+#include "platform/Platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::eventlog {
+
+// The fields rendered for each event, in the order of kValuePaths.
+enum Field : std::size_t {
+  kEventId,
+  kTimeCreated,
+  kLogonType,
+  kProcessName,
+  kTargetUserSid,
+  kTargetUserName,
+  kTargetDomainName,
+  kStatus,
+  kSubStatus,
+  kFieldCount
+};
+extern const char16_t* const kValuePaths[kFieldCount];
+
+// EVT_VARIANT_TYPE, as winevt.h numbers them.
+enum VariantType : std::uint32_t {
+  kVarNull = 0,
+  kVarString = 1,
+  kVarSByte = 3,
+  kVarByte = 4,
+  kVarInt16 = 5,
+  kVarUInt16 = 6,
+  kVarInt32 = 7,
+  kVarUInt32 = 8,
+  kVarInt64 = 9,
+  kVarUInt64 = 10,
+  kVarFileTime = 17,
+  kVarSid = 19,
+  kVarHexInt32 = 20,
+  kVarHexInt64 = 21,
+};
+
+// One rendered value, read out of its EVT_VARIANT: a number for the number
+// types and FILETIME, the text of a string, the bytes of a SID.
+struct RenderedValue {
+  std::uint32_t type = kVarNull;
+  std::uint64_t number = 0;
+  std::u16string_view text;
+  const unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+};
+
+// The channel and the XPath query of ReadLogonEvents for events created at
+// or after since (a FILETIME).
+constexpr const char16_t* kChannel = u"Security";
+bool BuildQuery(std::uint64_t since, Buffer<char16_t>* xpath);
+
+// The event from the values of kValuePaths. False when the event id, time
+// or logon type is missing, or memory runs out.
+bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event);
+
+// A binary SID as text ("S-1-5-21-..."); false when the bytes are no SID.
+bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text);
+
+// A FILETIME as ISO 8601 UTC: "2024-05-01T08:00:00Z", or with milliseconds
+// "2024-05-01T08:00:00.000Z". Gives the number of characters written.
+constexpr std::size_t kUtcTimeSize = 24;
+std::size_t FormatUtcTime(std::uint64_t fileTime, bool milliseconds,
+                          char16_t (&text)[kUtcTimeSize]);
+
+}  // namespace platform::eventlog

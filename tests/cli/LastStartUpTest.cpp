@@ -1,0 +1,587 @@
+// The last start-up's logon: the reader against a modelled Security log, the
+// query and the rendered values against the layout Microsoft documents for
+// events 4624 and 4625, and what status prints of it.
+#include "autologon/AutoLogonState.h"
+#include "autologon/LastStartUp.h"
+#include "cli/CommandLine.h"
+#include "cli/Run.h"
+#include "cli/StartUpReport.h"
+#include "cli/StatusReport.h"
+#include "platform/LogonEventQuery.h"
+
+#include "support/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace mem = platform::memory;
+namespace ev = platform::eventlog;
+using autologon::LastStartUp;
+using autologon::LogonReason;
+using autologon::StartUpRead;
+using cli::Language;
+
+constexpr std::uint64_t kSecond = 10000000;
+// 2024-05-01T08:00:00Z
+constexpr std::uint64_t kBoot = 133590240000000000;
+
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+bool Contains(std::u16string_view text, std::u16string_view part) {
+  return text.find(part) != std::u16string_view::npos;
+}
+
+mem::LoggedEvent Logon(std::uint64_t time, std::uint32_t eventId, std::u16string user,
+                       std::uint32_t status = 0, std::uint32_t subStatus = 0) {
+  mem::LoggedEvent event;
+  event.time = time;
+  event.eventId = eventId;
+  event.targetUserName = std::move(user);
+  event.targetDomainName = u"KIOSK-01";
+  event.status = status;
+  event.subStatus = subStatus;
+  if (eventId == 4625) event.targetUserSid = u"S-1-0-0";
+  return event;
+}
+
+// Winlogon logs these on interactively at every start before anyone.
+std::vector<mem::LoggedEvent> SystemLogons(std::uint64_t at) {
+  mem::LoggedEvent dwm = Logon(at, 4624, u"DWM-1");
+  dwm.targetDomainName = u"Window Manager";
+  dwm.targetUserSid = u"S-1-5-90-0-1";
+  mem::LoggedEvent umfd = Logon(at, 4624, u"UMFD-1");
+  umfd.targetDomainName = u"Font Driver Host";
+  umfd.targetUserSid = u"S-1-5-96-0-1";
+  return {dwm, umfd};
+}
+
+class LastStartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mem::Reset();
+    mem::SetBootTime(kBoot);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The reader against a modelled log
+
+struct ReaderCase {
+  const char* name;
+  std::vector<mem::LoggedEvent> log;
+  platform::Status answer;
+  StartUpRead read;
+  bool loggedOn;
+  const char16_t* user;  // with its domain, DOMAIN\name
+  LogonReason reason;
+  std::uint32_t status;
+};
+
+std::vector<mem::LoggedEvent> With(std::vector<mem::LoggedEvent> log,
+                                   std::vector<mem::LoggedEvent> more) {
+  log.insert(log.end(), more.begin(), more.end());
+  return log;
+}
+
+mem::LoggedEvent ByProcess(mem::LoggedEvent event, std::u16string process) {
+  event.processName = std::move(process);
+  return event;
+}
+
+mem::LoggedEvent OfType(mem::LoggedEvent event, std::uint32_t type) {
+  event.logonType = type;
+  return event;
+}
+
+const std::vector<ReaderCase>& ReaderCases() {
+  const std::uint64_t at = kBoot + 20 * kSecond;
+  static const std::vector<ReaderCase> cases = {
+      {"logged on after the start", With(SystemLogons(at - kSecond), {Logon(at, 4624, u"kiosk")}),
+       0, StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
+      {"wrong password", {Logon(at, 4625, u"kiosk", 0xC000006A)}, 0, StartUpRead::Read, false,
+       u"KIOSK-01\\kiosk", LogonReason::WrongPassword, 0xC000006A},
+      {"generic status with the wrong-password sub-status",
+       {Logon(at, 4625, u"kiosk", 0xC000006D, 0xC000006A)}, 0, StartUpRead::Read, false,
+       u"KIOSK-01\\kiosk", LogonReason::WrongPassword, 0xC000006A},
+      {"no such user", {Logon(at, 4625, u"kiosk", 0xC000006D, 0xC0000064)}, 0,
+       StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::NoSuchUser, 0xC0000064},
+      {"no such user as the status", {Logon(at, 4625, u"kiosk", 0xC0000064)}, 0,
+       StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::NoSuchUser, 0xC0000064},
+      {"password expired", {Logon(at, 4625, u"kiosk", 0xC0000071)}, 0, StartUpRead::Read, false,
+       u"KIOSK-01\\kiosk", LogonReason::PasswordExpired, 0xC0000071},
+      {"password expired as the sub-status", {Logon(at, 4625, u"kiosk", 0xC000006E, 0xC0000071)},
+       0, StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::Other, 0xC000006E},
+      {"account disabled", {Logon(at, 4625, u"kiosk", 0xC0000072)}, 0, StartUpRead::Read, false,
+       u"KIOSK-01\\kiosk", LogonReason::AccountDisabled, 0xC0000072},
+      {"account locked out", {Logon(at, 4625, u"kiosk", 0xC0000234)}, 0, StartUpRead::Read,
+       false, u"KIOSK-01\\kiosk", LogonReason::AccountLocked, 0xC0000234},
+      {"another status", {Logon(at, 4625, u"kiosk", 0xC000015B)}, 0, StartUpRead::Read, false,
+       u"KIOSK-01\\kiosk", LogonReason::Other, 0xC000015B},
+      {"the generic status without a sub-status", {Logon(at, 4625, u"kiosk", 0xC000006D)}, 0,
+       StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::Other, 0xC000006D},
+      {"a success older than the start is ignored", {Logon(kBoot - kSecond, 4624, u"old")}, 0,
+       StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
+      {"a failure after an older success",
+       {Logon(kBoot - 90 * kSecond, 4624, u"old"), Logon(at, 4625, u"kiosk", 0xC0000072)}, 0,
+       StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::AccountDisabled, 0xC0000072},
+      {"a logon at the very instant of the start counts", {Logon(kBoot, 4624, u"kiosk")}, 0,
+       StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
+      {"type 2 by another process, types 10 and 11 by Winlogon: ignored",
+       {ByProcess(Logon(at, 4624, u"svc"), u"C:\\Windows\\System32\\svchost.exe"),
+        ByProcess(Logon(at, 4625, u"x", 0xC000006A), u"C:\\Tools\\winlogon.exe.bak"),
+        ByProcess(Logon(at, 4624, u"y"), u"-"), OfType(Logon(at, 4624, u"rdp"), 10),
+        OfType(Logon(at, 4625, u"cached", 0xC000006A), 11)},
+       0, StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
+      {"Winlogon named in any case and folder",
+       {ByProcess(Logon(at, 4624, u"kiosk"), u"C:\\WINDOWS\\system32\\WinLogon.EXE")}, 0,
+       StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
+      {"only the window manager and font driver logons", SystemLogons(at), 0,
+       StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
+      {"several attempts: the first after the start is the one",
+       With(SystemLogons(at - kSecond),
+            {Logon(at, 4625, u"kiosk", 0xC000006D, 0xC000006A),
+             Logon(at + 60 * kSecond, 4625, u"kiosk", 0xC0000234),
+             Logon(at + 90 * kSecond, 4624, u"admin")}),
+       0, StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::WrongPassword, 0xC000006A},
+      {"the same, logged in another order",
+       {Logon(at + 90 * kSecond, 4624, u"admin"), Logon(at, 4624, u"kiosk"),
+        Logon(at + 60 * kSecond, 4625, u"kiosk", 0xC0000234)},
+       0, StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
+      {"a name without a domain, and the log's dash for none",
+       {[&] {
+         mem::LoggedEvent event = Logon(at, 4625, u"nobody", 0xC0000064);
+         event.targetDomainName = u"-";
+         return event;
+       }()},
+       0, StartUpRead::Read, false, u"nobody", LogonReason::NoSuchUser, 0xC0000064},
+      {"an empty log", {}, 0, StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
+      {"access denied", {Logon(at, 4624, u"kiosk")}, platform::kErrorAccessDenied,
+       StartUpRead::AccessDenied, false, u"", LogonReason::None, 0},
+      {"no event log API", {Logon(at, 4624, u"kiosk")}, platform::kErrorCallNotImplemented,
+       StartUpRead::NoEventLogApi, false, u"", LogonReason::None, 0},
+      {"no wevtapi.dll", {}, platform::kErrorModNotFound, StartUpRead::NoEventLogApi, false, u"",
+       LogonReason::None, 0},
+      {"no such function in it", {}, platform::kErrorProcNotFound, StartUpRead::NoEventLogApi,
+       false, u"", LogonReason::None, 0},
+      {"another error", {}, 1717, StartUpRead::Failed, false, u"", LogonReason::None, 0},
+  };
+  return cases;
+}
+
+std::u16string AccountOf(const LastStartUp& last) {
+  std::u16string account(last.domainName.view());
+  if (!account.empty()) account += u'\\';
+  return account + std::u16string(last.userName.view());
+}
+
+TEST_F(LastStartUpTest, ReaderFindsTheFirstInteractiveLogonByWinlogonSinceTheStart) {
+  for (const ReaderCase& c : ReaderCases()) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::SetBootTime(kBoot);
+    for (const auto& event : c.log) mem::AddLoggedEvent(event);
+    mem::SetEventLogAnswer(c.answer);
+    LastStartUp last;
+    autologon::ReadLastStartUp(&last);
+    EXPECT_EQ(last.read, c.read);
+    EXPECT_EQ(last.bootTime, kBoot);
+    if (c.read == StartUpRead::Failed) {
+      EXPECT_EQ(last.error, c.answer);
+    }
+    if (c.read != StartUpRead::Read) continue;
+    EXPECT_EQ(last.loggedOn, c.loggedOn);
+    EXPECT_EQ(Narrow(AccountOf(last)), Narrow(c.user));
+    EXPECT_EQ(last.reason, c.reason);
+    EXPECT_EQ(last.status, c.status);
+  }
+}
+
+TEST_F(LastStartUpTest, ReaderReadsAtMostItsShareOfTheNewestEvents) {
+  // More interactive logons since the start than the reader reads: the
+  // first of the newest it read stands for the start-up.
+  for (std::uint64_t i = 0; i < autologon::kMaxStartUpEvents + 8; ++i) {
+    mem::AddLoggedEvent(Logon(kBoot + (i + 1) * kSecond, 4624, u"user"));
+  }
+  LastStartUp last;
+  autologon::ReadLastStartUp(&last);
+  ASSERT_EQ(last.read, StartUpRead::Read);
+  EXPECT_EQ(last.time, kBoot + 9 * kSecond);
+  std::size_t reads = 0;
+  for (const auto& call : mem::Calls()) {
+    if (call.op == "ReadLogonEvents") {
+      ++reads;
+      EXPECT_EQ(call.arg1, autologon::kMaxStartUpEvents);
+    }
+  }
+  EXPECT_EQ(reads, 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The query and the rendered values, as Windows lays out 4624 and 4625
+
+TEST_F(LastStartUpTest, TimesAreIsoUtc) {
+  const std::vector<std::pair<std::uint64_t, std::u16string>> cases = {
+      {0, u"1601-01-01T00:00:00.000Z"},
+      {116444736000000000, u"1970-01-01T00:00:00.000Z"},
+      {125963424000000000 - 1, u"2000-02-29T23:59:59.999Z"},
+      {125963424000000000, u"2000-03-01T00:00:00.000Z"},
+      {130862264949625110, u"2015-09-08T22:54:54.962Z"},
+      {133536836967890000, u"2024-02-29T12:34:56.789Z"},
+      {2650467743999999990, u"9999-12-31T23:59:59.999Z"},
+      {UINT64_MAX, u"9999-12-31T23:59:59.999Z"},
+  };
+  for (const auto& [fileTime, expected] : cases) {
+    char16_t text[ev::kUtcTimeSize];
+    EXPECT_EQ(Narrow({text, ev::FormatUtcTime(fileTime, true, text)}), Narrow(expected));
+    const std::u16string seconds = expected.substr(0, 19) + u"Z";
+    EXPECT_EQ(Narrow({text, ev::FormatUtcTime(fileTime, false, text)}), Narrow(seconds));
+  }
+}
+
+TEST_F(LastStartUpTest, QueryAsksForInteractiveLogonsAndFailuresSinceTheStart) {
+  platform::Buffer<char16_t> xpath;
+  ASSERT_TRUE(ev::BuildQuery(133536836967890000, &xpath));
+  EXPECT_EQ(Narrow(xpath.view()),
+            "*[System[(EventID=4624 or EventID=4625) and "
+            "TimeCreated[@SystemTime>='2024-02-29T12:34:56.789Z']] and "
+            "EventData[Data[@Name='LogonType']='2']]");
+  EXPECT_EQ(Narrow(ev::kChannel), "Security");
+  // The fields by the names the events carry (System, then EventData).
+  const char* const expected[ev::kFieldCount] = {
+      "Event/System/EventID",
+      "Event/System/TimeCreated/@SystemTime",
+      "Event/EventData/Data[@Name='LogonType']",
+      "Event/EventData/Data[@Name='ProcessName']",
+      "Event/EventData/Data[@Name='TargetUserSid']",
+      "Event/EventData/Data[@Name='TargetUserName']",
+      "Event/EventData/Data[@Name='TargetDomainName']",
+      "Event/EventData/Data[@Name='Status']",
+      "Event/EventData/Data[@Name='SubStatus']",
+  };
+  for (std::size_t i = 0; i < ev::kFieldCount; ++i) {
+    EXPECT_EQ(Narrow(ev::kValuePaths[i]), expected[i]);
+  }
+}
+
+std::vector<unsigned char> SidBytes(std::uint8_t authority, std::vector<std::uint32_t> subs) {
+  std::vector<unsigned char> sid = {1, static_cast<unsigned char>(subs.size()), 0, 0, 0, 0, 0,
+                                    authority};
+  for (std::uint32_t sub : subs) {
+    for (int shift = 0; shift < 32; shift += 8) sid.push_back(static_cast<unsigned char>(sub >> shift));
+  }
+  return sid;
+}
+
+ev::RenderedValue Number(std::uint32_t type, std::uint64_t number) {
+  ev::RenderedValue value;
+  value.type = type;
+  value.number = number;
+  return value;
+}
+ev::RenderedValue String(std::u16string_view text) {
+  ev::RenderedValue value;
+  value.type = ev::kVarString;
+  value.text = text;
+  return value;
+}
+ev::RenderedValue Sid(const std::vector<unsigned char>& bytes) {
+  ev::RenderedValue value;
+  value.type = ev::kVarSid;
+  value.bytes = bytes.data();
+  value.size = bytes.size();
+  return value;
+}
+
+TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
+  // Microsoft's sample of 4625: a locked-out account at the console.
+  const auto nullSid = SidBytes(0, {0});
+  ev::RenderedValue values[ev::kFieldCount] = {
+      Number(ev::kVarUInt16, 4625),
+      Number(ev::kVarFileTime, 130862264949625110),
+      Number(ev::kVarUInt32, 2),
+      String(u"C:\\Windows\\System32\\winlogon.exe"),
+      Sid(nullSid),
+      String(u"Auditor"),
+      String(u"CONTOSO"),
+      Number(ev::kVarHexInt32, 0xc0000234),
+      Number(ev::kVarHexInt32, 0x0),
+  };
+  platform::LogonEvent event;
+  ASSERT_TRUE(ev::ToLogonEvent(values, &event));
+  EXPECT_EQ(event.eventId, 4625u);
+  EXPECT_EQ(event.time, 130862264949625110u);
+  EXPECT_EQ(event.logonType, 2u);
+  EXPECT_EQ(event.status, 0xc0000234u);
+  EXPECT_EQ(event.subStatus, 0u);
+  EXPECT_EQ(Narrow(event.processName.view()), "C:\\Windows\\System32\\winlogon.exe");
+  EXPECT_EQ(Narrow(event.targetUserSid.view()), "S-1-0-0");
+  EXPECT_EQ(Narrow(event.targetUserName.view()), "Auditor");
+  EXPECT_EQ(Narrow(event.targetDomainName.view()), "CONTOSO");
+}
+
+TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
+  // Microsoft's sample of 4624: no Status or SubStatus in its EventData, so
+  // those paths render as null.
+  const auto sid = SidBytes(5, {21, 1377283216, 344919071, 3415362939u, 500});
+  ev::RenderedValue values[ev::kFieldCount] = {
+      Number(ev::kVarUInt16, 4624),
+      Number(ev::kVarFileTime, 133590240000000000),
+      Number(ev::kVarUInt32, 2),
+      String(u"C:\\Windows\\System32\\svchost.exe"),
+      Sid(sid),
+      String(u"Administrator"),
+      String(u"WIN-GG82ULGC9GO"),
+      {},
+      {},
+  };
+  platform::LogonEvent event;
+  ASSERT_TRUE(ev::ToLogonEvent(values, &event));
+  EXPECT_EQ(event.eventId, 4624u);
+  EXPECT_EQ(event.status, 0u);
+  EXPECT_EQ(event.subStatus, 0u);
+  EXPECT_EQ(Narrow(event.targetUserSid.view()), "S-1-5-21-1377283216-344919071-3415362939-500");
+  EXPECT_EQ(Narrow(event.targetUserName.view()), "Administrator");
+}
+
+TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
+  const auto virtualSid = SidBytes(90, {0, 1});
+  struct Case {
+    const char* name;
+    ev::RenderedValue values[ev::kFieldCount];
+    bool ok;
+    std::uint32_t logonType;
+    std::uint32_t status;
+    std::uint32_t subStatus;
+    const char* sid;
+  };
+  const Case cases[] = {
+      {"numbers as text, hex in either case",
+       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, Sid(virtualSid), {}, {},
+        String(u"0xC000006D"), String(u"0xc000006a")},
+       true, 2, 0xC000006D, 0xC000006A, "S-1-90-0-1"},
+      {"no event id", {{}, Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2)}, false, 0, 0,
+       0, ""},
+      {"no time", {Number(ev::kVarUInt16, 4624), {}, Number(ev::kVarUInt32, 2)}, false, 0, 0, 0,
+       ""},
+      {"time as a number of another type",
+       {Number(ev::kVarUInt16, 4624), Number(ev::kVarUInt64, 1), Number(ev::kVarUInt32, 2)},
+       false, 0, 0, 0, ""},
+      {"no logon type", {Number(ev::kVarUInt16, 4624), Number(ev::kVarFileTime, 1), {}}, false, 0,
+       0, 0, ""},
+      {"a logon type that is not a number",
+       {Number(ev::kVarUInt16, 4624), Number(ev::kVarFileTime, 1), String(u"2x")}, false, 0, 0,
+       0, ""},
+      {"a status beyond 32 bits reads as none",
+       {Number(ev::kVarUInt16, 4625), Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2), {},
+        Sid({1, 2, 0}), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
+       true, 2, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::LogonEvent event;
+    ASSERT_EQ(ev::ToLogonEvent(c.values, &event), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(event.logonType, c.logonType);
+    EXPECT_EQ(event.status, c.status);
+    EXPECT_EQ(event.subStatus, c.subStatus);
+    EXPECT_EQ(Narrow(event.targetUserSid.view()), c.sid);
+  }
+}
+
+TEST_F(LastStartUpTest, SidTextRefusesWhatIsNoSid) {
+  platform::Buffer<char16_t> text;
+  const auto system = SidBytes(5, {18});
+  ASSERT_TRUE(ev::SidText(system.data(), system.size(), &text));
+  EXPECT_EQ(Narrow(text.view()), "S-1-5-18");
+  auto revision2 = system;
+  revision2[0] = 2;
+  EXPECT_FALSE(ev::SidText(revision2.data(), revision2.size(), &text));
+  EXPECT_FALSE(ev::SidText(system.data(), system.size() - 1, &text));
+  EXPECT_FALSE(ev::SidText(nullptr, 0, &text));
+  EXPECT_TRUE(text.empty());
+}
+
+// ---------------------------------------------------------------------------
+// What status prints
+
+LastStartUp Read(StartUpRead read, bool loggedOn, const char16_t* user, const char16_t* domain,
+                 std::uint32_t status) {
+  LastStartUp last;
+  last.read = read;
+  last.bootTime = kBoot;
+  last.loggedOn = loggedOn;
+  last.userName.Assign(user);
+  last.domainName.Assign(domain);
+  last.status = status;
+  last.reason = loggedOn ? LogonReason::None : autologon::ReasonOf(status);
+  last.error = read == StartUpRead::Failed ? 1717 : 0;
+  return last;
+}
+
+std::string JsonOf(const LastStartUp& last) {
+  cli::Text out;
+  cli::WriteLastStartUpJson(last, &out);
+  return Narrow(out.view());
+}
+
+TEST_F(LastStartUpTest, JsonValueOfEachOutcome) {
+  const char* const boot = "\"bootTime\":\"2024-05-01T08:00:00Z\"";
+  EXPECT_EQ(JsonOf(Read(StartUpRead::Read, true, u"kiosk", u"KIOSK-01", 0)),
+            std::string("{") + boot +
+                ",\"loggedOn\":true,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\","
+                "\"reason\":null}");
+  const std::pair<std::uint32_t, const char*> reasons[] = {
+      {0xC000006A, "\"wrong-password\""}, {0xC0000064, "\"no-such-user\""},
+      {0xC0000071, "\"password-expired\""}, {0xC0000072, "\"account-disabled\""},
+      {0xC0000234, "\"account-locked\""},  {0xC000015B, "\"0xc000015b\""},
+      {0xC000006D, "\"0xc000006d\""},
+  };
+  for (const auto& [status, name] : reasons) {
+    EXPECT_EQ(JsonOf(Read(StartUpRead::Read, false, u"\u5f20\u4e09", u"", status)),
+              std::string("{") + boot +
+                  ",\"loggedOn\":false,\"userName\":\"\\u5f20\\u4e09\",\"domainName\":null,"
+                  "\"reason\":" + name + "}");
+  }
+  for (StartUpRead read : {StartUpRead::NoEvent, StartUpRead::AccessDenied,
+                           StartUpRead::NoEventLogApi, StartUpRead::Failed}) {
+    EXPECT_EQ(JsonOf(Read(read, false, u"", u"", 0)), "null");
+  }
+}
+
+TEST_F(LastStartUpTest, StatusJsonEndsWithLastStartUpAndKeepsTheOtherKeys) {
+  autologon::AutoLogonState state;
+  cli::Text without;
+  cli::WriteStatusJson(state, &without);
+  cli::Text with;
+  const LastStartUp last = Read(StartUpRead::NoEventLogApi, false, u"", u"", 0);
+  cli::WriteStatusJson(state, &with, &last);
+  std::string before = Narrow(without.view());
+  ASSERT_EQ(before.substr(before.size() - 2), "}\n");
+  EXPECT_EQ(Narrow(with.view()), before.substr(0, before.size() - 2) + ",\"lastStartUp\":null}\n");
+}
+
+std::u16string LineOf(const LastStartUp& last, Language language) {
+  cli::Text out;
+  cli::WriteLastStartUpLine(last, language, &out);
+  return std::u16string(out.view());
+}
+
+TEST_F(LastStartUpTest, OneLineSaysWhoLoggedOnOrWhyNotAndWhatToDo) {
+  struct Case {
+    LastStartUp last;
+    Language language;
+    std::vector<std::u16string> parts;
+  };
+  std::vector<Case> cases;
+  cases.push_back({Read(StartUpRead::Read, true, u"kiosk", u"KIOSK-01", 0), Language::English,
+                   {u"Last start-up (system started 2024-05-01T08:00:00Z): logged on as "
+                    u"KIOSK-01\\kiosk.\n"}});
+  cases.push_back({Read(StartUpRead::Read, true, u"kiosk@corp.example", u"CORP", 0),
+                   Language::English, {u"logged on as kiosk@corp.example.\n"}});
+  cases.push_back({Read(StartUpRead::Read, true, u"kiosk", u"KIOSK-01", 0), Language::Chinese,
+                   {u"\u4e0a\u6b21\u542f\u52a8\uff08\u7cfb\u7edf\u542f\u52a8\u4e8e "
+                    u"2024-05-01T08:00:00Z\uff09\uff1a\u5df2\u4ee5 KIOSK-01\\kiosk "
+                    u"\u767b\u5f55\u3002\n"}});
+  const std::pair<std::uint32_t, std::u16string> english[] = {
+      {0xC000006A, u"wrong password (0xc000006a). What to do: run velmora-cli on NAME again"},
+      {0xC0000064, u"no such user (0xc0000064). What to do: check the account's name"},
+      {0xC0000071, u"the password has expired (0xc0000071). What to do: set a new password"},
+      {0xC0000072, u"the account is disabled (0xc0000072). What to do: enable the account"},
+      {0xC0000234, u"the account is locked out (0xc0000234). What to do: unlock it"},
+      {0xC000015B, u"Windows refused the logon (0xc000015b). What to do: look the status up"},
+  };
+  for (const auto& [status, part] : english) {
+    cases.push_back({Read(StartUpRead::Read, false, u"kiosk", u"CORP", status),
+                     Language::English, {u"did not log on as CORP\\kiosk: " + part}});
+  }
+  cases.push_back({Read(StartUpRead::Read, false, u"kiosk", u"CORP", 0xC000006A),
+                   Language::Chinese,
+                   {u"\u672a\u80fd\u4ee5 CORP\\kiosk \u767b\u5f55\uff1a\u5bc6\u7801\u9519\u8bef"
+                    u"\uff080xc000006a\uff09\u3002\u5904\u7406\u65b9\u6cd5\uff1a"}});
+  const std::u16string auditpol =
+      u"auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable "
+      u"/failure:enable";
+  for (Language language : {Language::English, Language::Chinese}) {
+    cases.push_back({Read(StartUpRead::NoEvent, false, u"", u"", 0), language, {auditpol}});
+    cases.push_back({Read(StartUpRead::AccessDenied, false, u"", u"", 0), language,
+                     {language == Language::English ? u"administrator" : u"\u7ba1\u7406\u5458"}});
+    cases.push_back({Read(StartUpRead::NoEventLogApi, false, u"", u"", 0), language,
+                     {u"wevtapi.dll"}});
+    cases.push_back({Read(StartUpRead::Failed, false, u"", u"", 0), language, {u"1717"}});
+  }
+  for (const Case& c : cases) {
+    const std::u16string line = LineOf(c.last, c.language);
+    SCOPED_TRACE(Narrow(line));
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.find(u'\n'), line.size() - 1) << "one line";
+    for (const auto& part : c.parts) EXPECT_TRUE(Contains(line, part)) << Narrow(part);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Through the whole status command
+
+struct Console {
+  std::u16string out;
+  std::u16string err;
+  cli::Io Io() {
+    cli::Io io;
+    io.context = this;
+    io.readPassword = [](void*, Language, platform::Buffer<char16_t>*) { return false; };
+    io.write = [](void* context, bool toError, std::u16string_view text) {
+      auto* self = static_cast<Console*>(context);
+      (toError ? self->err : self->out).append(text);
+    };
+    return io;
+  }
+};
+
+int Status(bool json, Console* console) {
+  std::vector<const char16_t*> argv = {u"status"};
+  if (json) argv.push_back(u"--json");
+  const cli::Arguments parsed = cli::ParseArguments(static_cast<int>(argv.size()), argv.data());
+  return cli::Run(parsed, Language::English, console->Io());
+}
+
+TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
+  mem::AddLoggedEvent(Logon(kBoot + kSecond, 4625, u"kiosk", 0xC000006D, 0xC000006A));
+  Console json;
+  EXPECT_EQ(Status(true, &json), cli::kExitFailed);  // auto-logon is off
+  EXPECT_TRUE(Contains(json.out,
+                       u",\"lastStartUp\":{\"bootTime\":\"2024-05-01T08:00:00Z\",\"loggedOn\":"
+                       u"false,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\",\"reason\":"
+                       u"\"wrong-password\"}}\n"))
+      << Narrow(json.out);
+  Console text;
+  EXPECT_EQ(Status(false, &text), cli::kExitFailed);
+  EXPECT_TRUE(Contains(text.out, u"\nLast start-up (system started 2024-05-01T08:00:00Z): did "
+                                 u"not log on as KIOSK-01\\kiosk: wrong password"))
+      << Narrow(text.out);
+  EXPECT_TRUE(json.err.empty() && text.err.empty());
+
+  // A log that cannot be read is no error of status.
+  mem::SetEventLogAnswer(platform::kErrorAccessDenied);
+  Console denied;
+  EXPECT_EQ(Status(true, &denied), cli::kExitFailed);
+  EXPECT_TRUE(Contains(denied.out, u",\"lastStartUp\":null}\n")) << Narrow(denied.out);
+  EXPECT_TRUE(denied.err.empty());
+}
+
+}  // namespace

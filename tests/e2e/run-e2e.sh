@@ -25,6 +25,8 @@ if [ -n "${VELMORA_E2E_LOCALE:-}" ]; then
 fi
 export UserName=${VELMORA_E2E_USER:-e2e-tester}
 
+# A display of their own, when the caller runs other window tests beside.
+[ -n "${VELMORA_E2E_DISPLAY:-}" ] && export DISPLAY=$VELMORA_E2E_DISPLAY
 xvfb=""
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:$((200 + RANDOM % 300))

@@ -70,6 +70,22 @@ bool IsKeyThatPressesNothing(const MSG& message) {
   }
 }
 
+// Overwrites the field's text where the control keeps it (a text of the same
+// length goes into the same buffer) and then empties it, so that no
+// password is left in memory the control frees.
+void WipeField(HWND edit) {
+  const int length = GetWindowTextLengthW(edit);
+  if (length > 0) {
+    platform::Buffer<char16_t> filler;
+    if (filler.Resize(static_cast<std::size_t>(length))) {
+      for (std::size_t i = 0; i < filler.size(); ++i) filler.data()[i] = u'*';
+      SetWindowTextW(edit, reinterpret_cast<const wchar_t*>(filler.c_str()));
+    }
+  }
+  SetWindowTextW(edit, L"");
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
 HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
   return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
                                        GetSystemMetrics(widthMetric),
@@ -246,6 +262,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(formFont_.Get());
     case WM_DESTROY:
+      // The window is hidden by now and its controls not yet destroyed.
+      if (Edit2 != nullptr) WipeField(Edit2);
       PostQuitMessage(0);
       return 0;
     default:

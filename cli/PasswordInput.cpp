@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace cli {
@@ -170,8 +171,10 @@ InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t
   }
   // The code page defines no CR, LF or NUL outside the bytes cut above, but
   // the line must not depend on that.
-  for (char16_t c : password->view()) {
-    if (c == 0 || c == u'\r' || c == u'\n') return Fail(InputError::Undecodable, password);
+  const std::u16string_view decoded = password->view();
+  if (std::any_of(decoded.begin(), decoded.end(),
+                  [](char16_t c) { return c == 0 || c == u'\r' || c == u'\n'; })) {
+    return Fail(InputError::Undecodable, password);
   }
   return InputError::None;
 }

@@ -285,6 +285,16 @@ std::string SwitchValue(const wchar_t* expected) {
   return std::wcscmp(expected, kTextSwitchedOn) == 0 ? "1" : "0";
 }
 
+// A ticked box writes ForceAutoLogon after the password is stored: only a
+// switch that got past the store writes it.
+void ExpectForceAutoLogonWritten(const wchar_t* expected) {
+  if (SwitchValue(expected) == "1") {
+    ExpectSz("ForceAutoLogon", "1");
+  } else {
+    ExpectAbsent("ForceAutoLogon");
+  }
+}
+
 // ---------------------------------------------------------------- input
 
 void Send(std::vector<INPUT> inputs) {
@@ -854,7 +864,7 @@ void ScenarioApplyTypedName(const Options& o) {
 
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", "\xD5\xC5\xC8\xFD Admin");  // 张三 in code page 936
-  ExpectSz("ForceAutoLogon", "1");
+  ExpectForceAutoLogonWritten(expected);
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
   ExpectPasswordNowhere(password);
@@ -933,12 +943,17 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   ExpectAbsent("ForceAutoLogon");
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
-  // Ticked again with a click, Apply writes it.
+  // Ticked again with a click, Apply writes it (where the switch gets that
+  // far: a failed password store stops it before).
   app.Click(ui::kIdCheckBox1);
   g_report.Check(WaitFor([&] { return app.Checked(); }), "a second click ticks the box again");
   app.Click(ui::kIdButton1);
-  WaitFor([] { return Winlogon("ForceAutoLogon", KEY_WOW64_64KEY).has_value(); });
-  ExpectSz("ForceAutoLogon", "1");
+  if (SwitchValue(expected) == "1") {
+    WaitFor([] { return Winlogon("ForceAutoLogon", KEY_WOW64_64KEY).has_value(); });
+  } else {
+    Sleep(1000);
+  }
+  ExpectForceAutoLogonWritten(expected);
 }
 
 // Where the password cannot be stored (Wine's LSA store), Apply says so and

@@ -1,5 +1,7 @@
 #include "AutoLogon.h"
 
+#include "AutoLogonState.h"
+
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
@@ -24,28 +26,32 @@ using Func_Reg::RegView;
 constexpr RegView kWinlogonView = RegView::Registry64;
 
 
-// Gathers the results of one action's writes. A failed write does not stop
-// the ones after it; it only changes what the action reports.
+// Gathers the results of one action's steps and remembers the first
+// failure, which is what the action reports.
 class Outcome {
  public:
-  void Write(platform::Status status) {
-    if (status == platform::kErrorSuccess) return;
-    failed_ = true;
-    if (status == platform::kErrorAccessDenied) denied_ = true;
+  // True when the step succeeded.
+  bool Write(SwitchStep step, platform::Status status) {
+    if (status == platform::kErrorSuccess) return true;
+    if (!Failed()) first_ = SwitchFailure{step, status};
+    return false;
   }
   // Removing something that is already gone leaves the wanted state.
-  void Delete(platform::Status status) {
-    if (status != platform::kErrorFileNotFound) Write(status);
+  bool Delete(SwitchStep step, platform::Status status) {
+    return status == platform::kErrorFileNotFound || Write(step, status);
   }
-  bool Failed() const { return failed_; }
+  bool Failed() const { return first_.step != SwitchStep::None; }
   AutoLogonStatus Verdict(AutoLogonStatus success, AutoLogonStatus failure) const {
-    if (denied_) return AutoLogonStatus::NeedsAdministrator;
-    return failed_ ? failure : success;
+    if (!Failed()) return success;
+    return first_.error == platform::kErrorAccessDenied ? AutoLogonStatus::NeedsAdministrator
+                                                        : failure;
+  }
+  void Tell(SwitchFailure* failure) const {
+    if (failure != nullptr) *failure = first_;
   }
 
  private:
-  bool failed_ = false;
-  bool denied_ = false;
+  SwitchFailure first_;
 };
 
 platform::Status StorePasswordSecret(std::u16string_view password) {
@@ -55,16 +61,13 @@ platform::Status StorePasswordSecret(std::u16string_view password) {
   return platform::LsaStoreSecret(policy.Get(), DefaultPasswordSecretName, password);
 }
 
-// A secret already gone is what switching off wants; a policy that cannot
-// be opened is a failure all the same.
-void DeletePasswordSecret(Outcome* outcome) {
+// A secret already gone is what both callers want; a policy that cannot be
+// opened is a failure all the same.
+bool DeletePasswordSecret(SwitchStep step, Outcome* outcome) {
   platform::UniquePolicy policy;
   const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
-  if (opened != platform::kErrorSuccess) {
-    outcome->Write(opened);
-    return;
-  }
-  outcome->Delete(platform::LsaDeleteSecret(policy.Get(), DefaultPasswordSecretName));
+  if (!outcome->Write(step, opened)) return false;
+  return outcome->Delete(step, platform::LsaDeleteSecret(policy.Get(), DefaultPasswordSecretName));
 }
 
 platform::Status WriteWinlogon(const char* name, std::string_view value) {
@@ -73,6 +76,16 @@ platform::Status WriteWinlogon(const char* name, std::string_view value) {
 
 platform::Status DeleteWinlogon(const char* name) {
   return Func_Reg::DeleteRegValue(WinlogonKeyPath, name, kWinlogonView).error;
+}
+
+// Every local user can read a clear-text password in either view; Winlogon
+// would also take the 64-bit one over the secret.
+bool DeleteClearTextPasswords(Outcome* outcome) {
+  return outcome->Delete(SwitchStep::DeleteClearText, DeleteWinlogon("DefaultPassword")) &&
+         outcome->Delete(SwitchStep::DeleteClearText32,
+                         Func_Reg::DeleteRegValue(Winlogon32KeyPath, "DefaultPassword",
+                                                  kWinlogonView)
+                             .error);
 }
 
 // A string value that holds at least one character. Notices may be set as
@@ -96,13 +109,19 @@ struct Account {
 };
 
 // Gives the status to stop with, or nothing to go on with.
-bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatus* stop) {
+bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatus* stop,
+                  SwitchFailure* failure) {
   const std::u16string_view line = Func_Reg::FirstLineOf(userName);
   const std::size_t slash = line.find(u'\\');
   std::u16string_view name = line;
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   if (name.empty()) {
     *stop = AutoLogonStatus::EmptyUserName;
+    return false;
+  }
+  // "\name" and "A\b\c" name no account Winlogon could pair.
+  if (slash == 0 || name.find(u'\\') != std::u16string_view::npos) {
+    *stop = AutoLogonStatus::WrongPassword;
     return false;
   }
   *stop = AutoLogonStatus::SwitchOnFailed;
@@ -113,7 +132,12 @@ bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatu
   }
   account->typedDomain = true;
   const std::u16string_view domain(line.data(), slash);
-  if (domain == u".") return platform::ComputerName(&account->domain) == platform::kErrorSuccess;
+  if (domain == u".") {
+    const platform::Status named = platform::ComputerName(&account->domain);
+    if (named == platform::kErrorSuccess) return true;
+    if (failure != nullptr) *failure = SwitchFailure{SwitchStep::ComputerName, named};
+    return false;
+  }
   return account->domain.Assign(domain);
 }
 
@@ -246,13 +270,15 @@ platform::Buffer<char16_t> InitialUserNameW() {
 }
 
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
-                                bool logOnAgainAfterLogOff) {
+                                bool logOnAgainAfterLogOff, SwitchFailure* failure) {
+  if (failure != nullptr) *failure = SwitchFailure{};
   if (userName.empty()) return AutoLogonStatus::EmptyUserName;
   AutoLogonStatus stop = AutoLogonStatus::SwitchOnFailed;
   Account account;
   platform::Buffer<char> ansiName;
   platform::Buffer<char> ansiDomain;
-  if (!ParseAccount(userName, &account, &stop) || !ToAnsi(account.name.view(), &ansiName, &stop) ||
+  if (!ParseAccount(userName, &account, &stop, failure) ||
+      !ToAnsi(account.name.view(), &ansiName, &stop) ||
       (account.typedDomain && !ToAnsi(account.domain.view(), &ansiDomain, &stop))) {
     return stop;
   }
@@ -261,21 +287,34 @@ AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_vie
   if (!secret.Assign(Func_Reg::FirstLineOf(password))) return AutoLogonStatus::SwitchOnFailed;
   if (PasswordRefused(account, secret)) return AutoLogonStatus::WrongPassword;
 
+  // Off first and on last: at no instant does Winlogon see "1" beside a
+  // name or password of another switch, whatever stops the steps between.
   Outcome outcome;
-  outcome.Write(WriteWinlogon("AutoAdminLogon", "1"));
-  if (account.typedDomain) outcome.Write(WriteWinlogon("DefaultDomainName", ansiDomain.view()));
-  outcome.Write(WriteWinlogon("DefaultUserName", ansiName.view()));
-  // Winlogon looks in the LSA store first; a clear-text value beside it
-  // would be readable by every local user.
-  outcome.Write(StorePasswordSecret(secret.view()));
-  outcome.Delete(DeleteWinlogon("DefaultPassword"));
-  if (logOnAgainAfterLogOff) outcome.Write(WriteWinlogon("ForceAutoLogon", "1"));
-  // A count left by another tool would switch auto-logon off again after
-  // a few start-ups.
-  outcome.Delete(DeleteWinlogon("AutoLogonCount"));
+  if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+    const bool written =
+        DeleteClearTextPasswords(&outcome) &&
+        (!account.typedDomain ||
+         outcome.Write(SwitchStep::WriteDomain,
+                       WriteWinlogon("DefaultDomainName", ansiDomain.view()))) &&
+        outcome.Write(SwitchStep::WriteUserName,
+                      WriteWinlogon("DefaultUserName", ansiName.view())) &&
+        outcome.Write(SwitchStep::StoreSecret, StorePasswordSecret(secret.view())) &&
+        (!logOnAgainAfterLogOff ||
+         outcome.Write(SwitchStep::WriteForce, WriteWinlogon("ForceAutoLogon", "1"))) &&
+        // A count left by another tool would switch auto-logon off again
+        // after a few start-ups.
+        outcome.Delete(SwitchStep::DeleteLogonCount, DeleteWinlogon("AutoLogonCount")) &&
+        outcome.Write(SwitchStep::SwitchOn, WriteWinlogon("AutoAdminLogon", "1"));
+    // Auto-logon is off: a password stored for it has no use. (When "0"
+    // itself was refused, nothing changed, and the switch in force keeps
+    // its password.)
+    if (!written) {
+      Outcome rollBack;
+      DeletePasswordSecret(SwitchStep::DeleteSecret, &rollBack);
+    }
+  }
+  outcome.Tell(failure);
   if (outcome.Failed()) {
-    // Half a switch would make Windows try a logon that cannot succeed.
-    WriteWinlogon("AutoAdminLogon", "0");
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
   return LegalNoticeStopsAutoLogon() ? AutoLogonStatus::SwitchedOnButNotice
@@ -294,15 +333,46 @@ AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view passw
   return ApplyAutoLogonW(wideName.view(), widePassword.view(), logOnAgainAfterLogOff);
 }
 
-AutoLogonStatus CancelAutoLogon() {
+AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) {
   Outcome outcome;
-  outcome.Write(WriteWinlogon("AutoAdminLogon", "0"));
-  outcome.Delete(DeleteWinlogon("ForceAutoLogon"));
-  // Nothing needs the password once auto-logon is off; a stored one with no
-  // use is what attack tools look for.
-  DeletePasswordSecret(&outcome);
-  outcome.Delete(DeleteWinlogon("DefaultPassword"));
+  // Removing the password while "1" stands would make the next start-up
+  // try a logon that fails.
+  if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+    outcome.Delete(SwitchStep::DeleteForce, DeleteWinlogon("ForceAutoLogon"));
+    // Nothing needs the password once auto-logon is off; a stored one with
+    // no use is what attack tools look for.
+    DeletePasswordSecret(SwitchStep::DeleteSecret, &outcome);
+    outcome.Delete(SwitchStep::DeleteClearText, DeleteWinlogon("DefaultPassword"));
+    outcome.Delete(SwitchStep::DeleteClearText32,
+                   Func_Reg::DeleteRegValue(Winlogon32KeyPath, "DefaultPassword", kWinlogonView)
+                       .error);
+  }
+  outcome.Tell(failure);
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
+}
+
+platform::Buffer<char16_t> ForeignDefaultDomain() {
+  platform::Buffer<char16_t> domain;
+  std::uint32_t type = 0;
+  platform::Buffer<char> data;
+  if (!Func_Reg::ReadRegValue(WinlogonKeyPath, "DefaultDomainName", &type, &data, kWinlogonView) ||
+      type != platform::kRegSz) {
+    return domain;
+  }
+  const std::string_view text = Func_Reg::FirstLineOf(data.view());
+  if (text.empty() || text == "." ||
+      platform::AnsiToWide(text, &domain) != platform::kErrorSuccess) {
+    domain.Clear();
+    return domain;
+  }
+  platform::Buffer<char16_t> computer;
+  platform::Buffer<char> ansiComputer;
+  if (platform::ComputerName(&computer) == platform::kErrorSuccess &&
+      platform::WideToAnsi(computer.view(), &ansiComputer) == platform::kErrorSuccess &&
+      platform::AnsiEqualNoCase(ansiComputer.view(), text)) {
+    domain.Clear();
+  }
+  return domain;
 }
 
 bool LegalNoticeStopsAutoLogon() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Buffer.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <string_view>
@@ -29,6 +30,28 @@ enum class AutoLogonStatus {
 };
 constexpr std::size_t kAutoLogonStatusCount = 9;
 
+// The step of switching on or off that failed first, for callers that tell
+// an administrator why (velmora-cli); the window shows only the status.
+enum class SwitchStep {
+  None,
+  ComputerName,       // this computer's name, for ".\name"
+  SwitchOff,          // "AutoAdminLogon" = "0"
+  DeleteClearText,    // "DefaultPassword" under Winlogon
+  DeleteClearText32,  // "DefaultPassword" under WOW6432Node (the 32-bit view)
+  WriteDomain,        // "DefaultDomainName"
+  WriteUserName,      // "DefaultUserName"
+  StoreSecret,        // the LSA secret
+  WriteForce,         // "ForceAutoLogon" = "1"
+  DeleteLogonCount,   // "AutoLogonCount"
+  SwitchOn,           // "AutoAdminLogon" = "1", the last write
+  DeleteForce,        // "ForceAutoLogon", when switching off
+  DeleteSecret,       // the LSA secret, when switching off
+};
+struct SwitchFailure {
+  SwitchStep step = SwitchStep::None;
+  platform::Status error = 0;  // the Win32 error code of that step
+};
+
 // The status text in code page 936, as the core holds its texts, for
 // callers of the ANSI ApplyAutoLogon, which work in that code page; the
 // window and velmora-cli show the UTF-16 text. Its data() is also a C string.
@@ -42,16 +65,26 @@ platform::Buffer<char> InitialUserName();
 platform::Buffer<char16_t> InitialUserNameW();
 
 // Switches on. The user name may be "DOMAIN\name", ".\name" (this
-// computer) or "name@domain". The password is checked with Windows before
-// anything is written, and only ever goes to the LSA store. When a write
-// fails, "AutoAdminLogon" ends as "0". The caller wipes its own password.
+// computer) or "name@domain"; "\name" and "A\b\c" are refused as a wrong
+// name. The password is checked with Windows before anything is written, and
+// only ever goes to the LSA store. "AutoAdminLogon" is "0" from the first
+// write to the last, which makes it "1": a failure, or a process killed on
+// the way, leaves auto-logon off. After a failure the stored password is
+// deleted again. failure, when given, names the first failed step. The
+// caller wipes its own password.
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
-                                bool logOnAgainAfterLogOff);
+                                bool logOnAgainAfterLogOff, SwitchFailure* failure = nullptr);
 // The same with texts in the ANSI code page.
 AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
                                bool logOnAgainAfterLogOff);
-// Switches off and removes the stored password.
-AutoLogonStatus CancelAutoLogon();
+// Switches off and removes the stored password and any clear-text one, in
+// either registry view. When "AutoAdminLogon" cannot be set to "0" nothing
+// else is removed: auto-logon stays as it was, with its password.
+AutoLogonStatus CancelAutoLogon(SwitchFailure* failure = nullptr);
+
+// "DefaultDomainName" when it names another domain than this computer (a
+// plain name is checked and logged on in that domain), else empty.
+platform::Buffer<char16_t> ForeignDefaultDomain();
 
 // Whether a logon notice (a caption or text that is not empty, under
 // Winlogon or the policy key) stands, which stops auto-logon at start-up.

@@ -37,6 +37,18 @@ bool RawDelete(const char* name) {
   return true;
 }
 
+// The 32-bit view's Winlogon, by its physical name.
+void RawDelete32(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+                    kAccess, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  RegDeleteValueA(key, name);
+  RegCloseKey(key);
+}
+
 bool RawRead(const char* path, const char* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
@@ -52,8 +64,9 @@ bool RawRead(const char* path, const char* name) {
   return found && size > 1;
 }
 
-// The same calls Apply makes: the password check, the writes in order, and
-// then either the roll-back or the logon-notice reads.
+// The same calls Apply makes: the password check, the writes in order ("0"
+// first, "1" last), and either the stop at the first failure with the secret
+// deleted, or the logon-notice reads.
 void RawApply() {
   RawRead(kWinlogon, "DefaultDomainName");
   wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
@@ -64,27 +77,33 @@ void RawApply() {
                  &token)) {
     CloseHandle(token);
   }
-  RawSet("AutoAdminLogon", "1");
+  RawSet("AutoAdminLogon", "0");
+  RawDelete("DefaultPassword");
+  RawDelete32("DefaultPassword");
   RawSet("DefaultUserName", "bench");
   LSA_OBJECT_ATTRIBUTES attributes{};
   attributes.Length = sizeof(attributes);
   LSA_HANDLE policy = nullptr;
+  wchar_t name[] = L"DefaultPassword";
+  LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
   NTSTATUS stored = -1;
   if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) == 0) {
-    wchar_t name[] = L"DefaultPassword";
     wchar_t data[] = L"pw";
-    LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
     LSA_UNICODE_STRING secret{sizeof(data) - sizeof(wchar_t), sizeof(data), data};
     stored = LsaStorePrivateData(policy, &key, &secret);
     LsaClose(policy);
   }
-  RawDelete("DefaultPassword");
-  RawSet("ForceAutoLogon", "1");
-  RawDelete("AutoLogonCount");
   if (stored != 0) {
-    RawSet("AutoAdminLogon", "0");
+    // The first failure stops the switch; the stored password is deleted.
+    if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) == 0) {
+      LsaStorePrivateData(policy, &key, nullptr);
+      LsaClose(policy);
+    }
     return;
   }
+  RawSet("ForceAutoLogon", "1");
+  RawDelete("AutoLogonCount");
+  RawSet("AutoAdminLogon", "1");
   constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
   for (const char* path : {kWinlogon, kPolicy}) {
     if (RawRead(path, "LegalNoticeCaption") || RawRead(path, "LegalNoticeText")) return;

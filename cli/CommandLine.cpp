@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "registry/Func_Reg.h"
 #include "velmora/Version.h"
 
 namespace cli {
@@ -103,6 +104,14 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
   if (parsed.command == Command::On) {
     if (!haveName) return Fail(parsed, UsageError::MissingName);
     if (parsed.userName.empty()) return Fail(parsed, UsageError::EmptyName);
+    // As the actions read it: the first line, one backslash at most, with
+    // something before it.
+    const std::u16string_view name = Func_Reg::FirstLineOf(parsed.userName);
+    const std::size_t slash = name.find(u'\\');
+    if (slash != std::u16string_view::npos &&
+        (slash == 0 || name.find(u'\\', slash + 1) != std::u16string_view::npos)) {
+      return Fail(parsed, UsageError::BadName);
+    }
   }
   return parsed;
 }
@@ -149,6 +158,10 @@ constexpr Phrase kUnknownCommand = {u"unknown command: ", u"未知命令："};
 constexpr Phrase kUnknownOption = {u"unknown option: ", u"未知选项："};
 constexpr Phrase kMissingName = {u"\"on\" needs a user name.", u"“on”需要用户名。"};
 constexpr Phrase kEmptyName = {u"the user name is empty.", u"用户名为空。"};
+constexpr Phrase kBadName = {
+    u"the user name has an empty domain part or more than one backslash: use name, "
+    u"DOMAIN\\name, .\\name or name@domain.",
+    u"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。"};
 constexpr Phrase kExtraArgument = {u"too many arguments.", u"参数过多。"};
 constexpr Phrase kPasswordOption = {
     u"a password is never taken from the command line: pipe it to standard input, or type "
@@ -177,6 +190,7 @@ void WriteUsageError(const Arguments& arguments, Language language, Text* out) {
       break;
     case UsageError::MissingName: out->Append(kMissingName.In(language)); break;
     case UsageError::EmptyName: out->Append(kEmptyName.In(language)); break;
+    case UsageError::BadName: out->Append(kBadName.In(language)); break;
     case UsageError::ExtraArgument: out->Append(kExtraArgument.In(language)); break;
     case UsageError::PasswordOption: out->Append(kPasswordOption.In(language)); break;
   }

@@ -16,6 +16,7 @@ enum class UsageError {
   UnknownOption,
   MissingName,
   EmptyName,
+  BadName,         // "\name" or "A\b\c": no account Winlogon could pair
   ExtraArgument,   // never repeated back: it may be a password
   PasswordOption,  // --password and the like; never repeated back either
 };

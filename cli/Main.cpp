@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 
 namespace {
 
@@ -93,15 +92,6 @@ void Write(void* /*context*/, bool toError, std::u16string_view text) {
 
 constexpr cli::Language kEnglish = cli::Language::English;
 
-void Complain(cli::Language language, std::u16string_view english, std::u16string_view chinese) {
-  WriteTo(GetStdHandle(STD_ERROR_HANDLE), language == kEnglish ? english : chinese);
-}
-
-void ComplainUnread(cli::Language language) {
-  Complain(language, u"velmora-cli: no password could be read; nothing was changed.\n",
-           u"velmora-cli：未能读取密码，未做更改。\n");
-}
-
 // Wipes a stack buffer of its own on every path.
 template <typename Char, std::size_t N>
 class WipedArray {
@@ -148,63 +138,36 @@ bool ReadFromConsole(HANDLE input, cli::Language language, platform::Buffer<char
       std::u16string_view(reinterpret_cast<const char16_t*>(chars.data()), end));
 }
 
-// UTF-8 when the bytes are valid UTF-8, else the console's input code page
-// (the ANSI one without a console).
-bool Decode(std::string_view bytes, platform::Buffer<char16_t>* password) {
-  password->Clear();
-  if (bytes.empty()) return true;
-  if (bytes.size() > 0x7fffffff) return false;
-  const int size = static_cast<int>(bytes.size());
-  UINT codePage = CP_UTF8;
-  DWORD flags = MB_ERR_INVALID_CHARS;
-  int wide = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
-  if (wide <= 0) {
-    codePage = GetConsoleCP();
-    if (codePage == 0) codePage = CP_ACP;
-    flags = 0;
-    wide = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
-  }
-  if (wide <= 0 || !password->Resize(static_cast<std::size_t>(wide))) return false;
-  const int got = MultiByteToWideChar(codePage, flags, bytes.data(), size,
-                                      reinterpret_cast<wchar_t*>(password->data()), wide);
-  if (got != wide) {
-    password->Clear();
-    return false;
-  }
-  return true;
-}
-
-bool ReadFromStream(HANDLE input, platform::Buffer<char16_t>* password) {
-  WipedArray<char, 4096> bytes;
+// Reads until the first line is in, the input ends, or more came than a
+// password line may hold; the decoder judges the bytes.
+cli::InputError ReadFromStream(HANDLE input, platform::Buffer<char16_t>* password) {
+  WipedArray<char, cli::kMaxInputBytes> bytes;
   std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) return false;  // no line end within reach
+  while (have < bytes.size()) {
     DWORD got = 0;
     if (!ReadFile(input, bytes.data() + have, static_cast<DWORD>(bytes.size() - have), &got,
                   nullptr)) {
       // The writer closed a pipe: the end of the input.
       if (GetLastError() == ERROR_BROKEN_PIPE) break;
-      return false;
+      return cli::InputError::ReadFailed;
     }
     if (got == 0) break;
-    const bool lineEnd = std::memchr(bytes.data() + have, '\n', got) != nullptr;
     have += got;
-    if (lineEnd) break;
+    if (cli::HoldsFirstLine(std::string_view(bytes.data(), have))) break;
   }
-  return Decode(cli::PasswordLineOf(std::string_view(bytes.data(), have)), password);
+  return cli::DecodePasswordInput(std::string_view(bytes.data(), have), password);
 }
 
-bool ReadPassword(void* /*context*/, cli::Language language,
-                  platform::Buffer<char16_t>* password) {
+cli::InputError ReadPassword(void* /*context*/, cli::Language language,
+                             platform::Buffer<char16_t>* password) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const bool read = IsConsole(input) ? ReadFromConsole(input, language, password)
-                                     : (input != nullptr && input != INVALID_HANDLE_VALUE &&
-                                        ReadFromStream(input, password));
-  if (!read) {
-    password->Clear();
-    ComplainUnread(language);
+  // No standard input at all gives no password either.
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return cli::InputError::Empty;
+  if (IsConsole(input)) {
+    return ReadFromConsole(input, language, password) ? cli::InputError::None
+                                                      : cli::InputError::ReadFailed;
   }
-  return read;
+  return ReadFromStream(input, password);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "autologon/AutoLogon.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "cli/PasswordInput.h"
 #include "platform/Buffer.h"
 
 #include <string_view>
@@ -16,17 +17,13 @@ namespace cli {
 int ExitCodeOf(autologon::AutoLogonStatus status);
 std::u16string_view StatusLine(autologon::AutoLogonStatus status, Language language);
 
-// The password line of bytes read from a pipe or file: without a leading
-// UTF-8 byte order mark, cut before the first LF, without the CR before it.
-std::string_view PasswordLineOf(std::string_view bytes);
-
 // The console half, handed in by the program (and by tests).
 struct Io {
   void* context = nullptr;
-  // The password, from standard input or asked for; false when none could
-  // be read (the reason is already printed).
-  bool (*readPassword)(void* context, Language language,
-                       platform::Buffer<char16_t>* password) = nullptr;
+  // The password, from standard input (DecodePasswordInput) or asked for;
+  // InputError::None when one was read. Run says why not.
+  InputError (*readPassword)(void* context, Language language,
+                             platform::Buffer<char16_t>* password) = nullptr;
   void (*write)(void* context, bool toError, std::u16string_view text) = nullptr;
 };
 

@@ -105,6 +105,17 @@ std::uint16_t UserUiLanguage();
 // GetComputerNameExW(ComputerNameNetBIOS).
 Status ComputerName(Buffer<char16_t>* name);
 
+// ---------------------------------------------------------------------------
+// velmora-cli's input and messages
+
+// Bytes read from standard input to UTF-16, in the console's input code page
+// (GetConsoleCP), else the ANSI code page. A byte sequence the code page does
+// not define gives kErrorNoUnicodeTranslation rather than a substitute.
+Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide);
+// FormatMessageW: Windows' own text for a Win32 error code in the given
+// language (0 for the system's choice), without its line end.
+Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* text);
+
 }  // namespace platform
 
 // ---------------------------------------------------------------------------

@@ -205,6 +205,55 @@ Status ComputerName(Buffer<char16_t>* name) {
              : kErrorOutOfMemory;
 }
 
+// ---------------------------------------------------------------------------
+// velmora-cli's input and messages
+
+Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide) {
+  wide->Clear();
+  if (bytes.empty()) return kErrorSuccess;
+  if (!FitsInt(bytes.size())) return kErrorInvalidParameter;
+  UINT codePage = ::GetConsoleCP();
+  if (codePage == 0) codePage = CP_ACP;
+  const int srcLen = static_cast<int>(bytes.size());
+  // A substituted character would store another password than the one sent.
+  const int needed =
+      ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), srcLen, nullptr, 0);
+  if (needed <= 0) return kErrorNoUnicodeTranslation;
+  if (!wide->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
+  const int written = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), srcLen,
+                                            reinterpret_cast<wchar_t*>(wide->data()), needed);
+  if (written != needed) {
+    wide->Clear();
+    return kErrorNoUnicodeTranslation;
+  }
+  return kErrorSuccess;
+}
+
+Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* text) {
+  text->Clear();
+  constexpr DWORD kFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                           FORMAT_MESSAGE_MAX_WIDTH_MASK;
+  wchar_t local[512];
+  DWORD got = ::FormatMessageW(kFlags, nullptr, error, language, local,
+                               sizeof(local) / sizeof(local[0]), nullptr);
+  // A system without that language's messages gives them in its own.
+  if (got == 0 && language != 0) {
+    got = ::FormatMessageW(kFlags, nullptr, error, 0, local, sizeof(local) / sizeof(local[0]),
+                           nullptr);
+  }
+  if (got == 0) {
+    const DWORD last = ::GetLastError();
+    return last != 0 ? static_cast<Status>(last) : kErrorInvalidParameter;
+  }
+  while (got > 0 && (local[got - 1] == L' ' || local[got - 1] == L'\r' ||
+                     local[got - 1] == L'\n')) {
+    --got;
+  }
+  return text->Assign(std::u16string_view(reinterpret_cast<const char16_t*>(local), got))
+             ? kErrorSuccess
+             : kErrorOutOfMemory;
+}
+
 }  // namespace platform
 
 // ---------------------------------------------------------------------------

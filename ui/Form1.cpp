@@ -70,6 +70,37 @@ bool IsKeyThatPressesNothing(const MSG& message) {
   }
 }
 
+// Overwrites the field's text where the control keeps it (a text of the same
+// length goes into the same buffer) and then empties it, so that no
+// password is left in memory the control frees.
+void WipeField(HWND edit) {
+  const int length = GetWindowTextLengthW(edit);
+  if (length > 0) {
+    platform::Buffer<char16_t> filler;
+    if (filler.Resize(static_cast<std::size_t>(length))) {
+      for (std::size_t i = 0; i < filler.size(); ++i) filler.data()[i] = u'*';
+      SetWindowTextW(edit, reinterpret_cast<const wchar_t*>(filler.c_str()));
+    }
+  }
+  SetWindowTextW(edit, L"");
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
+// The password field answers its text only to this thread, the window's
+// own: Windows keeps an ES_PASSWORD field's text from other processes, and
+// so must a system that does not (Wine).
+LRESULT CALLBACK PasswordFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+  const bool fromElsewhere = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
+  if (fromElsewhere && (message == WM_GETTEXT || message == EM_GETLINE)) {
+    if (message == WM_GETTEXT && wParam > 0 && lParam != 0) {
+      *reinterpret_cast<wchar_t*>(lParam) = L'\0';
+    }
+    return 0;
+  }
+  return CallWindowProcW(original, edit, message, wParam, lParam);
+}
+
 HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
   return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
                                        GetSystemMetrics(widthMetric),
@@ -165,6 +196,8 @@ bool TForm1::CreateControls(HINSTANCE instance, int dpi) {
   // Without a manifest the classic edit control would default to '*' too;
   // set it anyway so the look does not depend on the theme.
   SendMessageW(Edit2, EM_SETPASSWORDCHAR, L'*', 0);
+  SetWindowLongPtrW(Edit2, GWLP_USERDATA, GetWindowLongPtrW(Edit2, GWLP_WNDPROC));
+  SetWindowLongPtrW(Edit2, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PasswordFieldProc));
   SendMessageW(CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
   lastFocus_ = Edit1;
   return true;
@@ -246,6 +279,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(formFont_.Get());
     case WM_DESTROY:
+      // The window is hidden by now and its controls not yet destroyed.
+      if (Edit2 != nullptr) WipeField(Edit2);
       PostQuitMessage(0);
       return 0;
     default:

@@ -2,6 +2,7 @@
 // against the in-memory platform.
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "cli/PasswordInput.h"
 #include "cli/Run.h"
 #include "cli/StatusReport.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +60,12 @@ bool Contains(const std::u16string& text, const std::u16string& part) {
   return text.find(part) != std::u16string::npos;
 }
 
-// A console whose input is a set password and whose output is kept.
+// A console whose input is a set password, or piped bytes, and whose output
+// is kept.
 struct FakeConsole {
   bool givesPassword = true;
   std::u16string password = u"s3cret-\u5bc6\u7801";
+  std::optional<std::string> piped;  // standard input is these bytes
   int passwordReads = 0;
   std::u16string out;
   std::u16string err;
@@ -71,8 +76,9 @@ struct FakeConsole {
     io.readPassword = [](void* context, Language, platform::Buffer<char16_t>* read) {
       auto* self = static_cast<FakeConsole*>(context);
       ++self->passwordReads;
-      if (!self->givesPassword) return false;
-      return read->Assign(self->password);
+      if (self->piped) return cli::DecodePasswordInput(*self->piped, read);
+      if (!self->givesPassword) return cli::InputError::ReadFailed;
+      return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
     };
     io.write = [](void* context, bool toError, std::u16string_view text) {
       auto* self = static_cast<FakeConsole*>(context);
@@ -141,6 +147,10 @@ const std::vector<ParseCase> kParseCases = {
      u"alice@corp.example", true, false, u""},
     {{u"on", u"\u5f20\u4e09"}, UsageError::None, Command::On, u"\u5f20\u4e09", false, false, u""},
     {{u"on", u"--", u"-dash"}, UsageError::None, Command::On, u"-dash", false, false, u""},
+    {{u"on", u"--", u"--after-logoff"}, UsageError::None, Command::On, u"--after-logoff", false,
+     false, u""},
+    {{u"on", u"--after-logoff", u"--", u"-dash"}, UsageError::None, Command::On, u"-dash", true,
+     false, u""},
     {{u"off"}, UsageError::None, Command::Off, u"", false, false, u""},
     {{u"status"}, UsageError::None, Command::Status, u"", false, false, u""},
     {{u"status", u"--json"}, UsageError::None, Command::Status, u"", false, true, u""},
@@ -153,6 +163,10 @@ const std::vector<ParseCase> kParseCases = {
     {{u"on"}, UsageError::MissingName, Command::On, u"", false, false, u""},
     {{u"on", u"--after-logoff"}, UsageError::MissingName, Command::On, u"", true, false, u""},
     {{u"on", u""}, UsageError::EmptyName, Command::On, u"", false, false, u""},
+    // Names no account could pair: an empty domain part, two backslashes.
+    {{u"on", u"\\alice"}, UsageError::BadName, Command::On, u"\\alice", false, false, u""},
+    {{u"on", u"A\\b\\c"}, UsageError::BadName, Command::On, u"A\\b\\c", false, false, u""},
+    {{u"on", u".\\a\\"}, UsageError::BadName, Command::On, u".\\a\\", false, false, u""},
     {{u"on", u"alice", u"hunter2"}, UsageError::ExtraArgument, Command::On, u"alice", false,
      false, u""},
     {{u"on", u"alice", u"--json"}, UsageError::UnknownOption, Command::On, u"alice", false,
@@ -389,8 +403,11 @@ TEST_F(CliTest, OnAndOffRunTheWindowsActionsWithTheirExitCodes) {
       FakeConsole console;
       EXPECT_EQ(RunLine(c.args, &console, language), c.exitCode);
       const std::u16string line = std::u16string(cli::StatusLine(c.status, language)) + u"\n";
-      // Done goes to standard output, anything else to standard error.
-      EXPECT_EQ(Narrow(c.exitCode == 0 ? console.out : console.err), Narrow(line));
+      // Done goes to standard output, anything else to standard error; a
+      // failure adds the step that failed (its own test checks that line).
+      const std::u16string& said = c.exitCode == 0 ? console.out : console.err;
+      const bool stepLine = c.exitCode == cli::kExitFailed || c.exitCode == cli::kExitNeedsAdministrator;
+      EXPECT_EQ(Narrow(stepLine ? said.substr(0, line.size()) : said), Narrow(line));
       EXPECT_TRUE((c.exitCode == 0 ? console.err : console.out).empty());
       EXPECT_FALSE(Contains(console.out + console.err, console.password));
       const auto value = mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon");
@@ -805,26 +822,164 @@ TEST_F(CliTest, StatusGivesEachBlockerALineOnHowToClearIt) {
 // ---------------------------------------------------------------------------
 // Bytes in and out
 
-TEST_F(CliTest, PasswordLineIsTheFirstLineWithoutBomOrLineEnd) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},
-      {"pw", "pw"},
-      {"pw\n", "pw"},
-      {"pw\r\n", "pw"},
-      {"pw\r\nsecond\r\n", "pw"},
-      {"\n", ""},
-      {"\r\n", ""},
-      {"\xEF\xBB\xBFpw\r\n", "pw"},
-      {"\xEF\xBB\xBF", ""},
-      {"\xEF\xBBpw", "\xEF\xBBpw"},
-      {"a\rb\n", "a\rb"},
-      {"pw\r", "pw"},
-      {" pw \t\n", " pw \t"},
-      {"\xE5\xAF\x86\xE7\xA0\x81\n", "\xE5\xAF\x86\xE7\xA0\x81"},
-      {std::string("p\0w\n", 4), std::string("p\0w", 3)},
+// Standard input as a script pipes it, through "on" to the secret the LSA
+// store holds; a refusal exits 2 before the registry is touched.
+TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
+  const std::u16string kRefused = u"<refused>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u16string secret;  // kRefused: exit 2, nothing touched
   };
-  for (const auto& [bytes, line] : cases) {
-    EXPECT_EQ(cli::PasswordLineOf(bytes), line) << bytes;
+  const std::string utf16le("\xFF\xFEp\0w\0\x06\x5c\r\0\n\0next\0", 14);
+  const std::string utf16be("\xFE\xFF\0p\0w\x5c\x06\0\n", 10);
+  const std::vector<Case> cases = {
+      {"UTF-8", "pw-\xE5\xAF\x86\xE7\xA0\x81\n", u"pw-\u5bc6\u7801"},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBFpw\r\n", u"pw"},
+      {"CR LF", "pw\r\nsecond line\r\n", u"pw"},
+      {"LF", "pw\nsecond", u"pw"},
+      {"CR alone ends the line", "pw\rrest\n", u"pw"},
+      {"no line end", "pw", u"pw"},
+      {"blanks kept", " pw \t\n", u" pw \t"},
+      {"code page 936", "\xC3\xDC\xC2\xEB\r\n", u"\u5bc6\u7801"},
+      {"UTF-16LE with a byte order mark", utf16le, u"pw\u5c06"},
+      {"UTF-16BE with a byte order mark", utf16be, u"pw\u5c06"},
+      {"UTF-16 with a NUL inside the line", std::string("\xFF\xFEp\0\0\0w\0\n\0", 10), kRefused},
+      {"UTF-16 cut in the middle of a character", std::string("\xFF\xFEp\0w", 5), kRefused},
+      {"a NUL inside the line", std::string("p\0w\n", 4), kRefused},
+      {"a NUL after the line is not looked at", std::string("pw\n\0", 4), u"pw"},
+      {"empty input", "", kRefused},
+      {"a byte order mark alone", "\xEF\xBB\xBF", kRefused},
+      {"a lone line end is a blank password", "\n", u""},
+      {"a lone CR LF is one too", "\r\n", u""},
+      {"at the length limit", std::string(cli::kMaxPasswordBytes, 'x') + "\n",
+       std::u16string(cli::kMaxPasswordBytes, u'x')},
+      {"one byte over the length limit", std::string(cli::kMaxPasswordBytes + 1, 'x') + "\n",
+       kRefused},
+      {"a code page 936 lead byte with no trail byte", "pw\xC3\n", kRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    FakeConsole console;
+    console.piped = c.bytes;
+    const int code = RunLine({u"on", u"alice"}, &console);
+    if (c.secret == kRefused) {
+      EXPECT_EQ(code, 2);
+      EXPECT_FALSE(AnyWrite()) << "a refused input touched the registry or LSA";
+      for (const auto& call : mem::Calls()) {
+        EXPECT_TRUE(call.op.rfind("Reg", 0) != 0) << "read the registry: " << mem::Describe(call);
+      }
+      EXPECT_TRUE(Contains(console.err, u"pipe the password")) << Narrow(console.err);
+      EXPECT_TRUE(Contains(console.err, u"Nothing was changed.")) << Narrow(console.err);
+      EXPECT_TRUE(console.out.empty());
+    } else {
+      EXPECT_EQ(code, 0) << Narrow(console.err);
+      const auto secret = mem::GetSecret(u"DefaultPassword");
+      ASSERT_TRUE(secret.has_value());
+      EXPECT_EQ(Narrow(*secret), Narrow(c.secret));
+      EXPECT_EQ(ValueOf(kWinlogon, "AutoAdminLogon"), Sz("1"));
+    }
+  }
+}
+
+// The message says what to pipe, in both languages, and that nothing changed.
+TEST_F(CliTest, RefusedInputSaysWhatToPipe) {
+  for (Language language : {Language::English, Language::Chinese}) {
+    for (const std::string& bytes : {std::string(), std::string("p\0w\n", 4)}) {
+      mem::Reset();
+      FakeConsole console;
+      console.piped = bytes;
+      EXPECT_EQ(RunLine({u"on", u"alice"}, &console, language), 2);
+      EXPECT_TRUE(Contains(console.err, language == Language::English ? u"\"\\n\"" : u"\uff08\"\\n\"\uff09"))
+          << Narrow(console.err);
+      EXPECT_TRUE(Contains(console.err, language == Language::English
+                                            ? u"Nothing was changed."
+                                            : u"\u672a\u505a\u66f4\u6539"))
+          << Narrow(console.err);
+      EXPECT_FALSE(AnyWrite());
+    }
+  }
+}
+
+// A failed switch tells an administrator which step failed and Windows'
+// text for the error, with its number.
+TEST_F(CliTest, AFailedSwitchNamesTheStepAndWindowsError) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    std::vector<std::u16string> line;
+    int code;
+    std::u16string english;
+    std::u16string chinese;
+  };
+  const std::vector<Case> cases = {
+      {"the LSA store as Wine answers",
+       [] { mem::FailEvery("LsaStoreSecret", platform::kErrorFileNotFound); },
+       {u"on", u"alice"}, 1,
+       u"velmora-cli: storing the password in LSA: The system cannot find the file specified. (2)\n",
+       u"velmora-cli\uff1a\u5c06\u5bc6\u7801\u5b58\u5165 LSA\uff1a"
+       u"\u7cfb\u7edf\u627e\u4e0d\u5230\u6307\u5b9a\u7684\u6587\u4ef6\u3002 (2)\n"},
+      {"no rights", [] { mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon); },
+       {u"on", u"alice"}, 3, u"velmora-cli: writing AutoAdminLogon = 0: Access is denied. (5)\n",
+       u"velmora-cli\uff1a\u5199\u5165 AutoAdminLogon = 0\uff1a\u62d2\u7edd\u8bbf\u95ee\u3002 (5)\n"},
+      {"an error Windows has no text for",
+       [] { mem::FailEvery("LsaDeleteSecret", 31); }, {u"off"}, 1,
+       u"velmora-cli: deleting the password from LSA: Windows error (31)\n",
+       u"velmora-cli\uff1a\u4ece LSA \u5220\u9664\u5bc6\u7801\uff1aWindows \u9519\u8bef (31)\n"},
+  };
+  for (const auto& c : cases) {
+    for (Language language : {Language::English, Language::Chinese}) {
+      SCOPED_TRACE(c.name);
+      mem::Reset();
+      c.fault();
+      FakeConsole console;
+      EXPECT_EQ(RunLine(c.line, &console, language), c.code);
+      const std::u16string& wanted = language == Language::English ? c.english : c.chinese;
+      // The status line first, then the step.
+      const std::size_t firstEnd = console.err.find(u'\n');
+      ASSERT_NE(firstEnd, std::u16string::npos);
+      EXPECT_EQ(Narrow(console.err.substr(firstEnd + 1)), Narrow(wanted));
+      EXPECT_TRUE(console.out.empty());
+    }
+  }
+  // Success and a refusal add no such line.
+  mem::Reset();
+  FakeConsole ok;
+  EXPECT_EQ(RunLine({u"on", u"alice"}, &ok), 0);
+  EXPECT_EQ(Narrow(ok.out), "Note: setting the system to log on automatically succeeded!\n");
+}
+
+// A plain name refused while DefaultDomainName names another domain: the
+// hint to name the local account.
+TEST_F(CliTest, APlainNameRefusedInAForeignDomainGetsTheDotHint) {
+  struct Case {
+    const char* name;
+    const char* domain;  // DefaultDomainName, or null
+    std::u16string user;
+    bool hint;
+  };
+  const std::vector<Case> cases = {
+      {"foreign domain", "OLD", u"alice", true},
+      {"this computer, in other case", "testpc", u"alice", false},
+      {"dot", ".", u"alice", false},
+      {"none", nullptr, u"alice", false},
+      {"a typed domain", "OLD", u"CORP\\alice", false},
+      {"name@domain", "OLD", u"alice@corp.example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    if (c.domain) Put(kWinlogon, "DefaultDomainName", c.domain);
+    mem::AddAccount("TESTPC", "alice", u"right");
+    FakeConsole console;
+    // Right for this computer's alice: refused only where checked elsewhere.
+    console.password = c.hint ? u"right" : u"wrong";
+    EXPECT_EQ(RunLine({u"on", c.user}, &console), 4);
+    const std::u16string hint = u"use .\\" + c.user + u"\n";
+    EXPECT_EQ(Contains(console.err, hint), c.hint) << Narrow(console.err);
+    EXPECT_EQ(Contains(console.err, u"DefaultDomainName is \"OLD\""), c.hint);
+    EXPECT_FALSE(Contains(console.err, u"right"));
   }
 }
 

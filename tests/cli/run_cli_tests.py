@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
-"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO
+"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO [CTRL_C_PARENT_EXE]
 
 Runs the real velmora-cli.exe under Wine as a script would: arguments, the
 password through a pipe, exit codes, output read back from files, the
 prefix's registry set up and read back with Wine's own reg.exe, and
 "status --json" parsed with the json module.
 
-Under Wine LsaStorePrivateData is a stub that fails, so "on" ends with exit 1
-and auto-logon rolled back; LogonUserW always succeeds, so the refusal (exit
-4) is tested natively only.
+Under Wine LsaStorePrivateData is a stub that fails, so "on" stops there with
+exit 1 and auto-logon left off; LogonUserW always succeeds, so the refusal
+(exit 4) is tested natively only.
 """
 import json
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
@@ -205,17 +206,18 @@ def on_through_a_pipe(w):
         rc, out, err = w.cli(["on", "CORP\\kiosk", "--after-logoff"], stdin=stdin)
         what = "on with %r" % stdin[:6]
         check(rc == 1, what + ": exits 1 under Wine (its LSA store is a stub), got %d" % rc)
-        check(text_of(err, what) ==
-              "Note: setting the system to log on automatically failed!\r\n",
+        check(text_of(err, what).startswith(
+              "Note: setting the system to log on automatically failed!\r\n"),
               what + ": the failure line on stderr, got %r" % err)
         check(out == b"", what + ": nothing on stdout")
         no_password_in(out, err, what)
         values = w.query("64")
         check(values.get("AutoAdminLogon") == ("REG_SZ", "0"),
-              what + ": auto-logon rolled back, got %r" % (values.get("AutoAdminLogon"),))
+              what + ": auto-logon left off, got %r" % (values.get("AutoAdminLogon"),))
         check(values.get("DefaultUserName") == ("REG_SZ", "kiosk"), what + ": DefaultUserName")
         check(values.get("DefaultDomainName") == ("REG_SZ", "CORP"), what + ": DefaultDomainName")
-        check(values.get("ForceAutoLogon") == ("REG_SZ", "1"), what + ": ForceAutoLogon")
+        # The first failure stops the switch: nothing after the store.
+        check("ForceAutoLogon" not in values, what + ": no ForceAutoLogon after the failed store")
         check("DefaultPassword" not in values, what + ": no clear-text password")
         for name, (_, data) in values.items():
             check(PASSWORD not in data, what + ": the password landed in " + name)
@@ -245,6 +247,8 @@ def on_through_a_pipe(w):
 def off(w):
     w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "ForceAutoLogon": "1",
              "DefaultPassword": PASSWORD})
+    w.set_values({"DefaultPassword": PASSWORD}, "32")
+    check("DefaultPassword" in w.query("32"), "off: a 32-bit DefaultPassword was planted")
     for attempt in ("first", "second"):
         rc, out, err = w.cli(["off"], stdin=pipe())
         check(rc == 0, "off (%s) exits 0, got %d: %r" % (attempt, rc, err))
@@ -256,6 +260,8 @@ def off(w):
         check(values.get("AutoAdminLogon") == ("REG_SZ", "0"), "off: AutoAdminLogon is 0")
         check("ForceAutoLogon" not in values, "off: ForceAutoLogon deleted")
         check("DefaultPassword" not in values, "off: clear-text password deleted")
+        check("DefaultPassword" not in w.query("32"),
+              "off: the clear-text password in the 32-bit view deleted")
         check(values.get("DefaultUserName") == ("REG_SZ", "kiosk"), "off: DefaultUserName stays")
     rc, out, _ = w.cli(["status", "--json"])
     check(rc == 1, "status after off exits 1, got %d" % rc)
@@ -390,9 +396,12 @@ def languages(w):
         check(expected in text, "%s %r: want %r in %r" % (env["LANG"], args, expected, text[:200]))
     # The failure line of "on" under Chinese: the window's own text.
     rc, out, err = w.cli(["on", "kiosk"], stdin=pipe(), env=CHINESE)
-    check(text_of(err, "zh on") ==
+    check(text_of(err, "zh on").startswith(
           "\u63d0\u793a\uff1a\u7cfb\u7edf\u8bbe\u7f6e\u4e3a\u81ea\u52a8\u767b\u5f55\u6267\u884c"
-          "\u5931\u8d25\uff01\r\n", "zh on: the window's failure text, got %r" % err)
+          "\u5931\u8d25\uff01\r\n"), "zh on: the window's failure text, got %r" % err)
+    # The failed step in Chinese too.
+    check("\u5c06\u5bc6\u7801\u5b58\u5165 LSA\uff1a" in text_of(err, "zh on"),
+          "zh on: the failed step in Chinese, got %r" % err)
     # Usage errors in Chinese.
     rc, out, err = w.cli(["on"], env=CHINESE)
     check(rc == 2 and "\u7528\u6cd5\uff1a" in text_of(err, "zh usage"), "zh usage error")
@@ -517,12 +526,128 @@ def last_start_up_null_as_wine8_evtquery_is_a_stub(w):
             check(rc == code, "status (%s) exits %d, got %d" % (env["LANG"], code, rc))
             check(sentence in report, "%s: want %r in %r" % (env["LANG"], sentence, report))
             check(err == b"", "status (%s): nothing on stderr: %r" % (env["LANG"], err))
+
+
+def stdin_refusals(w):
+    # Nothing given is never a password: an empty pipe, a NUL in the line.
+    # Refused with exit 2 and what to pipe, before the registry is touched.
+    planted = {"AutoAdminLogon": "1", "DefaultUserName": "sentinel", "DefaultPassword": "clear",
+               "AutoLogonCount": 3}
+    for stdin, what in ((b"", "an empty pipe"), (b"p\x00w\n", "a NUL in the line"),
+                        (b"\xff\xfep\x00\x00\x00w\x00\n\x00", "a UTF-16 NUL"),
+                        (b"x" * 4097 + b"\n", "a line over 4096 bytes")):
+        w.reset(planted)
+        w.set_values({"DefaultPassword": "clear32"}, "32")
+        before = (w.query("64"), w.query("32"))
+        rc, out, err = w.cli(["on", "kiosk"], stdin=stdin)
+        check(rc == 2, "%s: exits 2, got %d" % (what, rc))
+        text = text_of(err, what)
+        check("pipe the password as its first line" in text and "Nothing was changed." in text,
+              "%s: says what to pipe, got %r" % (what, text))
+        check(out == b"", "%s: nothing on stdout" % what)
+        check((w.query("64"), w.query("32")) == before, "%s: nothing written" % what)
+    # Standard input closed altogether (not even a pipe) is the same.
+    w.reset(planted)
+    before = w.query("64")
+    rc, out, err = w.cli(["on", "kiosk"])
+    check(rc == 2, "no standard input: exits 2, got %d" % rc)
+    check(w.query("64") == before, "no standard input: nothing written")
+    # A UTF-16 byte order mark means UTF-16: read, then the (stub) store fails.
+    w.reset()
+    rc, out, err = w.cli(["on", "kiosk"], stdin=b"\xff\xfe" + PASSWORD.encode("utf-16-le") +
+                         "\r\n".encode("utf-16-le"))
+    check(rc == 1, "UTF-16LE with a byte order mark is read as a password (exit 1 under Wine), "
+          "got %d: %r" % (rc, err))
+    no_password_in(out, err, "UTF-16 input")
+    # "--" ends the options; "\name" and "A\b\c" are usage errors.
+    w.reset()
+    rc, out, err = w.cli(["on", "--", "-dash"], stdin=pipe())
+    check(rc == 1, "on -- -dash names -dash (exit 1 under Wine), got %d: %r" % (rc, err))
+    check(w.query("64").get("DefaultUserName") == ("REG_SZ", "-dash"), "-dash written as the name")
+    for name in ("\\kiosk", "A\\b\\c"):
+        w.reset(planted)
+        before = w.query("64")
+        rc, out, err = w.cli(["on", name], stdin=pipe())
+        check(rc == 2, "%r exits 2, got %d" % (name, rc))
+        check("Usage:" in text_of(err, name), "%r: the usage" % name)
+        check(w.query("64") == before, "%r: nothing written" % name)
+    w.reset()
+
+
+def failed_on_says_why(w):
+    # Wine's LSA store fails (STATUS_OBJECT_NAME_NOT_FOUND, 2): auto-logon
+    # stays off, the switch stops there (the count stays), and standard error
+    # names the step and Windows' error number.
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "old", "AutoLogonCount": 3,
+             "DefaultPassword": "clear"})
+    w.set_values({"DefaultPassword": "clear32"}, "32")
+    rc, out, err = w.cli(["on", "kiosk", "--after-logoff"], stdin=pipe())
+    check(rc == 1, "failed on exits 1, got %d" % rc)
+    lines = text_of(err, "failed on").splitlines()
+    check(len(lines) == 2, "two lines on stderr, got %r" % lines)
+    check(len(lines) == 2 and lines[1].startswith("velmora-cli: storing the password in LSA: ")
+          and lines[1].endswith(" (2)"), "the failed step and error number, got %r" % lines)
+    no_password_in(out, err, "failed on")
+    values = w.query("64")
+    check(values.get("AutoAdminLogon") == ("REG_SZ", "0"), "AutoAdminLogon is 0, got %r" %
+          (values.get("AutoAdminLogon"),))
+    check(values.get("DefaultUserName") == ("REG_SZ", "kiosk"), "DefaultUserName written")
+    check(values.get("AutoLogonCount") == ("REG_DWORD", "0x3"),
+          "AutoLogonCount not deleted after the failed store, got %r" %
+          (values.get("AutoLogonCount"),))
+    check("ForceAutoLogon" not in values, "no ForceAutoLogon after the failed store")
+    check("DefaultPassword" not in values, "the clear-text password deleted")
+    check("DefaultPassword" not in w.query("32"), "the 32-bit clear-text password deleted")
+    # Chinese: the same line in Chinese.
+    rc, out, err = w.cli(["on", "kiosk"], stdin=pipe(), env=CHINESE)
+    lines = text_of(err, "zh failed on").splitlines()
+    check(len(lines) == 2 and lines[1].startswith("velmora-cli\uff1a\u5c06\u5bc6\u7801\u5b58\u5165 LSA\uff1a")
+          and lines[1].endswith(" (2)"), "zh: the failed step, got %r" % lines)
+    w.reset()
+
+
+def ctrl_c_restores_echo(w):
+    # A parent on the same console sends Ctrl+C while velmora-cli waits for
+    # the password with echo off, then reads the console mode.
+    parent = sys.argv[4] if len(sys.argv) > 4 else None
+    if not check(parent and os.path.isfile(parent), "the Ctrl+C parent is built"):
+        return
+    w.reset()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvpe("wine", ["wine", parent, w.exe], w.env)
+    shown = b""
+    deadline = time.time() + 300
+    status = None
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                data = b""
+            shown += data
+        done, st = os.waitpid(pid, os.WNOHANG)
+        if done:
+            status = st
+            break
+    if status is None:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+    os.close(fd)
+    # Wine's console draws each character with its own escape sequences.
+    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8", "replace"))
+    print(text)
+    check(status is not None and os.waitstatus_to_exitcode(status) == 0 and
+          "echo-after=1" in text, "echo is on again after Ctrl+C at the prompt: %r" % text)
+    check(not [n for n in w.query("64") if n in OUR_VALUES], "Ctrl+C: nothing written")
     w.reset()
 
 
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
-                                     console_prompt,
+                                     console_prompt, stdin_refusals, failed_on_says_why,
+                                     ctrl_c_restores_echo,
                                      last_start_up_null_as_wine8_evtquery_is_a_stub)}
 
 

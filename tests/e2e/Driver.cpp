@@ -285,6 +285,16 @@ std::string SwitchValue(const wchar_t* expected) {
   return std::wcscmp(expected, kTextSwitchedOn) == 0 ? "1" : "0";
 }
 
+// A ticked box writes ForceAutoLogon after the password is stored: only a
+// switch that got past the store writes it.
+void ExpectForceAutoLogonWritten(const wchar_t* expected) {
+  if (SwitchValue(expected) == "1") {
+    ExpectSz("ForceAutoLogon", "1");
+  } else {
+    ExpectAbsent("ForceAutoLogon");
+  }
+}
+
 // ---------------------------------------------------------------- input
 
 void Send(std::vector<INPUT> inputs) {
@@ -854,7 +864,7 @@ void ScenarioApplyTypedName(const Options& o) {
 
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", "\xD5\xC5\xC8\xFD Admin");  // 张三 in code page 936
-  ExpectSz("ForceAutoLogon", "1");
+  ExpectForceAutoLogonWritten(expected);
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
   ExpectPasswordNowhere(password);
@@ -933,16 +943,22 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   ExpectAbsent("ForceAutoLogon");
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
-  // Ticked again with a click, Apply writes it.
+  // Ticked again with a click, Apply writes it (where the switch gets that
+  // far: a failed password store stops it before).
   app.Click(ui::kIdCheckBox1);
   g_report.Check(WaitFor([&] { return app.Checked(); }), "a second click ticks the box again");
   app.Click(ui::kIdButton1);
-  WaitFor([] { return Winlogon("ForceAutoLogon", KEY_WOW64_64KEY).has_value(); });
-  ExpectSz("ForceAutoLogon", "1");
+  if (SwitchValue(expected) == "1") {
+    WaitFor([] { return Winlogon("ForceAutoLogon", KEY_WOW64_64KEY).has_value(); });
+  } else {
+    Sleep(1000);
+  }
+  ExpectForceAutoLogonWritten(expected);
 }
 
 // Where the password cannot be stored (Wine's LSA store), Apply says so and
-// leaves auto-logon off; a count left by another tool goes either way.
+// leaves auto-logon off; it stops there, so a count left by another tool is
+// deleted only by a switch that succeeds.
 void ScenarioApplyRollsBack(const Options& o) {
   Preset("AutoAdminLogon", "1");
   Preset("AutoLogonCount", "3");
@@ -957,7 +973,11 @@ void ScenarioApplyRollsBack(const Options& o) {
   app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R");
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", Cp936(o.userName));
-  ExpectAbsent("AutoLogonCount");
+  if (SwitchValue(expected) == "1") {
+    ExpectAbsent("AutoLogonCount");
+  } else {
+    ExpectSz("AutoLogonCount", "3");
+  }
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
   ExpectWindowOpen(app);
@@ -995,11 +1015,16 @@ void ScenarioDomainForms(const Options& o) {
   ExpectNothingIn32BitView();
 }
 
-// Alt+C switches off, keeps the name and the window.
+// Alt+C switches off, keeps the name and the window, and deletes a clear-text
+// password in both views.
 void ScenarioCancelAltC(const Options& o) {
   Preset("AutoAdminLogon", "1");
   Preset("DefaultUserName", "keep-me");
   Preset("DefaultPassword", "clear-text");
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "clear-text-32",
+                       KEY_WOW64_32KEY);
+  g_report.Check(Winlogon("DefaultPassword", KEY_WOW64_32KEY).has_value(),
+                 "a clear-text DefaultPassword was planted in the 32-bit view");
   Preset("ForceAutoLogon", "1");
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
@@ -1150,13 +1175,13 @@ void ScenarioPasswordField(const Options& o, const std::wstring& self) {
     return SendMessageW(edit2, WM_GETTEXTLENGTH, 0, 0) == static_cast<LRESULT>(password.size());
   });
   g_report.Check(typed, "the password was typed into Edit2");
+  // What any other program gets: Windows hides an ES_PASSWORD field's text
+  // from other processes, and Velmora hides it where the system does not.
   const std::wstring seen = TextOf(edit2);
-  const bool revealed = seen == password;
-  g_report.Line(std::string("WM_GETTEXT on Edit2 from another process ") +
-                (revealed ? "returns the password" : "does not return the password"));
-  if (wineHides && *wineHides) {
-    g_report.Check(!revealed, "Edit2 hides its text from other processes, as Windows does");
-  }
+  g_report.Line(std::string("WM_GETTEXT on Edit2 from another process gives ") +
+                std::to_string(seen.size()) + " characters");
+  g_report.Check(seen.find(password) == std::wstring::npos && seen.size() < password.size(),
+                 "another process cannot read the password field");
   g_report.Check(app.Text(ui::kIdLabel6).find(password) == std::wstring::npos,
                  "the status line does not show the password");
 }

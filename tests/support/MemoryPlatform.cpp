@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -52,6 +53,14 @@ struct World {
   std::map<std::size_t, Status> failures;
   std::map<std::string, Status> failingOps;
   Status conversionFailure = kErrorSuccess;
+  // From FailFrom and OnEveryCall, in the block at the end of this file.
+  struct FailingFrom {
+    std::size_t index;
+    Status error;
+    std::string op;  // empty: every op
+  };
+  std::vector<FailingFrom> failingFrom;
+  std::function<void()> beforeCall;
 };
 
 World& W() {
@@ -109,6 +118,14 @@ Node* Walk(Node* node, const std::vector<std::string>& parts) {
 
 Status Record(Call call) {
   World& w = W();
+  // What the world held after the previous call: what a process killed
+  // before this one would leave.
+  if (w.beforeCall) w.beforeCall();
+  for (const auto& from : w.failingFrom) {
+    if (w.fallibleCalls >= from.index && (from.op.empty() || from.op == call.op)) {
+      call.result = from.error;
+    }
+  }
   auto failure = w.failures.find(w.fallibleCalls++);
   if (failure != w.failures.end()) call.result = failure->second;
   auto failingOp = w.failingOps.find(call.op);
@@ -633,6 +650,49 @@ Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capa
 std::uint64_t BootTime() {
   W().calls.push_back(memory::Call{"BootTime", 0, {}, 0, 0, {}, 0});
   return memory::Log().bootTime;
+
+// Faults over a range of calls, a look at every instant, the input code page
+// and Windows' messages.
+
+namespace platform {
+namespace memory {
+
+void FailFrom(std::size_t index, Status error, const std::string& op) {
+  W().failingFrom.push_back({index, error, op});
+}
+
+void OnEveryCall(std::function<void()> look) { W().beforeCall = std::move(look); }
+
+std::size_t FallibleCallCount() { return W().fallibleCalls; }
+
+}  // namespace memory
+
+Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide) {
+  // The bytes are a password: not kept in the record.
+  W().calls.push_back(Call{"InputBytesToWide", 0, {}, static_cast<std::uint32_t>(bytes.size()), 0, {}, 0});
+  wide->Clear();
+  if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
+  std::u16string converted;
+  if (!memory::FromCp936(std::string(bytes), &converted)) return kErrorNoUnicodeTranslation;
+  return wide->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* text) {
+  text->Clear();
+  const bool chinese = (language & 0x3ff) == 0x04;
+  switch (error) {
+    case kErrorFileNotFound:
+      return text->Assign(chinese ? u"\u7cfb\u7edf\u627e\u4e0d\u5230\u6307\u5b9a\u7684\u6587\u4ef6\u3002"
+                                  : u"The system cannot find the file specified.")
+                 ? kErrorSuccess
+                 : kErrorOutOfMemory;
+    case kErrorAccessDenied:
+      return text->Assign(chinese ? u"\u62d2\u7edd\u8bbf\u95ee\u3002" : u"Access is denied.")
+                 ? kErrorSuccess
+                 : kErrorOutOfMemory;
+    default:
+      return 317;  // ERROR_MR_MID_NOT_FOUND: no message for that number
+  }
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,19 @@ std::vector<Call> StoreCalls();
 std::size_t OpenKeyCount();
 std::size_t OpenLsaCount();
 std::size_t OpenTokenCount();
+
+// ---------------------------------------------------------------------------
+// Faults over a range of calls, and a look at every instant.
+
+// Every call that returns a Status, from the index-th (0-based) on, fails
+// with error; only calls of op when op is given. "Every call from k on" is
+// what a process killed after call k-1 leaves.
+void FailFrom(std::size_t index, Status error, const std::string& op = "");
+// look runs before every call that returns a Status, so it sees the world
+// as each earlier call left it (call it once more at the end for the last).
+void OnEveryCall(std::function<void()> look);
+// How many calls that return a Status were made since Reset.
+std::size_t FallibleCallCount();
 
 }  // namespace platform::memory
 

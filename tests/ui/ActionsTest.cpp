@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace uitest {
 namespace {
@@ -221,6 +222,66 @@ TEST_F(FormTest, ActivatingAnotherThreadsWindowAndComingBackDoesNotRefill) {
   Pump();
   ASSERT_EQ(GetForegroundWindow(), Form()) << "could not come back";
   EXPECT_EQ(Text(form().Edit1), L"alice");
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// What the password field went through while the window closed.
+struct FieldLog {
+  WNDPROC original = nullptr;
+  HWND form = nullptr;
+  std::vector<std::wstring> texts;  // each WM_SETTEXT
+  bool shownWhileChanged = false;
+  std::wstring textAtDestroy = L"<never destroyed>";
+};
+FieldLog* g_fieldLog = nullptr;
+
+LRESULT CALLBACK LoggingEdit(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  FieldLog& log = *g_fieldLog;
+  if (message == WM_SETTEXT) {
+    log.texts.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
+    if (IsWindowVisible(log.form)) log.shownWhileChanged = true;
+  } else if (message == WM_DESTROY) {
+    log.textAtDestroy = Text(edit);
+  }
+  return CallWindowProcW(log.original, edit, message, wParam, lParam);
+}
+
+TEST_F(FormTest, ClosingOverwritesThenEmptiesThePasswordFieldOutOfSight) {
+  Open();
+  const std::wstring password = L"Sekret-42";
+  SetWindowTextW(form().Edit2, password.c_str());
+  FieldLog log;
+  log.form = Form();
+  g_fieldLog = &log;
+  log.original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      form().Edit2, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LoggingEdit)));
+  PostMessageW(Form(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump());
+  g_fieldLog = nullptr;
+  const std::vector<std::wstring> wanted = {std::wstring(password.size(), L'*'), L""};
+  EXPECT_EQ(log.texts, wanted);
+  EXPECT_FALSE(log.shownWhileChanged) << "the field changed while the window showed";
+  EXPECT_EQ(log.textAtDestroy, L"");
+}
+
+// Names Winlogon could not pair get the wrong-name text; nothing is written.
+TEST_F(FormTest, NamesWithAnEmptyDomainOrTwoBackslashesGetTheWrongNameText) {
+  for (const wchar_t* name : {L"\\alice", L"A\\b\\c"}) {
+    mem::Reset();
+    Open();
+    SetWindowTextW(form().Edit1, name);
+    SetWindowTextW(form().Edit2, L"pw");
+    Click(form().Button1);
+    EXPECT_EQ(Status(), L"提示：用户名或密码不正确，未做更改！");
+    EXPECT_TRUE(mem::StoreCalls().empty());
+    form_.reset();
+    Pump();
+  }
 }
 
 }  // namespace

@@ -87,28 +87,18 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EmptyNameTest,
                          ::testing::Combine(::testing::Values("", "secret"),
                                             ::testing::Bool()));
 
-// The fixed order of writes is what Winlogon and the roll-back rely on.
-TEST_F(AutoLogonTest, ApplyWritesInOrderInThe64BitView) {
+// Winlogon reads the 64-bit view; nothing lands in the 32-bit one. (The
+// order of the writes is held to its invariant by the fault walk.)
+TEST_F(AutoLogonTest, ApplyWritesInThe64BitView) {
   ASSERT_EQ(autologon::ApplyAutoLogonW(u"CORP\\alice", u"pw", true),
             AutoLogonStatus::SwitchedOn);
-  std::vector<std::pair<std::string, std::string>> writes;
   for (const auto& call : mem::StoreCalls()) {
-    if (call.op == "RegSetValue" || call.op == "RegDeleteValue" || call.op == "LsaStoreSecret") {
-      writes.emplace_back(call.op, call.name);
-    }
     if (call.op == "RegCreateKey") {
       EXPECT_EQ(call.arg2, 0x20106u) << "KEY_WRITE, 64-bit view";
     } else if (call.op == "RegOpenKey") {
       EXPECT_NE(call.arg1 & 0x100u, 0u) << "64-bit view";
     }
   }
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"RegSetValue", "AutoAdminLogon"},    {"RegSetValue", "DefaultDomainName"},
-      {"RegSetValue", "DefaultUserName"},   {"LsaStoreSecret", "DefaultPassword"},
-      {"RegDeleteValue", "DefaultPassword"}, {"RegSetValue", "ForceAutoLogon"},
-      {"RegDeleteValue", "AutoLogonCount"},
-  };
-  EXPECT_EQ(writes, expected);
   EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon32).empty());
 }
 
@@ -288,7 +278,9 @@ const std::vector<Case>& Cases() {
        },
        false, u"", u"", false, AutoLogonStatus::SwitchedOff, {{"AutoAdminLogon", Sz("0")}},
        kNoSecret},
-      {"SecretStoreFailureLeavesAutoLogonOff",
+      // The first failure stops the switch: the count is not reached, and
+      // the password stored before (now of no use) is deleted.
+      {"SecretStoreFailureLeavesAutoLogonOffAndNoPassword",
        [] {
          OnWithLeftovers();
          // What Wine's stub answers, as the platform hands it on.
@@ -296,14 +288,27 @@ const std::vector<Case>& Cases() {
        },
        true, u"alice", u"pw", true, AutoLogonStatus::SwitchOnFailed,
        {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("alice")},
-        {"ForceAutoLogon", Sz("1")}},
-       u"old secret"},
+        {"ForceAutoLogon", Sz("1")}, {"AutoLogonCount", kCount3}},
+       kNoSecret},
       {"SecretStoreDeniedAsksForAnAdministrator",
        [] { mem::FailEvery("LsaOpen", platform::kErrorAccessDenied); }, true, u"alice", u"pw",
        false, AutoLogonStatus::NeedsAdministrator,
        {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("alice")}}, kNoSecret},
+      // The first write is refused: nothing is written, no password stored.
       {"ReadOnlyKeyOnApply", [] { mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon); }, true,
-       u"alice", u"pw", true, AutoLogonStatus::NeedsAdministrator, {}, u"pw"},
+       u"alice", u"pw", true, AutoLogonStatus::NeedsAdministrator, {}, kNoSecret},
+      {"ClearTextPasswordsInBothViewsAreDeleted",
+       [] {
+         Set(kWinlogon, "DefaultPassword", Sz("clear"));
+         Set(kWinlogon32, "DefaultPassword", Sz("clear32"));
+       },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      // Names Winlogon could not pair: the wrong-name text, nothing written.
+      {"NameWithAnEmptyDomainPart", nothing, true, u"\\alice", u"pw", true,
+       AutoLogonStatus::WrongPassword, {}, kNoSecret},
+      {"NameWithTwoBackslashes", nothing, true, u"A\\b\\c", u"pw", true,
+       AutoLogonStatus::WrongPassword, {}, kNoSecret},
       {"ComputerNameUnknownWritesNothing",
        [] { mem::FailEvery("ComputerName", platform::kErrorOutOfMemory); }, true, u".\\bob",
        u"pw", false, AutoLogonStatus::SwitchOnFailed, {}, kNoSecret},
@@ -323,6 +328,8 @@ const std::vector<Case>& Cases() {
        {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("old")},
         {"AutoLogonCount", kCount3}},
        u"old secret"},
+      // "0" refused: the switch in force keeps its password, rather than
+      // stay on with none.
       {"ReadOnlyKeyOnCancel",
        [] {
          OnWithLeftovers();
@@ -331,6 +338,15 @@ const std::vector<Case>& Cases() {
        false, u"", u"", false, AutoLogonStatus::NeedsAdministrator,
        {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("old")},
         {"DefaultPassword", Sz("clear")}, {"ForceAutoLogon", Sz("1")},
+        {"AutoLogonCount", kCount3}},
+       u"old secret"},
+      {"CancelDeletesClearTextInBothViews",
+       [] {
+         OnWithLeftovers();
+         Set(kWinlogon32, "DefaultPassword", Sz("clear32"));
+       },
+       false, u"", u"", false, AutoLogonStatus::SwitchedOff,
+       {{"AutoAdminLogon", Sz("0")}, {"DefaultUserName", Sz("old")},
         {"AutoLogonCount", kCount3}},
        kNoSecret},
   };
@@ -348,6 +364,10 @@ TEST_P(ActionCaseTest, EndsInTheStateItReports) {
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(ValuesOf(kWinlogon), c.after);
   EXPECT_TRUE(Secret() == c.secret);
+  if (c.status != AutoLogonStatus::NeedsAdministrator) {
+    EXPECT_EQ(mem::GetValue(mem::kHkeyLocalMachine, kWinlogon32, "DefaultPassword"), std::nullopt)
+        << "a clear-text password left in the 32-bit view";
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& tested) {

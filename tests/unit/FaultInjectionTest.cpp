@@ -1,6 +1,8 @@
-// Breaks the platform at every call of an action in turn and checks that the
-// action tells the truth about it, never leaves a half switch on, and cleans
-// up.
+// Walks every platform call of switching on and off: each one fails in turn,
+// alone, with every call after it (what a killed process leaves), or with
+// the roll-back refused, from a few starting machines. At every instant and
+// at the end, auto-logon is on only for a whole switch, and the action tells
+// the truth about how it ended.
 #include "autologon/AutoLogon.h"
 
 #include "support/MemoryPlatform.h"
@@ -9,170 +11,358 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace mem = platform::memory;
-using testing_support::kWinlogon;
 using autologon::AutoLogonStatus;
+using autologon::SwitchFailure;
+using autologon::SwitchStep;
+using testing_support::kWinlogon;
+using testing_support::kWinlogon32;
+using testing_support::Sz;
 
+using Values = std::map<std::string, std::string>;
+
+Values ValuesOf(const std::string& path) {
+  Values values;
+  for (const auto& name : mem::ValueNames(mem::kHkeyLocalMachine, path)) {
+    values[name] = mem::GetValue(mem::kHkeyLocalMachine, path, name)->data;
+  }
+  return values;
+}
+
+std::optional<std::u16string> Secret() { return mem::GetSecret(u"DefaultPassword"); }
+
+// Everything auto-logon involves, at one instant.
+struct World {
+  Values v64;
+  Values v32;
+  std::optional<std::u16string> secret;
+  bool operator==(const World& other) const {
+    return v64 == other.v64 && v32 == other.v32 && secret == other.secret;
+  }
+};
+
+World Now() { return {ValuesOf(kWinlogon), ValuesOf(kWinlogon32), Secret()}; }
+
+std::string Get(const Values& values, const std::string& name) {
+  const auto it = values.find(name);
+  return it == values.end() ? "<absent>" : it->second;
+}
+
+void Set(const std::string& path, const std::string& name, const std::string& data,
+         std::uint32_t type = platform::kRegSz) {
+  mem::SetValue(mem::kHkeyLocalMachine, path, name, type, data);
+}
+
+struct Start {
+  const char* name;
+  std::function<void()> setUp;
+};
+
+const std::vector<Start>& Starts() {
+  static const std::vector<Start> starts = {
+      {"off", [] {}},
+      {"on for another user, with a stored password and a stale count",
+       [] {
+         Set(kWinlogon, "AutoAdminLogon", Sz("1"));
+         Set(kWinlogon, "DefaultUserName", Sz("old"));
+         Set(kWinlogon, "DefaultDomainName", Sz("OLD"));
+         Set(kWinlogon, "AutoLogonCount", std::string("\x03\0\0\0", 4), platform::kRegDword);
+         mem::SetSecret(u"DefaultPassword", u"old secret");
+       }},
+      {"on with a clear-text password in both views",
+       [] {
+         Set(kWinlogon, "AutoAdminLogon", Sz("1"));
+         Set(kWinlogon, "DefaultUserName", Sz("old"));
+         Set(kWinlogon, "DefaultPassword", Sz("clear"));
+         Set(kWinlogon, "ForceAutoLogon", Sz("1"));
+         Set(kWinlogon32, "DefaultPassword", Sz("clear32"));
+       }},
+  };
+  return starts;
+}
 
 struct Action {
-  std::string name;
-  std::function<AutoLogonStatus()> run;
+  const char* name;
   bool apply;
+  std::u16string user;
+  bool force;
+  std::string name64;  // what switching on writes
+  std::optional<std::string> domain;  // nullopt: left as it was
 };
+
+const std::u16string kNewPassword = u"new \u5bc6";
 
 const std::vector<Action>& Actions() {
   static const std::vector<Action> actions = {
-      {"apply+force", [] { return autologon::ApplyAutoLogonW(u"alice", u"pw", true); }, true},
-      {"apply .\\name", [] { return autologon::ApplyAutoLogonW(u".\\alice", u"pw", false); },
-       true},
-      {"apply name@domain",
-       [] { return autologon::ApplyAutoLogonW(u"dave@outlook.example", u"pw", false); }, true},
-      {"cancel", [] { return autologon::CancelAutoLogon(); }, false},
+      {"apply CORP\\alice, ticked", true, u"CORP\\alice", true, "alice", "CORP"},
+      {"apply alice, unticked", true, u"alice", false, "alice", std::nullopt},
+      {"cancel", false, u"", false, "", std::nullopt},
   };
   return actions;
 }
 
-bool Fallible(const std::string& op) {
-  return op != "RegCloseKey" && op != "LsaClose" && op != "CloseToken";
+AutoLogonStatus RunAction(const Action& action, SwitchFailure* failure) {
+  return action.apply ? autologon::ApplyAutoLogonW(action.user, kNewPassword, action.force, failure)
+                      : autologon::CancelAutoLogon(failure);
+}
+
+// The new switch, whole: name, domain, secret, nothing that would undo it.
+bool WholeNewSwitch(const Action& action, const World& before, const World& now) {
+  const std::string domain =
+      action.domain ? Sz(*action.domain) : Get(before.v64, "DefaultDomainName");
+  return Get(now.v64, "AutoAdminLogon") == Sz("1") &&
+         Get(now.v64, "DefaultUserName") == Sz(action.name64) &&
+         Get(now.v64, "DefaultDomainName") == domain && now.secret == kNewPassword &&
+         now.v64.count("DefaultPassword") == 0 && now.v32.count("DefaultPassword") == 0 &&
+         now.v64.count("AutoLogonCount") == 0 &&
+         (!action.force || Get(now.v64, "ForceAutoLogon") == Sz("1"));
+}
+
+// The invariant: "1" stands only beside the name, domain and secret of one
+// switch: the one in force before, untouched, or the new one, whole.
+void ExpectInvariant(const Action& action, const World& before, const World& now,
+                     const std::string& when) {
+  if (Get(now.v64, "AutoAdminLogon") != Sz("1")) return;
+  EXPECT_TRUE(now == before || (action.apply && WholeNewSwitch(action, before, now)))
+      << when << ": auto-logon is on beside a half switch (user "
+      << Get(now.v64, "DefaultUserName") << ", domain " << Get(now.v64, "DefaultDomainName")
+      << ", secret " << (now.secret ? "set" : "none") << ")";
+}
+
+enum class Mode { Alone, AndEveryLaterCall, AndTheRollBack };
+const char* NameOf(Mode mode) {
+  switch (mode) {
+    case Mode::Alone: return "alone";
+    case Mode::AndEveryLaterCall: return "and every later call (a kill)";
+    case Mode::AndTheRollBack: return "and the roll-back";
+  }
+  return "";
 }
 
 bool IsWrite(const std::string& op) {
   return op == "RegSetValue" || op == "RegDeleteValue" || op == "LsaStoreSecret" ||
          op == "LsaDeleteSecret";
 }
-
 bool IsOpener(const std::string& op) {
-  return op == "RegCreateKey" || op == "RegOpenKey" || op == "LsaOpen" || op == "LogonUser";
+  return op == "RegCreateKey" || op == "RegOpenKey" || op == "LsaOpen";
 }
 
-// Something left to delete everywhere, and auto-logon off to begin with.
-void ResetWorld() {
-  mem::Reset();
-  const auto set = [](const char* name, const std::string& data) {
-    mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, name, platform::kRegSz, data);
-  };
-  set("AutoAdminLogon", std::string("0\0", 2));
-  set("DefaultPassword", std::string("x\0", 2));
-  set("ForceAutoLogon", std::string("1\0", 2));
-  mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
-                std::string("\x02\0\0\0", 4));
-  mem::SetSecret(u"DefaultPassword", u"old");
-}
-
-std::string AutoAdminLogon() {
-  const auto value = mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon");
-  return value ? value->data.substr(0, 1) : "<absent>";
-}
-
-std::vector<mem::Call> FallibleCalls() {
-  std::vector<mem::Call> fallible;
-  for (const auto& call : mem::StoreCalls()) {
-    if (Fallible(call.op)) fallible.push_back(call);
+// The step a write of the clean run belongs to. path is the key it opened.
+SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
+  const std::string& n = write.name;
+  if (write.op == "LsaStoreSecret") return SwitchStep::StoreSecret;
+  if (write.op == "LsaDeleteSecret") return SwitchStep::DeleteSecret;
+  if (n == "AutoAdminLogon") {
+    return write.data == Sz("1") ? SwitchStep::SwitchOn : SwitchStep::SwitchOff;
   }
-  return fallible;
+  if (n == "DefaultPassword") {
+    return path.find("WOW6432Node") != std::string::npos ? SwitchStep::DeleteClearText32
+                                                          : SwitchStep::DeleteClearText;
+  }
+  if (n == "DefaultDomainName") return SwitchStep::WriteDomain;
+  if (n == "DefaultUserName") return SwitchStep::WriteUserName;
+  if (n == "ForceAutoLogon") return apply ? SwitchStep::WriteForce : SwitchStep::DeleteForce;
+  if (n == "AutoLogonCount") return SwitchStep::DeleteLogonCount;
+  return SwitchStep::None;
 }
 
-TEST(FaultInjection, EveryFailedCallIsToldAndLeavesNoHalfSwitch) {
-  // LSA's NTSTATUS answers reach the actions as these Win32 codes too.
-  const std::vector<platform::Status> errors = {
-      platform::kErrorAccessDenied, platform::kErrorFileNotFound, platform::kErrorOutOfMemory,
-      platform::kErrorLogonFailure};
-  for (const Action& action : Actions()) {
-    ResetWorld();
-    const AutoLogonStatus success = action.run();
-    ASSERT_EQ(success, action.apply ? AutoLogonStatus::SwitchedOn : AutoLogonStatus::SwitchedOff);
-    const std::vector<mem::Call> clean = FallibleCalls();
-    // The calls before the first write check; the reads after the last
-    // write look for a logon notice.
-    std::size_t firstWrite = clean.size();
-    std::size_t lastWrite = 0;
-    for (std::size_t i = 0; i < clean.size(); ++i) {
-      if (IsWrite(clean[i].op)) {
-        if (firstWrite == clean.size()) firstWrite = i - 1;  // its key or policy opens first
-        lastWrite = i;
-      }
+// What failing one call of the clean run means.
+struct Role {
+  std::string op;
+  bool writing = false;  // between the first and the last write
+  bool deleting = false;  // its step deletes: a missing thing is no failure
+  SwitchStep step = SwitchStep::None;
+};
+
+std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& clean) {
+  std::vector<Role> roles(clean.size());
+  std::size_t first = clean.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    roles[i].op = clean[i].op;
+    if (IsWrite(clean[i].op)) {
+      if (first == clean.size()) first = i - 1;  // its key opens first
+      last = i;
     }
-    ASSERT_LT(firstWrite, clean.size());
+  }
+  // A delete whose key is missing ends at its open.
+  if (last + 1 < clean.size() && clean[last + 1].op == "RegOpenKey" &&
+      clean[last + 1].name.find("WOW6432Node") != std::string::npos) {
+    ++last;
+  }
+  std::string path;
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    Role& role = roles[i];
+    role.writing = i >= first && i <= last;
+    if (!role.writing) continue;
+    if (clean[i].op == "RegCreateKey" || clean[i].op == "RegOpenKey") path = clean[i].name;
+    // An opener belongs to the write after it; an open that found no key
+    // (the 32-bit view on a machine without it) to the delete it was for.
+    const mem::Call* write = nullptr;
+    if (IsWrite(clean[i].op)) {
+      write = &clean[i];
+    } else if (IsOpener(clean[i].op) && i + 1 < clean.size() && IsWrite(clean[i + 1].op)) {
+      write = &clean[i + 1];
+    }
+    if (write != nullptr) {
+      role.step = StepOf(action.apply, *write, path);
+      role.deleting = write->op == "RegDeleteValue" || write->op == "LsaDeleteSecret";
+    } else if (clean[i].op == "RegOpenKey" && clean[i].name.find("WOW6432Node") != std::string::npos) {
+      role.step = SwitchStep::DeleteClearText32;
+      role.deleting = true;
+    }
+  }
+  return roles;
+}
 
-    for (std::size_t k = 0; k < clean.size(); ++k) {
-      for (platform::Status error : errors) {
-        SCOPED_TRACE(action.name + ": call " + std::to_string(k) + " (" + clean[k].op + " " +
-                     clean[k].name + ") fails with " + std::to_string(error));
-        ResetWorld();
-        mem::FailCall(k, error);
-        const AutoLogonStatus status = action.run();
-        const std::string& op = clean[k].op;
+// Whether failing that call with error changes the outcome, and how.
+bool Matters(const Action& action, const Role& role, platform::Status error,
+             AutoLogonStatus* status) {
+  if (!role.writing) {
+    // Before the writes: only a definite "wrong password" refuses; reads
+    // that fail find nothing. After them: the notice reads, likewise.
+    if (role.op == "LogonUser" && error == platform::kErrorLogonFailure) {
+      *status = AutoLogonStatus::WrongPassword;
+      return true;
+    }
+    return false;
+  }
+  if (role.deleting && error == platform::kErrorFileNotFound && role.op != "LsaOpen") {
+    return false;
+  }
+  if (error == platform::kErrorAccessDenied) {
+    *status = AutoLogonStatus::NeedsAdministrator;
+  } else {
+    *status = action.apply ? AutoLogonStatus::SwitchOnFailed : AutoLogonStatus::SwitchOffFailed;
+  }
+  return true;
+}
 
-        bool stopsBeforeWriting = false;
-        AutoLogonStatus expected = success;
-        if (k < firstWrite) {
-          // Only a definite "wrong password" refuses; a Microsoft account
-          // gets a second try, which the stub lets through.
-          if (op == "LogonUser" && error == platform::kErrorLogonFailure &&
-              action.name != "apply name@domain") {
-            expected = AutoLogonStatus::WrongPassword;
-            stopsBeforeWriting = true;
-          } else if (op == "ComputerName" && action.name == "apply .\\name") {
-            expected = AutoLogonStatus::SwitchOnFailed;
-            stopsBeforeWriting = true;
-          }
-        } else if (k <= lastWrite) {
-          const bool harmless = error == platform::kErrorFileNotFound &&
-                                (op == "RegDeleteValue" || op == "RegOpenKey" ||
-                                 op == "LsaDeleteSecret");
-          const bool denied = error == platform::kErrorAccessDenied;
-          if (denied) {
-            expected = AutoLogonStatus::NeedsAdministrator;
-          } else if (!harmless) {
-            expected = action.apply ? AutoLogonStatus::SwitchOnFailed
-                                    : AutoLogonStatus::SwitchOffFailed;
+TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst) {
+  const std::vector<platform::Status> errors = {
+      platform::kErrorAccessDenied, platform::kErrorFileNotFound, 31 /* ERROR_GEN_FAILURE */,
+      platform::kErrorLogonFailure};
+  for (const Start& start : Starts()) {
+    for (const Action& action : Actions()) {
+      mem::Reset();
+      start.setUp();
+      const World before = Now();
+      SwitchFailure none;
+      const AutoLogonStatus success = RunAction(action, &none);
+      ASSERT_EQ(success, action.apply ? AutoLogonStatus::SwitchedOn : AutoLogonStatus::SwitchedOff)
+          << start.name << " / " << action.name;
+      std::vector<mem::Call> clean;
+      for (const auto& call : mem::Calls()) {
+        if (call.op != "RegCloseKey" && call.op != "LsaClose" && call.op != "CloseToken" &&
+            call.op != "AnsiEqualNoCase" && call.op != "IsAnsiLeadByte" &&
+            call.op != "WideToAnsi" && call.op != "AnsiToWide" && call.op != "GetEnvVar") {
+          clean.push_back(call);
+        }
+      }
+      ASSERT_EQ(clean.size(), mem::FallibleCallCount());
+      const std::vector<Role> roles = RolesOf(action, clean);
+
+      for (std::size_t k = 0; k < clean.size(); ++k) {
+        for (platform::Status error : errors) {
+          for (Mode mode : {Mode::Alone, Mode::AndEveryLaterCall, Mode::AndTheRollBack}) {
+            // Switching off has no roll-back: it deletes the secret anyway.
+            if (mode == Mode::AndTheRollBack && !action.apply) continue;
+            // "Not found" from a delete whose value is there is no world
+            // Windows makes (and a kill is told by every later call failing,
+            // not by answers that they did their work).
+            if (error == platform::kErrorFileNotFound &&
+                (roles[k].deleting || mode == Mode::AndEveryLaterCall)) {
+              continue;
+            }
+            const std::string trace = std::string(start.name) + " / " + action.name + ": call " +
+                                      std::to_string(k) + " (" + clean[k].op + " " +
+                                      clean[k].name + ") fails with " + std::to_string(error) +
+                                      " " + NameOf(mode);
+            SCOPED_TRACE(trace);
+            mem::Reset();
+            start.setUp();
+            if (mode == Mode::AndEveryLaterCall) {
+              mem::FailFrom(k, error);
+            } else {
+              mem::FailCall(k, error);
+            }
+            if (mode == Mode::AndTheRollBack) {
+              mem::FailFrom(k + 1, platform::kErrorAccessDenied, "LsaDeleteSecret");
+            }
+            std::size_t instant = 0;
+            mem::OnEveryCall([&] {
+              ExpectInvariant(action, before, Now(), "before call " + std::to_string(instant++));
+            });
+            SwitchFailure failure;
+            const AutoLogonStatus status = RunAction(action, &failure);
+            mem::OnEveryCall(nullptr);
+            const World after = Now();
+            ExpectInvariant(action, before, after, "at the end");
+
+            // The first failure that matters decides the status.
+            AutoLogonStatus expected = success;
+            SwitchStep step = SwitchStep::None;
+            const std::size_t lastFailing = mode == Mode::AndEveryLaterCall ? clean.size() : k + 1;
+            for (std::size_t i = k; i < lastFailing; ++i) {
+              if (Matters(action, roles[i], error, &expected)) {
+                step = roles[i].step;
+                break;
+              }
+            }
+            EXPECT_EQ(status, expected);
+            if (expected == AutoLogonStatus::SwitchOnFailed ||
+                expected == AutoLogonStatus::SwitchOffFailed ||
+                expected == AutoLogonStatus::NeedsAdministrator) {
+              EXPECT_EQ(failure.step, step);
+              EXPECT_EQ(failure.error, error);
+            } else {
+              EXPECT_EQ(failure.step, SwitchStep::None);
+            }
+
+            bool rollBackRefused = false;
+            for (const auto& call : mem::Calls()) {
+              if (call.op == "LsaDeleteSecret" && call.result != platform::kErrorSuccess &&
+                  call.result != platform::kErrorFileNotFound) {
+                rollBackRefused = true;
+              }
+              if (call.op == "LsaOpen" && call.result != platform::kErrorSuccess) {
+                rollBackRefused = true;
+              }
+            }
+            if (action.apply) {
+              const bool on = status == AutoLogonStatus::SwitchedOn ||
+                              status == AutoLogonStatus::SwitchedOnButNotice;
+              if (on) {
+                EXPECT_TRUE(WholeNewSwitch(action, before, after));
+              } else if (after == before) {
+                // Nothing was changed: the switch in force keeps its password.
+              } else {
+                EXPECT_EQ(Get(after.v64, "AutoAdminLogon"), Sz("0"));
+                // No new password stored, unless deleting it was refused.
+                if (!rollBackRefused) {
+                  EXPECT_FALSE(after.secret.has_value());
+                }
+              }
+            } else if (status == AutoLogonStatus::SwitchedOff) {
+              EXPECT_EQ(Get(after.v64, "AutoAdminLogon"), Sz("0"));
+              EXPECT_EQ(after.v64.count("ForceAutoLogon"), 0u);
+              EXPECT_EQ(after.v64.count("DefaultPassword"), 0u);
+              EXPECT_EQ(after.v32.count("DefaultPassword"), 0u);
+              EXPECT_FALSE(after.secret.has_value());
+            }
+            EXPECT_EQ(mem::OpenKeyCount(), 0u);
+            EXPECT_EQ(mem::OpenLsaCount(), 0u);
+            EXPECT_EQ(mem::OpenTokenCount(), 0u);
+            if (::testing::Test::HasFailure()) return;  // one broken case says enough
           }
         }
-        EXPECT_EQ(status, expected);
-
-        // Switched on only when it says so; after a failed switch-on or a
-        // refusal, auto-logon is off.
-        const std::string wantedSwitch =
-            (action.apply && status == AutoLogonStatus::SwitchedOn) ? "1" : "0";
-        EXPECT_EQ(AutoAdminLogon(), wantedSwitch);
-
-        // Every write the clean run made is still made, in order, but the
-        // failed one; a write whose key or policy could not be opened cannot
-        // be made. A failed switch-on ends by switching off.
-        std::vector<std::string> wanted;
-        if (!stopsBeforeWriting) {
-          const bool openFailed = IsOpener(op) && k >= firstWrite && k <= lastWrite;
-          for (std::size_t i = 0; i < clean.size(); ++i) {
-            if (!IsWrite(clean[i].op) || i == k || (openFailed && i == k + 1)) continue;
-            wanted.push_back(clean[i].op + ":" + clean[i].name);
-          }
-          if (action.apply && status != AutoLogonStatus::SwitchedOn) {
-            wanted.push_back("RegSetValue:AutoAdminLogon");
-          }
-        }
-        std::vector<std::string> made;
-        std::size_t opens = 0;
-        std::size_t closes = 0;
-        const std::vector<mem::Call> calls = mem::StoreCalls();
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-          const mem::Call& call = calls[i];
-          if (call.op == "RegCloseKey" || call.op == "LsaClose" || call.op == "CloseToken") {
-            ++closes;
-          } else if (IsOpener(call.op) && call.result == 0) {
-            ++opens;
-          }
-          if (IsWrite(call.op) && call.result == 0) made.push_back(call.op + ":" + call.name);
-        }
-        EXPECT_EQ(made, wanted);
-        EXPECT_EQ(opens, closes);
-        EXPECT_EQ(mem::OpenKeyCount(), 0u);
-        EXPECT_EQ(mem::OpenLsaCount(), 0u);
-        EXPECT_EQ(mem::OpenTokenCount(), 0u);
       }
     }
   }

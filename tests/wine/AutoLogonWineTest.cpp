@@ -88,11 +88,14 @@ class AutoLogonWineTest : public ::testing::Test {
   std::string on_;
 };
 
-// Where the LSA store fails, the switch is rolled back: "on" with no stored
-// password would make Windows try a logon that cannot succeed.
+// Where the LSA store fails, the switch stops there with auto-logon off: "on"
+// with no stored password would make Windows try a logon that cannot
+// succeed. Clear-text passwords go first, in both views.
 TEST_F(AutoLogonWineTest, ApplyEndsOnOnlyWhereThePasswordWasStored) {
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "old clear text",
                        KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "32-bit clear text",
+                       KEY_WOW64_32KEY);
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, nullptr, 0,
                             KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
@@ -106,10 +109,16 @@ TEST_F(AutoLogonWineTest, ApplyEndsOnOnlyWhereThePasswordWasStored) {
 
   EXPECT_EQ(Data64("AutoAdminLogon"), on_);
   EXPECT_EQ(Data64("DefaultUserName"), Sz("alice"));
-  EXPECT_EQ(Data64("ForceAutoLogon"), Sz("1"));
   EXPECT_EQ(Winlogon64("AutoAdminLogon")->type, static_cast<DWORD>(REG_SZ));
   EXPECT_FALSE(Winlogon64("DefaultPassword").has_value()) << "clear-text password left";
-  EXPECT_FALSE(Winlogon64("AutoLogonCount").has_value()) << "a stale count would end it";
+  if (secretsWork_) {
+    EXPECT_EQ(Data64("ForceAutoLogon"), Sz("1"));
+    EXPECT_FALSE(Winlogon64("AutoLogonCount").has_value()) << "a stale count would end it";
+  } else {
+    // Nothing after the failed store.
+    EXPECT_FALSE(Winlogon64("ForceAutoLogon").has_value());
+    EXPECT_TRUE(Winlogon64("AutoLogonCount").has_value());
+  }
   ExpectNothingIn32BitView();
 }
 
@@ -159,6 +168,8 @@ TEST_F(AutoLogonWineTest, CancelSwitchesOffAndLeavesNoPasswordBehind) {
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "clear",
                        KEY_WOW64_64KEY);
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "ForceAutoLogon", "1", KEY_WOW64_64KEY);
+  wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "clear32",
+                       KEY_WOW64_32KEY);
   EXPECT_EQ(autologon::CancelAutoLogon(), AutoLogonStatus::SwitchedOff);
   EXPECT_EQ(Data64("AutoAdminLogon"), Sz("0"));
   EXPECT_FALSE(Winlogon64("ForceAutoLogon").has_value());

@@ -544,7 +544,9 @@ struct Console {
   cli::Io Io() {
     cli::Io io;
     io.context = this;
-    io.readPassword = [](void*, Language, platform::Buffer<char16_t>*) { return false; };
+    io.readPassword = [](void*, Language, platform::Buffer<char16_t>*) {
+      return cli::InputError::ReadFailed;
+    };
     io.write = [](void* context, bool toError, std::u16string_view text) {
       auto* self = static_cast<Console*>(context);
       (toError ? self->err : self->out).append(text);

@@ -650,7 +650,11 @@ Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capa
 std::uint64_t BootTime() {
   W().calls.push_back(memory::Call{"BootTime", 0, {}, 0, 0, {}, 0});
   return memory::Log().bootTime;
+}
 
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
 // Faults over a range of calls, a look at every instant, the input code page
 // and Windows' messages.
 

@@ -25,12 +25,11 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # The x86-64 cross compiler is for the benchmark's reference build; python3
-# for the release zip and the benchmark report; git for the release's date;
-# unzip for comparing a downloaded zip (README).
+# for the release zip and the benchmark report; git for the release's date.
 packages=(cmake ninja-build g++ googletest libgtest-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb
   fonts-wqy-zenhei locales imagemagick clang libclang-rt-14-dev clang-tidy
-  cppcheck python3 git unzip)
+  cppcheck python3 git)
 
 # A release build: the cross compiler (its -posix variant, the one the
 # toolchain file names), CMake and Ninja, python3 to pack and check the zip,

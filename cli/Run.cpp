@@ -38,6 +38,8 @@ constexpr Outcome kOutcomes[] = {
      u"Note: the user name or password is incorrect, nothing was changed!"},
     {AutoLogonStatus::SwitchedOnButNotice, kExitOk,
      u"Note: set, but the logon notice will stop automatic logon!"},
+    {AutoLogonStatus::SwitchedOnButPolicy, kExitOk,
+     u"Note: set, but a system policy will stop automatic logon!"},
 };
 static_assert(sizeof(kOutcomes) / sizeof(kOutcomes[0]) == autologon::kAutoLogonStatusCount,
               "every status needs its exit code and line");
@@ -117,6 +119,7 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
     case Command::Status: {
       AutoLogonState state;
       autologon::ReadAutoLogonState(&state);
+      if (arguments.verify) autologon::VerifyStoredPassword(&state);
       Text report;
       if (arguments.json) {
         WriteStatusJson(state, &report);

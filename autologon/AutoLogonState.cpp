@@ -113,10 +113,11 @@ bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days)
       maxAge == platform::kTimeqForever) {
     return false;
   }
-  constexpr std::int64_t kDay = std::int64_t{24} * 60 * 60;
-  const std::int64_t left = std::int64_t{maxAge} - std::int64_t{age};
-  // Whole days, rounded down, also below zero.
-  *days = static_cast<std::int32_t>(left >= 0 ? left / kDay : -((-left + kDay - 1) / kDay));
+  // Whole days, rounded down, also below zero; in 32 bits, as a 64-bit
+  // division would import the compiler's helper from libgcc's DLL.
+  constexpr std::uint32_t kDay = 24 * 60 * 60;
+  *days = maxAge >= age ? static_cast<std::int32_t>((maxAge - age) / kDay)
+                        : -static_cast<std::int32_t>((age - maxAge + kDay - 1) / kDay);
   return true;
 }
 

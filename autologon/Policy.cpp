@@ -51,7 +51,7 @@ bool ListsClsid(std::u16string_view list, std::u16string_view clsid) {
   while (!list.empty()) {
     std::size_t end = 0;
     while (end < list.size() && list[end] != u',' && list[end] != u'\0') ++end;
-    if (EqualNoCase(Trimmed(list.substr(0, end)), clsid)) return true;
+    if (EqualNoCase(Trimmed(std::u16string_view(list.data(), end)), clsid)) return true;
     list.remove_prefix(end < list.size() ? end + 1 : end);
   }
   return false;
@@ -76,8 +76,10 @@ bool ReadMachineString(const char* subKey, const char16_t* name, std::uint32_t* 
   if (*type == platform::kRegMultiSz) return text->Assign(stored.view());
   if (*type != platform::kRegSz && *type != platform::kRegExpandSz) return false;
   // A stored string keeps its NUL, and one written by hand may lack it.
+  // (No substr: its out-of-range throw would bring in the C++ library.)
   const std::u16string_view whole = stored.view();
-  return text->Assign(whole.substr(0, whole.find(u'\0')));
+  const std::size_t nul = whole.find(u'\0');
+  return text->Assign(std::u16string_view(whole.data(), nul < whole.size() ? nul : whole.size()));
 }
 
 bool ReadMachineDword(const char* subKey, const char* name, std::uint32_t* value) {

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 #include <ntsecapi.h>
-#include <lm.h>
 
 #include <climits>
 
@@ -224,11 +223,6 @@ struct LsaSecretFree {
 };
 using UniqueLsaSecret = Unique<PLSA_UNICODE_STRING, LsaSecretFree>;
 
-struct NetBufferFree {
-  void operator()(LPBYTE buffer) const { ::NetApiBufferFree(buffer); }
-};
-using UniqueNetBuffer = Unique<LPBYTE, NetBufferFree>;
-
 Status RetrieveSecret(LsaHandle policy, std::u16string_view name, UniqueLsaSecret* secret) {
   if (!FitsLsaString(name)) return kErrorInvalidParameter;
   LSA_UNICODE_STRING keyName = LsaString(name);
@@ -293,30 +287,6 @@ Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char
   const std::u16string_view text(reinterpret_cast<const char16_t*>(secret.Get()->Buffer),
                                  secret.Get()->Length / sizeof(WCHAR));
   return data->Assign(text) ? kErrorSuccess : kErrorOutOfMemory;
-}
-
-Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags) {
-  *ageSeconds = 0;
-  *flags = 0;
-  UniqueNetBuffer buffer;
-  const NET_API_STATUS rc =
-      ::NetUserGetInfo(nullptr, reinterpret_cast<const wchar_t*>(user), 1, buffer.Put());
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (!buffer) return kErrorInvalidParameter;
-  const auto* info = reinterpret_cast<const USER_INFO_1*>(buffer.Get());
-  *ageSeconds = info->usri1_password_age;
-  *flags = info->usri1_flags;
-  return kErrorSuccess;
-}
-
-Status MaxPasswordAge(std::uint32_t* seconds) {
-  *seconds = 0;
-  UniqueNetBuffer buffer;
-  const NET_API_STATUS rc = ::NetUserModalsGet(nullptr, 0, buffer.Put());
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (!buffer) return kErrorInvalidParameter;
-  *seconds = reinterpret_cast<const USER_MODALS_INFO_0*>(buffer.Get())->usrmod0_max_passwd_age;
-  return kErrorSuccess;
 }
 
 }  // namespace platform

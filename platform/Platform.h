@@ -130,7 +130,8 @@ Status LsaSecretSize(LsaHandle policy, std::u16string_view name, std::uint32_t* 
 // copy is wiped and freed before this returns; the caller wipes its own.
 Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char16_t>* data);
 // NetUserGetInfo level 1 on this computer: seconds since the password was
-// set, and the account's UF_* flags. Gives a Win32 or NERR_* code.
+// set, and the account's UF_* flags. Gives a Win32 or NERR_* code. These
+// two load netapi32 from the system folder for the call; nothing imports it.
 Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags);
 // NetUserModalsGet level 0 on this computer: the longest a password lives,
 // in seconds, or kTimeqForever.

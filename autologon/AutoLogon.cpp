@@ -231,6 +231,10 @@ constexpr StatusTexts kTexts[] = {
        "\xf9\xc3\xf7\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
        u"\u63d0\u793a\uff1a\u5df2\u8bbe\u7f6e\uff0c\u4f46\u767b\u5f55\u58f0\u660e\u4f1a\u963b"
        u"\u6b62\u81ea\u52a8\u767b\u5f55\uff01"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd2\xd1\xc9\xe8\xd6\xc3\xa3\xac\xb5\xab\xcf\xb5\xcd\xb3"
+       "\xb2\xdf\xc2\xd4\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
+       u"\u63d0\u793a\uff1a\u5df2\u8bbe\u7f6e\uff0c\u4f46\u7cfb\u7edf\u7b56\u7565\u4f1a"
+       u"\u963b\u6b62\u81ea\u52a8\u767b\u5f55\uff01"},
 };
 static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == kAutoLogonStatusCount,
               "one text for every status");
@@ -318,6 +322,7 @@ AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_vie
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
   return LegalNoticeStopsAutoLogon() ? AutoLogonStatus::SwitchedOnButNotice
+         : PolicyStopsAutoLogon()    ? AutoLogonStatus::SwitchedOnButPolicy
                                      : AutoLogonStatus::SwitchedOn;
 }
 

@@ -27,8 +27,9 @@ enum class AutoLogonStatus {
   UnsavableCharacter,  // the user name holds a character the ANSI code page lacks
   WrongPassword,       // Windows refused the name or password; nothing written
   SwitchedOnButNotice, // switched on, but a logon notice will stop it at start-up
+  SwitchedOnButPolicy, // switched on, but a system policy will stop it at start-up
 };
-constexpr std::size_t kAutoLogonStatusCount = 9;
+constexpr std::size_t kAutoLogonStatusCount = 10;
 
 // The step of switching on or off that failed first, for callers that tell
 // an administrator why (velmora-cli); the window shows only the status.
@@ -89,5 +90,10 @@ platform::Buffer<char16_t> ForeignDefaultDomain();
 // Whether a logon notice (a caption or text that is not empty, under
 // Winlogon or the policy key) stands, which stops auto-logon at start-up.
 bool LegalNoticeStopsAutoLogon();
+
+// Whether a policy stops auto-logon at start-up: Exchange ActiveSync
+// password rules, or sign-in with a password switched off (Policy.h has
+// each check on its own).
+bool PolicyStopsAutoLogon();
 
 }  // namespace autologon

@@ -1,6 +1,7 @@
 #include "AutoLogonState.h"
 
 #include "AutoLogon.h"
+#include "Policy.h"
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
@@ -40,11 +41,15 @@ std::string_view StringOf(const platform::Buffer<char>& data) {
   return std::string_view(bytes.data(), nul < bytes.size() ? nul : bytes.size());
 }
 
-bool ReadString(const char* name, platform::Buffer<char16_t>* text) {
+constexpr char kWinlogonSubKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+
+// Names in UTF-16, so that they read exactly whatever the code page.
+bool ReadString(const char16_t* name, platform::Buffer<char16_t>* text) {
   std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  if (!Read(WinlogonKeyPath, name, &type, &data) || !IsString(type)) return false;
-  return platform::AnsiToWide(StringOf(data), text) == platform::kErrorSuccess;
+  if (!ReadMachineString(kWinlogonSubKey, name, &type, text)) return false;
+  if (type != platform::kRegMultiSz) return true;
+  text->Clear();
+  return false;
 }
 
 bool IsOne(const char* name) {
@@ -59,13 +64,70 @@ bool Exists(const char* path, const char* name) {
   return Read(path, name, &type, &data);
 }
 
+// Whether the secret exists; its data is wiped in the platform layer as
+// soon as its size is known. Not knowing (no rights) is not "absent".
+Known SecretStored() {
+  platform::UniquePolicy policy;
+  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
+      platform::kErrorSuccess) {
+    return Known::Unknown;
+  }
+  std::uint32_t bytes = 0;
+  const platform::Status rc =
+      platform::LsaSecretSize(policy.Get(), DefaultPasswordSecretName, &bytes);
+  if (rc == platform::kErrorSuccess) return Known::Yes;
+  return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
+}
+
+char16_t UpperAscii(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// An account of this computer: no domain, ".", or this computer's name;
+// never name@domain.
+bool IsLocalAccount(const AutoLogonState& state) {
+  if (state.userName.view().find(u'@') != std::u16string_view::npos) return false;
+  if (!state.hasDomainName || state.domainName.empty() || state.domainName.view() == u".") {
+    return true;
+  }
+  platform::Buffer<char16_t> computer;
+  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
+         EqualNoCase(computer.view(), state.domainName.view());
+}
+
+bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days) {
+  std::uint32_t age = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t maxAge = 0;
+  if (platform::LocalUserPassword(user.c_str(), &age, &flags) != platform::kErrorSuccess ||
+      (flags & platform::kUfDontExpirePasswd) != 0 ||
+      platform::MaxPasswordAge(&maxAge) != platform::kErrorSuccess ||
+      maxAge == platform::kTimeqForever) {
+    return false;
+  }
+  // Whole days, rounded down, also below zero; in 32 bits, as a 64-bit
+  // division would import the compiler's helper from libgcc's DLL.
+  constexpr std::uint32_t kDay = 24 * 60 * 60;
+  *days = maxAge >= age ? static_cast<std::int32_t>((maxAge - age) / kDay)
+                        : -static_cast<std::int32_t>((age - maxAge + kDay - 1) / kDay);
+  return true;
+}
+
 }  // namespace
 
 void ReadAutoLogonState(AutoLogonState* state) {
   *state = AutoLogonState{};
   state->autoAdminLogon = IsOne("AutoAdminLogon");
-  state->hasUserName = ReadString("DefaultUserName", &state->userName);
-  state->hasDomainName = ReadString("DefaultDomainName", &state->domainName);
+  state->hasUserName = ReadString(u"DefaultUserName", &state->userName);
+  state->hasDomainName = ReadString(u"DefaultDomainName", &state->domainName);
   state->forceAutoLogon = IsOne("ForceAutoLogon");
 
   std::uint32_t type = 0;
@@ -86,6 +148,78 @@ void ReadAutoLogonState(AutoLogonState* state) {
   state->legalNotice = LegalNoticeStopsAutoLogon();
   for (const char* name : kAutoLogonValues) {
     if (Exists(Winlogon32KeyPath, name)) state->wow6432Node = true;
+  }
+
+  state->passwordStored = SecretStored();
+  state->easPolicy = EasPolicyStopsAutoLogon();
+  state->passwordSignInDisabled = PasswordSignInDisabled();
+  state->passwordlessSignIn = PasswordlessSignInRequired();
+  if (state->hasUserName && IsLocalAccount(*state)) {
+    state->hasPasswordExpiresInDays =
+        DaysUntilExpiry(state->userName, &state->passwordExpiresInDays);
+  }
+  platform::UniqueKey winlogon;
+  std::uint32_t values = 0;
+  state->hasWinlogonChangedAt =
+      OpenMachineKey(kWinlogonSubKey, &winlogon) == platform::kErrorSuccess &&
+      platform::QueryKeyInfo(winlogon.Get(), &values, &state->winlogonChangedAt) ==
+          platform::kErrorSuccess;
+  if (!state->hasWinlogonChangedAt) state->winlogonChangedAt = 0;
+}
+
+void VerifyStoredPassword(AutoLogonState* state) {
+  state->verifyRequested = true;
+  state->logonAttempted = false;
+  state->logonAnswer = 0;
+  state->verified = Known::Unknown;
+  if (!state->hasUserName || state->userName.empty()) return;
+
+  platform::UniquePolicy policy;
+  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
+      platform::kErrorSuccess) {
+    return;
+  }
+  platform::Buffer<char16_t> secret;
+  if (platform::LsaRetrieveSecret(policy.Get(), DefaultPasswordSecretName, &secret) !=
+      platform::kErrorSuccess) {
+    return;
+  }
+  // Winlogon pairs DefaultDomainName with a plain name, and this computer
+  // when there is none; name@domain carries its own.
+  const bool principal = state->userName.view().find(u'@') != std::u16string_view::npos;
+  const char16_t* domain = nullptr;
+  if (!principal) {
+    domain = state->hasDomainName && !state->domainName.empty() ? state->domainName.c_str() : u".";
+  }
+  platform::Status answer = 0;
+  {
+    platform::UniqueToken token;
+    answer = platform::LogOnUser(state->userName.c_str(), domain, secret.c_str(), token.Put());
+  }
+  secret.Clear();
+  state->logonAttempted = true;
+  state->logonAnswer = answer;
+  // Any other answer settles nothing: above all 1327 for a blank password,
+  // which the policy refuses to LogonUserW but not to the console.
+  if (answer == platform::kErrorSuccess) {
+    state->verified = Known::Yes;
+  } else if (LogonAnswerStops(answer)) {
+    state->verified = Known::No;
+  }
+}
+
+bool LogonAnswerStops(std::uint32_t answer) {
+  switch (answer) {
+    case 1326:  // ERROR_LOGON_FAILURE
+    case 1330:  // ERROR_PASSWORD_EXPIRED
+    case 1331:  // ERROR_ACCOUNT_DISABLED
+    case 1385:  // ERROR_LOGON_TYPE_NOT_GRANTED
+    case 1793:  // ERROR_ACCOUNT_EXPIRED
+    case 1907:  // ERROR_PASSWORD_MUST_CHANGE
+    case 1909:  // ERROR_ACCOUNT_LOCKED_OUT
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -8,6 +8,10 @@
 
 namespace autologon {
 
+// An answer Windows may withhold: the question needs rights the caller
+// lacks, or cannot be asked.
+enum class Known : unsigned char { Unknown, No, Yes };
+
 struct AutoLogonState {
   // "AutoAdminLogon" is "1" in the 64-bit view, the one Winlogon reads.
   bool autoAdminLogon = false;
@@ -26,11 +30,46 @@ struct AutoLogonState {
   bool legalNotice = false;
   // Some auto-logon value sits in the 32-bit view, where Winlogon never looks.
   bool wow6432Node = false;
+
+  // The LSA secret "DefaultPassword" exists (its data is never kept).
+  Known passwordStored = Known::Unknown;
+  // Policies that stop auto-logon, and one that may.
+  bool easPolicy = false;
+  bool passwordSignInDisabled = false;
+  bool passwordlessSignIn = false;
+  // Whole days until the password of a local account expires, negative once
+  // it has; absent for a domain account, one whose password never expires,
+  // or when the account cannot be asked about.
+  bool hasPasswordExpiresInDays = false;
+  std::int32_t passwordExpiresInDays = 0;
+  // The Winlogon key's last write time, a FILETIME (UTC).
+  bool hasWinlogonChangedAt = false;
+  std::uint64_t winlogonChangedAt = 0;
+
+  // Filled by VerifyStoredPassword only. logonAnswer is LogonUserW's Win32
+  // code when a logon was attempted.
+  bool verifyRequested = false;
+  bool logonAttempted = false;
+  std::uint32_t logonAnswer = 0;
+  Known verified = Known::Unknown;
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot
 // be read leave their field at its default; nothing is created or written.
 void ReadAutoLogonState(AutoLogonState* state);
+
+// One interactive logon with the stored name, domain and secret, which
+// counts towards the account's lockout policy: only when asked. Sets
+// logonAttempted, logonAnswer and verified (Yes when Windows accepts it, No
+// when its answer stops auto-logon, Unknown otherwise). The secret is wiped
+// and the token closed before this returns.
+void VerifyStoredPassword(AutoLogonState* state);
+
+// Whether a logon answer stops auto-logon: a wrong password, a disabled,
+// locked or expired account, an expired password, the logon type not
+// granted. A blank password refused as an account restriction is not one:
+// the console may allow what LogonUserW refuses.
+bool LogonAnswerStops(std::uint32_t answer);
 
 // Winlogon's key as a 32-bit program sees it on 64-bit Windows, named by its
 // physical path so that it reads as empty on 32-bit Windows, where there is

@@ -91,6 +91,8 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
         parsed.afterLogoff = true;
       } else if (parsed.command == Command::Status && IsNoCase(arg, "--json")) {
         parsed.json = true;
+      } else if (parsed.command == Command::Status && IsNoCase(arg, "--verify")) {
+        parsed.verify = true;
       } else {
         return Fail(parsed, UsageError::UnknownOption, arg);
       }
@@ -126,7 +128,8 @@ constexpr Phrase kUsage = {
     u"  velmora-cli on NAME [--after-logoff]  switch automatic logon on for NAME\n"
     u"                                        (name, DOMAIN\\name, .\\name or name@domain)\n"
     u"  velmora-cli off                       switch automatic logon off\n"
-    u"  velmora-cli status [--json]           tell what the next start-up will do\n"
+    u"  velmora-cli status [--json] [--verify]\n"
+    u"                                        tell what the next start-up will do\n"
     u"  velmora-cli --help                    show this text\n"
     u"\n"
     u"The password is the first line of standard input when that is a pipe or a\n"
@@ -135,6 +138,8 @@ constexpr Phrase kUsage = {
     u"empty input or a line holding NUL is refused. It is never taken from the\n"
     u"command line.\n"
     u"--after-logoff logs on again after each log-off (ForceAutoLogon).\n"
+    u"--verify (administrator) checks the stored password with ONE logon attempt,\n"
+    u"which counts towards the account's lockout policy like any failed logon.\n"
     u"\n"
     u"Exit codes: 0 done (status: auto-logon is on), 1 failed (status: it is off),\n"
     u"2 usage, 3 needs administrator, 4 name or password refused by Windows,\n"
@@ -143,13 +148,16 @@ constexpr Phrase kUsage = {
     u"  velmora-cli on 用户名 [--after-logoff]  为该用户开启自动登录\n"
     u"                                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
     u"  velmora-cli off                       关闭自动登录\n"
-    u"  velmora-cli status [--json]           说明下次启动时会发生什么\n"
+    u"  velmora-cli status [--json] [--verify]\n"
+    u"                                        说明下次启动时会发生什么\n"
     u"  velmora-cli --help                    显示本说明\n"
     u"\n"
     u"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
     u"否则为 UTF-8 或控制台代码页），否则以不回显的方式提示输入。空密码为一个\n"
     u"空行；空输入或含 NUL 的行会被拒绝。密码从不取自命令行。\n"
     u"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）。\n"
+    u"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
+    u"与任何失败的登录一样，这一次计入账户锁定策略。\n"
     u"\n"
     u"退出码：0 成功（status：自动登录已开启），1 失败（status：已关闭），\n"
     u"2 用法错误，3 需要管理员权限，4 用户名或密码被 Windows 拒绝，\n"

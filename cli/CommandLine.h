@@ -29,6 +29,7 @@ struct Arguments {
   std::u16string_view userName;  // on
   bool afterLogoff = false;      // on
   bool json = false;             // status
+  bool verify = false;           // status
 };
 
 // args are the arguments after the program name.

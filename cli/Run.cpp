@@ -41,6 +41,8 @@ constexpr Outcome kOutcomes[] = {
      u"Note: the user name or password is incorrect, nothing was changed!"},
     {AutoLogonStatus::SwitchedOnButNotice, kExitOk,
      u"Note: set, but the logon notice will stop automatic logon!"},
+    {AutoLogonStatus::SwitchedOnButPolicy, kExitOk,
+     u"Note: set, but a system policy will stop automatic logon!"},
 };
 static_assert(sizeof(kOutcomes) / sizeof(kOutcomes[0]) == autologon::kAutoLogonStatusCount,
               "every status needs its exit code and line");
@@ -235,6 +237,7 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
     case Command::Status: {
       AutoLogonState state;
       autologon::ReadAutoLogonState(&state);
+      if (arguments.verify) autologon::VerifyStoredPassword(&state);
       autologon::LastStartUp lastStartUp;
       autologon::ReadLastStartUp(&lastStartUp);
       Text report;

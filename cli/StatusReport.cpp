@@ -7,134 +7,13 @@
 namespace cli {
 
 using autologon::AutoLogonState;
-
-std::string_view BlockerName(Blocker blocker) {
-  switch (blocker) {
-    case Blocker::LegalNotice: return "legal-notice";
-    case Blocker::NoUserName: return "no-user-name";
-    case Blocker::LogonCount: return "logon-count";
-    case Blocker::ClearTextPassword: return "clear-text-password";
-    case Blocker::Wow6432Node: return "wow6432node";
-  }
-  return {};
-}
+using autologon::Known;
 
 namespace {
 
 bool HasUserName(const AutoLogonState& state) {
   return state.hasUserName && !state.userName.empty();
 }
-
-}  // namespace
-
-std::size_t BlockersOf(const AutoLogonState& state, Blocker (&blockers)[kBlockerCount]) {
-  std::size_t count = 0;
-  if (state.legalNotice) blockers[count++] = Blocker::LegalNotice;
-  if (state.autoAdminLogon && !HasUserName(state)) blockers[count++] = Blocker::NoUserName;
-  if (state.hasAutoLogonCount) blockers[count++] = Blocker::LogonCount;
-  if (state.clearTextPassword) blockers[count++] = Blocker::ClearTextPassword;
-  if (state.wow6432Node) blockers[count++] = Blocker::Wow6432Node;
-  return count;
-}
-
-bool WillLogOn(const AutoLogonState& state) {
-  return state.autoAdminLogon && HasUserName(state) && !state.legalNotice;
-}
-
-int StatusExitCode(const AutoLogonState& state) {
-  return state.autoAdminLogon ? kExitOk : kExitFailed;
-}
-
-void AppendJsonString(std::u16string_view text, Text* out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out->Append(u'"');
-  for (char16_t c : text) {
-    switch (c) {
-      case u'"': out->AppendAscii("\\\""); break;
-      case u'\\': out->AppendAscii("\\\\"); break;
-      case u'\b': out->AppendAscii("\\b"); break;
-      case u'\f': out->AppendAscii("\\f"); break;
-      case u'\n': out->AppendAscii("\\n"); break;
-      case u'\r': out->AppendAscii("\\r"); break;
-      case u'\t': out->AppendAscii("\\t"); break;
-      default:
-        if (c < 0x20 || c >= 0x7f) {
-          out->AppendAscii("\\u");
-          for (int shift = 12; shift >= 0; shift -= 4) {
-            out->Append(static_cast<char16_t>(kHex[(c >> shift) & 0xf]));
-          }
-        } else {
-          out->Append(c);
-        }
-    }
-  }
-  out->Append(u'"');
-}
-
-namespace {
-
-void JsonKey(std::string_view key, Text* out) {
-  if (out->view().size() > 1) out->Append(u',');
-  out->Append(u'"');
-  out->AppendAscii(key);
-  out->AppendAscii("\":");
-}
-
-void JsonBool(std::string_view key, bool value, Text* out) {
-  JsonKey(key, out);
-  out->AppendAscii(value ? "true" : "false");
-}
-
-void JsonString(std::string_view key, bool present, const platform::Buffer<char16_t>& value,
-                Text* out) {
-  JsonKey(key, out);
-  if (present) {
-    AppendJsonString(value.view(), out);
-  } else {
-    out->AppendAscii("null");
-  }
-}
-
-}  // namespace
-
-void WriteStatusJson(const AutoLogonState& state, Text* out,
-                     const autologon::LastStartUp* lastStartUp) {
-  Text json;
-  json.Append(u'{');
-  JsonBool("autoAdminLogon", state.autoAdminLogon, &json);
-  JsonString("userName", state.hasUserName, state.userName, &json);
-  JsonString("domainName", state.hasDomainName, state.domainName, &json);
-  JsonBool("forceAutoLogon", state.forceAutoLogon, &json);
-  JsonKey("autoLogonCount", &json);
-  if (state.hasAutoLogonCount) {
-    json.AppendNumber(state.autoLogonCount);
-  } else {
-    json.AppendAscii("null");
-  }
-  JsonBool("clearTextPassword", state.clearTextPassword, &json);
-  JsonBool("legalNotice", state.legalNotice, &json);
-  JsonBool("wow6432Node", state.wow6432Node, &json);
-  JsonBool("willLogOn", WillLogOn(state), &json);
-  JsonKey("blockers", &json);
-  json.Append(u'[');
-  Blocker blockers[kBlockerCount];
-  const std::size_t count = BlockersOf(state, blockers);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) json.Append(u',');
-    json.Append(u'"');
-    json.AppendAscii(BlockerName(blockers[i]));
-    json.Append(u'"');
-  }
-  json.Append(u']');
-  if (lastStartUp != nullptr) {
-    JsonKey("lastStartUp", &json);
-    WriteLastStartUpJson(*lastStartUp, &json);
-  }
-  json.AppendAscii("}\n");
-  out->Append(json.view());
-}
-
-namespace {
 
 constexpr Phrase kOnWillLogOn = {u"Auto-logon is on: the next start-up logs on as ",
                                  u"自动登录：已开启，下次启动将以此账户登录："};
@@ -151,6 +30,21 @@ constexpr Phrase kNo = {u"no", u"否"};
 constexpr Phrase kCount = {u"Start-ups left before Windows switches it off (AutoLogonCount): ",
                            u"Windows 关闭自动登录前剩余的启动次数（AutoLogonCount）："};
 constexpr Phrase kInTheWay = {u"What stands in the way:", u"妨碍因素："};
+constexpr Phrase kMayBeInTheWay = {u"What may stand in the way:", u"可能的妨碍因素："};
+constexpr Phrase kStored = {u"Password stored in LSA: ", u"LSA 中已存储密码："};
+constexpr Phrase kUnknownNeedsAdmin = {u"unknown (needs administrator rights)",
+                                       u"未知（需要管理员权限）"};
+constexpr Phrase kExpiresIn = {u"Days until the password expires: ", u"距密码过期的天数："};
+constexpr Phrase kChecked = {u"Stored password checked with one logon: ",
+                             u"已用一次登录检验存储的密码："};
+constexpr Phrase kAccepted = {u"accepted.", u"通过。"};
+constexpr Phrase kRefused = {u"refused (error ", u"被拒绝（错误 "};
+constexpr Phrase kUnsettled = {u"no answer that settles it (error ", u"结果不确定（错误 "};
+constexpr Phrase kNotChecked = {
+    u"The stored password could not be checked (it needs administrator rights, a user name and "
+    u"a stored password).",
+    u"无法检验存储的密码（需要管理员权限、用户名和已存储的密码）。"};
+constexpr Phrase kChangedAt = {u"Winlogon key last changed: ", u"Winlogon 键上次更改时间："};
 constexpr Phrase kNothingInTheWay = {u"Nothing stands in the way.", u"没有妨碍因素。"};
 
 constexpr Phrase kBlockerHelp[kBlockerCount] = {
@@ -161,9 +55,58 @@ constexpr Phrase kBlockerHelp[kBlockerCount] = {
      u"登录声明（Winlogon 或 Policies\\System 下的 LegalNoticeCaption 或 LegalNoticeText）"
      u"会在启动时阻止自动登录。清除方法：清空这两个值，或在组策略“交互式登录: "
      u"试图登录的用户的消息标题/文本”中删除声明。"},
+    {u"Exchange ActiveSync password rules are set (values under HKLM\\SYSTEM\\"
+     u"CurrentControlSet\\Control\\EAS\\Policies), and Windows does not log on by itself "
+     u"while they stand. To clear it, remove the mail account or device management that sets "
+     u"them, then delete the values: reg delete \"HKLM\\SYSTEM\\CurrentControlSet\\Control"
+     u"\\EAS\\Policies\" /va /f.",
+     u"已设置 Exchange ActiveSync 密码规则（HKLM\\SYSTEM\\CurrentControlSet\\Control\\EAS"
+     u"\\Policies 下的值），存在时 Windows 不会自动登录。清除方法：删除设置这些规则的邮件账户或设备管理，"
+     u"再删除这些值：reg delete \"HKLM\\SYSTEM\\CurrentControlSet\\Control\\EAS\\Policies\" "
+     u"/va /f。"},
+    {u"sign-in with a password is switched off: the password credential provider "
+     u"{60b78e88-ead8-445c-9cfd-0b87f74ea6cd} is listed in the policy \"Exclude credential "
+     u"providers\" (ExcludedCredentialProviders under Policies\\System) or has Disabled = 1 "
+     u"under Authentication\\Credential Providers. To clear it, take it out of that policy "
+     u"(Computer Configuration > Administrative Templates > System > Logon) and delete its "
+     u"Disabled value.",
+     u"密码登录已被关闭：密码凭据提供程序 {60b78e88-ead8-445c-9cfd-0b87f74ea6cd} 列在组策略"
+     u"“排除凭据提供程序”（Policies\\System 下的 ExcludedCredentialProviders）中，或在 "
+     u"Authentication\\Credential Providers 下设有 Disabled = 1。清除方法：将其从该策略中移除"
+     u"（计算机配置 > 管理模板 > 系统 > 登录），并删除其 Disabled 值。"},
     {u"DefaultUserName is not set, so Winlogon has no one to log on. To clear it, run "
      u"velmora-cli on NAME.",
      u"未设置 DefaultUserName，Winlogon 不知道以谁登录。清除方法：运行 velmora-cli on 用户名。"},
+    {u"no password is stored (no LSA secret DefaultPassword and no DefaultPassword value), "
+     u"so Windows switches auto-logon off at start-up. To clear it, run velmora-cli on NAME.",
+     u"未存储密码（既无 LSA 机密 DefaultPassword，也无 DefaultPassword 值），Windows 会在启动时"
+     u"关闭自动登录。清除方法：运行 velmora-cli on 用户名。"},
+    {u"Windows refused the stored password (error 1326): it was changed after it was stored. "
+     u"To clear it, run velmora-cli on NAME with the current password.",
+     u"Windows 拒绝了存储的密码（错误 1326）：存储后密码已被更改。清除方法：用当前密码运行 "
+     u"velmora-cli on 用户名。"},
+    {u"the account is disabled (error 1331). To clear it, enable it (net user NAME "
+     u"/active:yes, or in Active Directory), or switch auto-logon on for another account.",
+     u"该账户已停用（错误 1331）。清除方法：启用该账户（net user 用户名 /active:yes，或在 Active "
+     u"Directory 中），或为其他账户开启自动登录。"},
+    {u"the account is locked out (error 1909), often by logons with an old password. To "
+     u"clear it, unlock it (lusrmgr.msc, or Active Directory), then run velmora-cli on NAME "
+     u"with the current password.",
+     u"该账户已被锁定（错误 1909），常因使用旧密码登录所致。清除方法：解锁该账户（lusrmgr.msc 或 "
+     u"Active Directory），再用当前密码运行 velmora-cli on 用户名。"},
+    {u"the password has expired or must be changed at the next logon (error 1330 or 1907). "
+     u"To clear it, set a new password for the account, then run velmora-cli on NAME with it.",
+     u"密码已过期或须在下次登录时更改（错误 1330 或 1907）。清除方法：为该账户设置新密码，再用新密码"
+     u"运行 velmora-cli on 用户名。"},
+    {u"the account has expired (error 1793). To clear it, extend it (net user NAME "
+     u"/expires:never, or in Active Directory).",
+     u"该账户已过期（错误 1793）。清除方法：延长其期限（net user 用户名 /expires:never，或在 "
+     u"Active Directory 中）。"},
+    {u"the account may not log on at this computer (error 1385: \"Allow log on locally\" "
+     u"is not granted to it, or \"Deny log on locally\" names it). To clear it, change the "
+     u"user rights in Local Security Policy (Local Policies > User Rights Assignment).",
+     u"该账户不得在此计算机上登录（错误 1385：未授予“允许本地登录”，或“拒绝本地登录”包含该账户）。"
+     u"清除方法：在本地安全策略（本地策略 > 用户权限分配）中更改用户权限。"},
     {u"AutoLogonCount is set: Windows lowers it at each start-up and switches auto-logon off "
      u"at 0. To clear it, run velmora-cli on NAME again (it deletes the count).",
      u"已设置 AutoLogonCount：Windows 每次启动将其减一，减到 0 时关闭自动登录。"
@@ -181,6 +124,22 @@ constexpr Phrase kBlockerHelp[kBlockerCount] = {
      u"逐个删除，再运行 velmora-cli on 用户名。"},
 };
 
+constexpr Phrase kWarningHelp[kWarningCount] = {
+    {u"Windows Hello sign-in is required for Microsoft accounts "
+     u"(DevicePasswordLessBuildVersion = 2 under PasswordLess\\Device), which can stop "
+     u"auto-logon of a Microsoft account. To clear it, switch off \"For improved security, "
+     u"only allow Windows Hello sign-in for Microsoft accounts\" in Settings > Accounts > "
+     u"Sign-in options, or set the value to 0.",
+     u"Microsoft 账户须用 Windows Hello 登录（PasswordLess\\Device 下 "
+     u"DevicePasswordLessBuildVersion = 2），可能阻止 Microsoft 账户自动登录。清除方法：在“设置 > "
+     u"账户 > 登录选项”中关闭“仅允许 Microsoft 账户使用 Windows Hello 登录”，或将该值设为 0。"},
+    {u"the account's password expires soon (see above), and auto-logon stops when it does. "
+     u"To clear it, change the password and run velmora-cli on NAME with the new one, or let "
+     u"it never expire (lusrmgr.msc: \"Password never expires\").",
+     u"该账户的密码即将过期（见上），过期后自动登录将停止。清除方法：更改密码并用新密码运行 "
+     u"velmora-cli on 用户名，或在 lusrmgr.msc 中设为“密码永不过期”。"},
+};
+
 void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
   if (!HasUserName(state)) {
     out->Append(kNoAccount.In(language));
@@ -195,10 +154,7 @@ void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
   out->Append(state.userName.view());
 }
 
-}  // namespace
-
-void WriteStatusReport(const AutoLogonState& state, Language language, Text* out,
-                       const autologon::LastStartUp* lastStartUp) {
+void AppendVerdict(const AutoLogonState& state, Language language, Text* out) {
   if (WillLogOn(state)) {
     out->Append(kOnWillLogOn.In(language));
     AppendAccount(state, language, out);
@@ -207,36 +163,90 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
     out->Append((state.autoAdminLogon ? kOnButBlocked : kOff).In(language));
   }
   out->Append(u'\n');
+}
+
+void AppendLine(const Phrase& label, std::u16string_view value, Language language, Text* out) {
+  out->Append(label.In(language));
+  out->Append(value);
+  out->Append(u'\n');
+}
+
+void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* out) {
+  const Phrase& stored = state.passwordStored == Known::Yes  ? kYes
+                         : state.passwordStored == Known::No ? kNo
+                                                             : kUnknownNeedsAdmin;
+  AppendLine(kStored, stored.In(language), language, out);
+  if (state.hasPasswordExpiresInDays) {
+    out->Append(kExpiresIn.In(language));
+    AppendSigned(state.passwordExpiresInDays, out);
+    out->Append(u'\n');
+  }
+  if (!state.verifyRequested) return;
+  if (!state.logonAttempted) {
+    out->Append(kNotChecked.In(language));
+    out->Append(u'\n');
+    return;
+  }
+  out->Append(kChecked.In(language));
+  if (state.verified == Known::Yes) {
+    out->Append(kAccepted.In(language));
+  } else {
+    out->Append((state.verified == Known::No ? kRefused : kUnsettled).In(language));
+    out->AppendNumber(state.logonAnswer);
+    out->Append(language == Language::Chinese ? u"）。" : u").");
+  }
+  out->Append(u'\n');
+}
+
+// Each name on a line of its own with what it means and how to clear it.
+template <typename Item, std::size_t N>
+void AppendList(const Phrase& heading, const Item (&items)[N], std::size_t count,
+                std::string_view (*name)(Item), const Phrase (&help)[N], Language language,
+                Text* out) {
+  if (count == 0) return;
+  out->Append(heading.In(language));
+  out->Append(u'\n');
+  for (std::size_t i = 0; i < count; ++i) {
+    out->AppendAscii("  ");
+    out->AppendAscii(name(items[i]));
+    out->AppendAscii(": ");
+    out->Append(help[static_cast<std::size_t>(items[i])].In(language));
+    out->Append(u'\n');
+  }
+}
+
+}  // namespace
+
+void WriteStatusReport(const AutoLogonState& state, Language language, Text* out,
+                       const autologon::LastStartUp* lastStartUp) {
+  AppendVerdict(state, language, out);
   out->Append(kAccount.In(language));
   AppendAccount(state, language, out);
   out->Append(u'\n');
-  out->Append(kForce.In(language));
-  out->Append((state.forceAutoLogon ? kYes : kNo).In(language));
-  out->Append(u'\n');
+  AppendLine(kForce, (state.forceAutoLogon ? kYes : kNo).In(language), language, out);
   if (state.hasAutoLogonCount) {
     out->Append(kCount.In(language));
     out->AppendNumber(state.autoLogonCount);
     out->Append(u'\n');
   }
-  if (lastStartUp != nullptr) WriteLastStartUpLine(*lastStartUp, language, out);
-  Blocker blockers[kBlockerCount];
-  const std::size_t count = BlockersOf(state, blockers);
-  if (count == 0) {
-    if (state.autoAdminLogon) {
-      out->Append(kNothingInTheWay.In(language));
-      out->Append(u'\n');
-    }
-    return;
-  }
-  out->Append(kInTheWay.In(language));
-  out->Append(u'\n');
-  for (std::size_t i = 0; i < count; ++i) {
-    out->AppendAscii("  ");
-    out->AppendAscii(BlockerName(blockers[i]));
-    out->AppendAscii(": ");
-    out->Append(kBlockerHelp[static_cast<std::size_t>(blockers[i])].In(language));
+  AppendPasswordFacts(state, language, out);
+  if (state.hasWinlogonChangedAt) {
+    out->Append(kChangedAt.In(language));
+    AppendUtcTime(state.winlogonChangedAt, out);
     out->Append(u'\n');
   }
+  if (lastStartUp != nullptr) WriteLastStartUpLine(*lastStartUp, language, out);
+
+  Blocker blockers[kBlockerCount];
+  const std::size_t blockerCount = BlockersOf(state, blockers);
+  Warning warnings[kWarningCount];
+  const std::size_t warningCount = WarningsOf(state, warnings);
+  if (blockerCount == 0 && state.autoAdminLogon) {
+    out->Append(kNothingInTheWay.In(language));
+    out->Append(u'\n');
+  }
+  AppendList(kInTheWay, blockers, blockerCount, BlockerName, kBlockerHelp, language, out);
+  AppendList(kMayBeInTheWay, warnings, warningCount, WarningName, kWarningHelp, language, out);
 }
 
 }  // namespace cli

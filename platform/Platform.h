@@ -155,4 +155,35 @@ Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capa
 // (GetTickCount64), as a FILETIME.
 std::uint64_t BootTime();
 
+// What "velmora-cli status" reads beyond the ANSI values: strings in UTF-16,
+// a key's own facts, the stored secret, the account's password age.
+
+constexpr Status kErrorAccountRestriction = 1327;
+constexpr std::uint32_t kPolicyGetPrivateInformation = 0x00000004;
+// USER_MODALS_INFO_0's "no limit", and USER_INFO_1's UF_DONT_EXPIRE_PASSWD.
+constexpr std::uint32_t kTimeqForever = 0xFFFFFFFFu;
+constexpr std::uint32_t kUfDontExpirePasswd = 0x10000;
+
+// RegQueryValueExW on a key opened with the view wanted: the value's type
+// and its data as UTF-16 units, exactly as stored (a REG_SZ keeps its NUL,
+// a REG_MULTI_SZ its inner ones; an odd last byte is dropped).
+Status QueryValueW(Key key, const char16_t* valueName, std::uint32_t* type,
+                   Buffer<char16_t>* data);
+// RegQueryInfoKeyW: the number of values right under the key, and its last
+// write time as a FILETIME (100 ns units since 1601-01-01 UTC).
+Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWriteTime);
+// LsaRetrievePrivateData, asked only whether the secret exists: its size in
+// bytes. The data is wiped and freed here and never handed on.
+Status LsaSecretSize(LsaHandle policy, std::u16string_view name, std::uint32_t* bytes);
+// LsaRetrievePrivateData for the one logon that checks the secret: the LSA's
+// copy is wiped and freed before this returns; the caller wipes its own.
+Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char16_t>* data);
+// NetUserGetInfo level 1 on this computer: seconds since the password was
+// set, and the account's UF_* flags. Gives a Win32 or NERR_* code. These
+// two load netapi32 from the system folder for the call; nothing imports it.
+Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags);
+// NetUserModalsGet level 0 on this computer: the longest a password lives,
+// in seconds, or kTimeqForever.
+Status MaxPasswordAge(std::uint32_t* seconds);
+
 }  // namespace platform

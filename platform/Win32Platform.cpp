@@ -476,4 +476,88 @@ std::uint64_t BootTime() {
   return sinceStart < time ? time - sinceStart : 0;
 }
 
+// ---------------------------------------------------------------------------
+// What "velmora-cli status" reads beyond the ANSI values.
+
+namespace {
+
+// The LSA's copy of a secret: wiped before it goes back.
+struct LsaSecretFree {
+  void operator()(PLSA_UNICODE_STRING secret) const {
+    if (secret->Buffer != nullptr) {
+      const USHORT size = secret->MaximumLength > secret->Length ? secret->MaximumLength
+                                                                 : secret->Length;
+      ::SecureZeroMemory(secret->Buffer, size);
+    }
+    ::LsaFreeMemory(secret);
+  }
+};
+using UniqueLsaSecret = Unique<PLSA_UNICODE_STRING, LsaSecretFree>;
+
+Status RetrieveSecret(LsaHandle policy, std::u16string_view name, UniqueLsaSecret* secret) {
+  if (!FitsLsaString(name)) return kErrorInvalidParameter;
+  LSA_UNICODE_STRING keyName = LsaString(name);
+  return FromNtStatus(::LsaRetrievePrivateData(ToLsa(policy), &keyName, secret->Put()));
+}
+
+}  // namespace
+
+Status QueryValueW(Key key, const char16_t* valueName, std::uint32_t* type,
+                   Buffer<char16_t>* data) {
+  data->Clear();
+  *type = 0;
+  const auto* name = reinterpret_cast<const wchar_t*>(valueName);
+  // The value may grow between the two calls; ask again until it fits.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD size = 0;
+    DWORD got = 0;
+    LONG rc = ::RegQueryValueExW(ToHkey(key), name, nullptr, &got, nullptr, &size);
+    if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+    // One unit more than the bytes need, so that an odd byte fits too.
+    if (!data->Resize(size / sizeof(WCHAR) + 1)) return kErrorOutOfMemory;
+    rc = ::RegQueryValueExW(ToHkey(key), name, nullptr, &got,
+                            reinterpret_cast<BYTE*>(data->data()), &size);
+    if (rc == ERROR_MORE_DATA) continue;
+    if (rc != ERROR_SUCCESS) {
+      data->Clear();
+      return static_cast<Status>(rc);
+    }
+    data->Truncate(size / sizeof(WCHAR));
+    *type = got;
+    return kErrorSuccess;
+  }
+  data->Clear();
+  return kErrorMoreData;
+}
+
+Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWriteTime) {
+  DWORD values = 0;
+  FILETIME written{};
+  const LONG rc = ::RegQueryInfoKeyW(ToHkey(key), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, &values, nullptr, nullptr, nullptr, &written);
+  *valueCount = rc == ERROR_SUCCESS ? values : 0;
+  *lastWriteTime = rc == ERROR_SUCCESS ? (std::uint64_t{written.dwHighDateTime} << 32 |
+                                          written.dwLowDateTime)
+                                       : 0;
+  return static_cast<Status>(rc);
+}
+
+Status LsaSecretSize(LsaHandle policy, std::u16string_view name, std::uint32_t* bytes) {
+  *bytes = 0;
+  UniqueLsaSecret secret;
+  const Status rc = RetrieveSecret(policy, name, &secret);
+  if (rc == kErrorSuccess && secret) *bytes = secret.Get()->Length;
+  return rc;
+}
+
+Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char16_t>* data) {
+  data->Clear();
+  UniqueLsaSecret secret;
+  const Status rc = RetrieveSecret(policy, name, &secret);
+  if (rc != kErrorSuccess || !secret || secret.Get()->Buffer == nullptr) return rc;
+  const std::u16string_view text(reinterpret_cast<const char16_t*>(secret.Get()->Buffer),
+                                 secret.Get()->Length / sizeof(WCHAR));
+  return data->Assign(text) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
 }  // namespace platform

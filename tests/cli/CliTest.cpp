@@ -25,6 +25,9 @@ namespace mem = platform::memory;
 using testing_support::kWinlogon;
 using testing_support::kWinlogon32;
 using testing_support::kPolicy;
+using testing_support::kEasPolicies;
+using testing_support::kPasswordProvider;
+using testing_support::kPasswordLess;
 using testing_support::Sz;
 using autologon::AutoLogonState;
 using autologon::AutoLogonStatus;
@@ -101,14 +104,24 @@ std::string ValueOf(const std::string& path, const std::string& name) {
   return value ? value->data : "<absent>";
 }
 
+// A write, or a logon attempt (which counts towards a lockout); asking
+// whether the secret exists is neither.
 bool AnyWrite() {
   for (const auto& call : mem::Calls()) {
     if (call.op == "RegSetValue" || call.op == "RegDeleteValue" || call.op == "RegCreateKey" ||
-        call.op.rfind("Lsa", 0) == 0 || call.op == "LogonUser") {
+        call.op == "LsaStoreSecret" || call.op == "LsaDeleteSecret" ||
+        (call.op == "LsaOpen" && (call.arg1 & platform::kPolicyCreateSecret) != 0) ||
+        call.op == "LogonUser") {
       return true;
     }
   }
   return false;
+}
+
+std::size_t CountOf(const std::string& op) {
+  std::size_t count = 0;
+  for (const auto& call : mem::Calls()) count += call.op == op ? 1 : 0;
+  return count;
 }
 
 class CliTest : public ::testing::Test {
@@ -292,6 +305,8 @@ TEST_F(CliTest, EachOutcomeHasItsExitCodeAndLine) {
        u"Note: the user name or password is incorrect, nothing was changed!"},
       {AutoLogonStatus::SwitchedOnButNotice, 0,
        u"Note: set, but the logon notice will stop automatic logon!"},
+      {AutoLogonStatus::SwitchedOnButPolicy, 0,
+       u"Note: set, but a system policy will stop automatic logon!"},
   };
   ASSERT_EQ(cases.size(), autologon::kAutoLogonStatusCount);
   for (const auto& c : cases) {
@@ -494,11 +509,16 @@ std::string JsonOf(const AutoLogonState& state) {
   return Narrow(out.view());
 }
 
+// The keys after "blockers" when nothing beyond the registry was asked.
+const std::string kUnknownTail =
+    ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
+    "\"verified\":null,\"warnings\":[]}\n";
+
 TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
   EXPECT_EQ(JsonOf(StateOf(false, nullptr, nullptr)),
             "{\"autoAdminLogon\":false,\"userName\":null,\"domainName\":null,"
             "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
-            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]}\n");
+            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]" + kUnknownTail);
 
   AutoLogonState state = StateOf(true, u"\u5f20\"\u4e09", u"");
   state.forceAutoLogon = true;
@@ -511,7 +531,7 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "{\"autoAdminLogon\":true,\"userName\":\"\\u5f20\\\"\\u4e09\",\"domainName\":\"\","
             "\"forceAutoLogon\":true,\"autoLogonCount\":4294967295,\"clearTextPassword\":true,"
             "\"legalNotice\":true,\"wow6432Node\":true,\"willLogOn\":false,\"blockers\":["
-            "\"legal-notice\",\"logon-count\",\"clear-text-password\",\"wow6432node\"]}\n");
+            "\"legal-notice\",\"logon-count\",\"clear-text-password\",\"wow6432node\"]" + kUnknownTail);
 
   AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
   zero.hasAutoLogonCount = true;
@@ -520,13 +540,13 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
             "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
             "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":["
-            "\"logon-count\"]}\n");
+            "\"logon-count\"]" + kUnknownTail);
 
   EXPECT_EQ(JsonOf(StateOf(true, u"", nullptr)),
             "{\"autoAdminLogon\":true,\"userName\":\"\",\"domainName\":null,"
             "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
             "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":["
-            "\"no-user-name\"]}\n");
+            "\"no-user-name\"]" + kUnknownTail);
 }
 
 // ---------------------------------------------------------------------------
@@ -685,6 +705,8 @@ TEST_F(CliTest, StateReaderFollowsTheRegistryAndWritesNothing) {
     SCOPED_TRACE(c.name);
     mem::Reset();
     c.setUp();
+    // A stored secret, so that only the registry decides here.
+    mem::SetSecret(u"DefaultPassword", u"hunter2");
     AutoLogonState state;
     autologon::ReadAutoLogonState(&state);
     EXPECT_EQ(state.autoAdminLogon, c.autoAdminLogon);
@@ -717,6 +739,7 @@ TEST_F(CliTest, StateReaderFollowsTheRegistryAndWritesNothing) {
     for (bool json : {false, true}) {
       mem::Reset();
       c.setUp();
+      mem::SetSecret(u"DefaultPassword", u"hunter2");
       FakeConsole console;
       std::vector<std::u16string> line = {u"status"};
       if (json) line.push_back(u"--json");
@@ -752,6 +775,454 @@ TEST_F(CliTest, StateReaderFindsNoSecondViewOn32BitWindows) {
   autologon::ReadAutoLogonState(&state);
   EXPECT_TRUE(state.autoAdminLogon);
   EXPECT_FALSE(state.wow6432Node);
+}
+
+// ---------------------------------------------------------------------------
+// The whole truth: the secret, policies, the account's password, the
+// Winlogon key's last write and status --verify, as one table of registry,
+// LSA and account states against what status --json and the report say.
+
+constexpr std::uint32_t kDay = 24 * 60 * 60;
+const std::u16string kStoredSecret = u"Stored-\u5bc6-7331";
+
+// Auto-logon on for kiosk on this computer, with a stored password.
+void OnForKiosk() {
+  Put(kWinlogon, "AutoAdminLogon", "1");
+  Put(kWinlogon, "DefaultUserName", "kiosk");
+  mem::SetSecret(u"DefaultPassword", kStoredSecret);
+}
+
+void SetDword(const std::string& path, const std::string& name, std::uint32_t value) {
+  mem::SetValue(mem::kHkeyLocalMachine, path, name, platform::kRegDword, Dword(value));
+}
+
+// kiosk is a local account whose password has daysLeft days (and an hour)
+// to live under the default 42-day maximum.
+void KioskExpiresIn(std::int64_t daysLeft) {
+  mem::SetLocalUser("kiosk", static_cast<std::uint32_t>(42 * std::int64_t{kDay} -
+                                                        daysLeft * kDay - 3600),
+                    0);
+}
+
+struct TruthCase {
+  const char* name;
+  void (*setUp)();
+  bool verify;
+  std::vector<std::string> blockers;
+  std::vector<std::string> warnings;
+  // Members the JSON object must hold, as "key":value.
+  std::vector<std::string> members;
+};
+
+const std::vector<TruthCase> kTruthCases = {
+    {"none: on, secret stored, nothing in the way", OnForKiosk, false, {}, {},
+     {"\"userName\":\"kiosk\"", "\"willLogOn\":true", "\"passwordStored\":true",
+      "\"passwordExpiresInDays\":null", "\"winlogonChangedAt\":\"2024-01-02T03:04:05Z\"",
+      "\"verified\":null"}},
+    {"an empty secret is a stored one",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", u"");
+     },
+     false, {}, {}, {"\"passwordStored\":true", "\"willLogOn\":true"}},
+    {"no-password: on, no secret, no clear-text value",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+     },
+     false, {"no-password"}, {}, {"\"passwordStored\":false", "\"willLogOn\":false"}},
+    {"no secret, but Winlogon falls back to a clear-text value",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kWinlogon, "DefaultPassword", "hunter2");
+     },
+     false, {"clear-text-password"}, {}, {"\"passwordStored\":false", "\"willLogOn\":true"}},
+    {"no secret while off blocks nothing", [] { Put(kWinlogon, "DefaultUserName", "kiosk"); },
+     false, {}, {}, {"\"passwordStored\":false", "\"autoAdminLogon\":false"}},
+    {"passwordStored unknown without the rights to open the policy",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::FailEvery("LsaOpen", platform::kErrorAccessDenied);
+     },
+     false, {}, {}, {"\"passwordStored\":null", "\"willLogOn\":true"}},
+    {"passwordStored unknown when LSA answers something else",
+     [] {
+       OnForKiosk();
+       mem::FailEvery("LsaSecretSize", platform::kErrorAccessDenied);
+     },
+     false, {}, {}, {"\"passwordStored\":null"}},
+    {"eas-policy alone",
+     [] {
+       OnForKiosk();
+       SetDword(kEasPolicies, "MinDevicePasswordLength", 4);
+     },
+     false, {"eas-policy"}, {}, {"\"willLogOn\":false", "\"legalNotice\":false"}},
+    {"an EAS key with only a sub-key blocks nothing",
+     [] {
+       OnForKiosk();
+       SetDword(kEasPolicies + "\\Other", "Value", 1);
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"password-sign-in-disabled by Disabled = 1",
+     [] {
+       OnForKiosk();
+       SetDword(kPasswordProvider, "Disabled", 1);
+     },
+     false, {"password-sign-in-disabled"}, {}, {"\"willLogOn\":false"}},
+    {"password-sign-in-disabled by the exclude policy, any case, among others",
+     [] {
+       OnForKiosk();
+       Put(kPolicy, "ExcludedCredentialProviders",
+           "{8FD7E19C-3BF7-489B-A72C-846AB3678C96} , {60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}");
+     },
+     false, {"password-sign-in-disabled"}, {}, {"\"willLogOn\":false"}},
+    {"the exclude policy as REG_MULTI_SZ",
+     [] {
+       OnForKiosk();
+       mem::SetValue(mem::kHkeyLocalMachine, kPolicy, "ExcludedCredentialProviders",
+                     platform::kRegMultiSz,
+                     std::string("{cb82ea12-9f71-446d-89e1-8d0924e1256e}\0"
+                                 "{60b78e88-ead8-445c-9cfd-0b87f74ea6cd}\0\0",
+                                 80));
+     },
+     false, {"password-sign-in-disabled"}, {}, {}},
+    {"Disabled = 0, another provider excluded, or a CLSID one digit off block nothing",
+     [] {
+       OnForKiosk();
+       SetDword(kPasswordProvider, "Disabled", 0);
+       Put(kPolicy, "ExcludedCredentialProviders", "{60b78e88-ead8-445c-9cfd-0b87f74ea6ce}");
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"passwordless-sign-in alone warns",
+     [] {
+       OnForKiosk();
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+     },
+     false, {}, {"passwordless-sign-in"}, {"\"willLogOn\":true"}},
+    {"DevicePasswordLessBuildVersion 0 does not warn",
+     [] {
+       OnForKiosk();
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 0);
+     },
+     false, {}, {}, {}},
+    {"password expires in 3 days",
+     [] {
+       OnForKiosk();
+       KioskExpiresIn(3);
+     },
+     false, {}, {"password-expires-soon"}, {"\"passwordExpiresInDays\":3", "\"willLogOn\":true"}},
+    {"password expires in 30 days", [] { OnForKiosk(); KioskExpiresIn(30); }, false, {}, {},
+     {"\"passwordExpiresInDays\":30"}},
+    {"password expires in 14 days still warns", [] { OnForKiosk(); KioskExpiresIn(14); }, false,
+     {}, {"password-expires-soon"}, {"\"passwordExpiresInDays\":14"}},
+    {"password expired 2 days ago",
+     [] {
+       OnForKiosk();
+       KioskExpiresIn(-2);
+     },
+     false, {}, {"password-expires-soon"}, {"\"passwordExpiresInDays\":-2"}},
+    {"password never expires (UF_DONT_EXPIRE_PASSWD)",
+     [] {
+       OnForKiosk();
+       mem::SetLocalUser("kiosk", 400 * kDay, platform::kUfDontExpirePasswd);
+     },
+     false, {}, {}, {"\"passwordExpiresInDays\":null"}},
+    {"no maximum password age on this computer",
+     [] {
+       OnForKiosk();
+       KioskExpiresIn(3);
+       mem::SetMaxPasswordAge(platform::kTimeqForever);
+     },
+     false, {}, {}, {"\"passwordExpiresInDays\":null"}},
+    {"this computer's name as the domain is a local account",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultDomainName", "testpc");
+       KioskExpiresIn(3);
+     },
+     false, {}, {"password-expires-soon"}, {"\"passwordExpiresInDays\":3"}},
+    {"a domain account is not asked about",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultDomainName", "CORP");
+       KioskExpiresIn(3);
+     },
+     false, {}, {}, {"\"passwordExpiresInDays\":null", "\"domainName\":\"CORP\""}},
+    {"name@domain is not a local account",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultUserName", "kiosk@corp.example");
+       mem::SetLocalUser("kiosk@corp.example", 41 * kDay, 0);
+     },
+     false, {}, {}, {"\"passwordExpiresInDays\":null"}},
+    {"Chinese names under code page 1252 read exactly",
+     [] {
+       OnForKiosk();
+       mem::SetAnsiCodePage(1252);
+       Put(kWinlogon, "DefaultUserName", Utf8ToCp936("张三"));
+       Put(kWinlogon, "DefaultDomainName", Utf8ToCp936("研发部"));
+     },
+     false, {}, {},
+     {"\"userName\":\"\\u5f20\\u4e09\"", "\"domainName\":\"\\u7814\\u53d1\\u90e8\""}},
+    {"several together, in order",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       Put(kPolicy, "LegalNoticeCaption", "Notice");
+       SetDword(kEasPolicies, "AllowSimpleDevicePassword", 0);
+       SetDword(kPasswordProvider, "Disabled", 1);
+       SetDword(kWinlogon, "AutoLogonCount", 2);
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+       KioskExpiresIn(1);
+     },
+     false,
+     {"legal-notice", "eas-policy", "password-sign-in-disabled", "no-password", "logon-count"},
+     {"passwordless-sign-in", "password-expires-soon"},
+     {"\"willLogOn\":false", "\"passwordStored\":false", "\"passwordExpiresInDays\":1"}},
+
+    // status --verify, one logon with the stored account and secret.
+    {"verify: the stored password still works",
+     [] {
+       OnForKiosk();
+       mem::AddAccount("TESTPC", "kiosk", kStoredSecret);
+     },
+     true, {}, {}, {"\"verified\":true", "\"willLogOn\":true"}},
+    {"verify: the password was changed since it was stored",
+     [] {
+       OnForKiosk();
+       mem::AddAccount("TESTPC", "kiosk", u"changed");
+     },
+     true, {"password-rejected"}, {}, {"\"verified\":false", "\"willLogOn\":false"}},
+    {"verify in the stored domain",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultDomainName", "CORP");
+       mem::AddAccount("CORP", "kiosk", kStoredSecret);
+     },
+     true, {}, {}, {"\"verified\":true"}},
+    {"verify: 1331 account disabled",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1331); }, true, {"account-disabled"}, {},
+     {"\"verified\":false"}},
+    {"verify: 1909 account locked",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1909); }, true, {"account-locked"}, {},
+     {"\"verified\":false"}},
+    {"verify: 1330 password expired",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1330); }, true, {"password-expired"}, {},
+     {"\"verified\":false"}},
+    {"verify: 1907 password must change",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1907); }, true, {"password-expired"}, {},
+     {"\"verified\":false"}},
+    {"verify: 1793 account expired",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1793); }, true, {"account-expired"}, {},
+     {"\"verified\":false"}},
+    {"verify: 1385 logon type not granted",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1385); }, true, {"logon-not-granted"}, {},
+     {"\"verified\":false"}},
+    {"verify: 1327 with a blank password settles nothing",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", u"");
+       mem::SetLogonAnswer(platform::kErrorAccountRestriction);
+     },
+     true, {}, {}, {"\"verified\":null", "\"willLogOn\":true"}},
+    {"verify: no logon server settles nothing",
+     [] { OnForKiosk(); mem::SetLogonAnswer(1311); }, true, {}, {}, {"\"verified\":null"}},
+    {"verify without a stored secret attempts no logon",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+     },
+     true, {"no-password"}, {}, {"\"verified\":null"}},
+    {"verify without the rights to read the secret attempts no logon",
+     [] {
+       OnForKiosk();
+       mem::FailEvery("LsaOpen", platform::kErrorAccessDenied);
+     },
+     true, {}, {}, {"\"verified\":null", "\"passwordStored\":null"}},
+    {"verify with no user name attempts no logon",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       mem::SetSecret(u"DefaultPassword", kStoredSecret);
+     },
+     true, {"no-user-name"}, {}, {"\"verified\":null"}},
+};
+
+std::string ArrayOf(const char* key, const std::vector<std::string>& names) {
+  std::string json = std::string("\"") + key + "\":[";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    json += (i > 0 ? ",\"" : "\"") + names[i] + "\"";
+  }
+  return json + "]";
+}
+
+TEST_F(CliTest, StatusTellsTheWholeTruth) {
+  for (const auto& c : kTruthCases) {
+    SCOPED_TRACE(c.name);
+    for (Language language : {Language::English, Language::Chinese}) {
+      for (bool json : {true, false}) {
+        mem::Reset();
+        c.setUp();
+        FakeConsole console;
+        std::vector<std::u16string> line = {u"status"};
+        if (json) line.push_back(u"--json");
+        if (c.verify) line.push_back(u"--verify");
+        RunLine(line, &console, language);
+        EXPECT_TRUE(console.err.empty()) << Narrow(console.err);
+        const std::string out = Narrow(console.out);
+        // The secret never shows, in any form.
+        EXPECT_FALSE(Contains(console.out, kStoredSecret)) << out;
+        EXPECT_EQ(out.find("7331"), std::string::npos) << out;
+        // One logon attempt with --verify at most, none without; nothing
+        // written; every handle closed (TearDown).
+        EXPECT_LE(CountOf("LogonUser"), c.verify ? 1u : 0u);
+        EXPECT_EQ(CountOf("RegSetValue") + CountOf("RegDeleteValue") + CountOf("LsaStoreSecret") +
+                      CountOf("LsaDeleteSecret"),
+                  0u);
+        EXPECT_EQ(mem::OpenKeyCount(), 0u);
+        EXPECT_EQ(mem::OpenLsaCount(), 0u);
+        EXPECT_EQ(mem::OpenTokenCount(), 0u);
+        if (json) {
+          EXPECT_NE(out.find(ArrayOf("blockers", c.blockers)), std::string::npos) << out;
+          EXPECT_NE(out.find(ArrayOf("warnings", c.warnings)), std::string::npos) << out;
+          for (const auto& member : c.members) {
+            EXPECT_NE(out.find(member), std::string::npos) << member << "\n" << out;
+          }
+          continue;
+        }
+        // The report lists blockers, then warnings, each on its line with
+        // how to clear it.
+        std::size_t last = 0;
+        for (const auto* names : {&c.blockers, &c.warnings}) {
+          for (const auto& name : *names) {
+            const std::u16string heading = u"\n  " + Utf8ToUtf16(name) + u": ";
+            const std::size_t at = console.out.find(heading);
+            ASSERT_NE(at, std::u16string::npos) << name << "\n" << out;
+            EXPECT_GT(at, last) << name << " out of order";
+            last = at;
+            const std::u16string text =
+                console.out.substr(at + 1, console.out.find(u'\n', at + 1) - at - 1);
+            EXPECT_TRUE(
+                Contains(text, language == Language::English ? u"To clear" : u"\u6e05\u9664"))
+                << Narrow(text);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, VerifyLogsOnOnceWithTheStoredAccountAndSecret) {
+  OnForKiosk();
+  Put(kWinlogon, "DefaultDomainName", "CORP");
+  mem::AddAccount("CORP", "kiosk", kStoredSecret);
+  AutoLogonState state;
+  autologon::ReadAutoLogonState(&state);
+  EXPECT_EQ(CountOf("LogonUser"), 0u) << "reading the state tried a logon";
+  autologon::VerifyStoredPassword(&state);
+  ASSERT_EQ(CountOf("LogonUser"), 1u);
+  for (const auto& call : mem::Calls()) {
+    if (call.op == "LogonUser") {
+      EXPECT_EQ(call.name, "CORP\\kiosk");
+    }
+    // The secret is opened for reading only.
+    if (call.op == "LsaOpen") {
+      EXPECT_EQ(call.arg1, platform::kPolicyGetPrivateInformation);
+    }
+  }
+  EXPECT_EQ(state.verified, autologon::Known::Yes);
+  EXPECT_EQ(mem::OpenTokenCount(), 0u);
+
+  // A plain name with no domain is checked on this computer; name@domain in
+  // its own domain.
+  for (const auto& [user, account] : std::vector<std::pair<std::string, std::string>>{
+           {"kiosk", ".\\kiosk"}, {"kiosk@corp.example", "kiosk@corp.example"}}) {
+    mem::Reset();
+    OnForKiosk();
+    Put(kWinlogon, "DefaultUserName", user);
+    autologon::ReadAutoLogonState(&state);
+    autologon::VerifyStoredPassword(&state);
+    for (const auto& call : mem::Calls()) {
+      if (call.op == "LogonUser") {
+        EXPECT_EQ(call.name, account);
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, WinlogonChangedAtIsTheKeysLastWrite) {
+  constexpr std::uint64_t kFirst = 125963423990000000ull;   // 2000-02-29T23:59:59Z
+  constexpr std::uint64_t kSecond = 157520592000000000ull;  // 2100-03-01T12:00:00Z
+  mem::SetClock(kFirst);
+  Put(kWinlogon, "AutoAdminLogon", "0");
+  AutoLogonState state;
+  autologon::ReadAutoLogonState(&state);
+  ASSERT_TRUE(state.hasWinlogonChangedAt);
+  EXPECT_EQ(state.winlogonChangedAt, kFirst);
+  // A write through the platform moves it; a read does not.
+  mem::SetClock(kSecond);
+  autologon::ReadAutoLogonState(&state);
+  EXPECT_EQ(state.winlogonChangedAt, kFirst);
+  autologon::CancelAutoLogon();
+  autologon::ReadAutoLogonState(&state);
+  EXPECT_EQ(state.winlogonChangedAt, kSecond);
+  FakeConsole console;
+  RunLine({u"status", u"--json"}, &console);
+  EXPECT_TRUE(Contains(console.out, u"\"winlogonChangedAt\":\"2100-03-01T12:00:00Z\""));
+  // No key, no time.
+  mem::Reset();
+  autologon::ReadAutoLogonState(&state);
+  EXPECT_FALSE(state.hasWinlogonChangedAt);
+}
+
+TEST_F(CliTest, FileTimesPrintAsIso8601Utc) {
+  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+      {0, "1601-01-01T00:00:00Z"},
+      {9999999, "1601-01-01T00:00:00Z"},
+      {116444736000000000ull, "1970-01-01T00:00:00Z"},
+      {125963423990000000ull, "2000-02-29T23:59:59Z"},
+      {133486382450000000ull, "2024-01-02T03:04:05Z"},
+      {157520592000000000ull, "2100-03-01T12:00:00Z"},
+      {2650467743990000000ull, "9999-12-31T23:59:59Z"},
+  };
+  for (const auto& [fileTime, iso] : cases) {
+    cli::Text out;
+    cli::AppendUtcTime(fileTime, &out);
+    EXPECT_EQ(Narrow(out.view()), iso) << fileTime;
+  }
+}
+
+TEST_F(CliTest, ReportTellsThePasswordFactsInBothLanguages) {
+  OnForKiosk();
+  KioskExpiresIn(3);
+  mem::AddAccount("TESTPC", "kiosk", u"changed");
+  const std::vector<std::pair<Language, std::vector<std::u16string>>> cases = {
+      {Language::English,
+       {u"\nPassword stored in LSA: yes\n", u"\nDays until the password expires: 3\n",
+        u"\nStored password checked with one logon: refused (error 1326).\n",
+        u"\nWinlogon key last changed: 2024-01-02T03:04:05Z\n", u"\nWhat stands in the way:\n",
+        u"\nWhat may stand in the way:\n"}},
+      {Language::Chinese,
+       {u"\nLSA \u4e2d\u5df2\u5b58\u50a8\u5bc6\u7801\uff1a\u662f\n",
+        u"\n\u8ddd\u5bc6\u7801\u8fc7\u671f\u7684\u5929\u6570\uff1a3\n",
+        u"\u88ab\u62d2\u7edd\uff08\u9519\u8bef 1326\uff09\u3002\n"}},
+  };
+  for (const auto& [language, lines] : cases) {
+    FakeConsole console;
+    RunLine({u"status", u"--verify"}, &console, language);
+    for (const auto& expected : lines) {
+      EXPECT_TRUE(Contains(console.out, expected)) << Narrow(expected) << "\n"
+                                                    << Narrow(console.out);
+    }
+  }
+  // Unknown without rights, and --verify that could not try says so.
+  mem::FailEvery("LsaOpen", platform::kErrorAccessDenied);
+  FakeConsole console;
+  RunLine({u"status", u"--verify"}, &console);
+  EXPECT_TRUE(Contains(console.out,
+                       u"\nPassword stored in LSA: unknown (needs administrator rights)\n"));
+  EXPECT_TRUE(Contains(console.out, u"\nThe stored password could not be checked"));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,11 @@ prefix's registry set up and read back with Wine's own reg.exe, and
 
 Under Wine LsaStorePrivateData is a stub that fails, so "on" stops there with
 exit 1 and auto-logon left off; LogonUserW always succeeds, so the refusal
-(exit 4) is tested natively only.
+(exit 4) is tested natively only. LsaRetrievePrivateData answers "no such
+secret" for every name, so status says "passwordStored": false and, with
+auto-logon on and no clear-text value, the blocker "no-password"; status
+--verify then has no secret to try and makes no logon. NetUserModalsGet
+level 0 is not implemented, so "passwordExpiresInDays" is null.
 """
 import json
 import os
@@ -187,6 +191,7 @@ def help_and_usage(w):
         [], ["enable"], ["on"], ["on", ""], ["on", "kiosk", "extra"],
         ["on", "kiosk", "--password", "x"], ["on", "kiosk", "-p", "x"], ["on", "kiosk", "--pw=x"],
         ["off", "now"], ["status", "--xml"], ["status", "--json", "x"], ["--help", "on"],
+        ["on", "kiosk", "--verify"], ["off", "--verify"],
     ]
     for args in usage_lines:
         rc, out, err = w.cli(args, stdin=pipe())
@@ -275,48 +280,54 @@ BASE = {"autoAdminLogon": False, "userName": None, "domainName": None, "forceAut
 
 STATES = [
     ("nothing set", {}, {}, {}, {}, 1),
-    ("on", {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {}, {},
-     {"autoAdminLogon": True, "userName": "kiosk", "willLogOn": True}, 0),
-    ("on in a domain, after log-off, with a count",
+    ("on, and Wine's LSA finds no secret: no-password",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "blockers": ["no-password"],
+      "willLogOn": False}, 0),
+    ("on in a domain, after log-off, with a count (no secret under Wine)",
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultDomainName": "LAB",
       "ForceAutoLogon": "1", "AutoLogonCount": 3}, {}, {},
      {"autoAdminLogon": True, "userName": "kiosk", "domainName": "LAB", "forceAutoLogon": True,
-      "autoLogonCount": 3, "blockers": ["logon-count"], "willLogOn": True}, 0),
+      "autoLogonCount": 3, "blockers": ["no-password", "logon-count"], "willLogOn": False}, 0),
     ("off with a name",
      {"AutoAdminLogon": "0", "DefaultUserName": "kiosk"}, {}, {},
      {"userName": "kiosk", "willLogOn": False}, 1),
-    ("on without a name", {"AutoAdminLogon": "1"}, {}, {},
-     {"autoAdminLogon": True, "blockers": ["no-user-name"], "willLogOn": False}, 0),
-    ("logon notice under Winlogon",
+    ("on without a name (no secret under Wine)", {"AutoAdminLogon": "1"}, {}, {},
+     {"autoAdminLogon": True, "blockers": ["no-user-name", "no-password"], "willLogOn": False}, 0),
+    ("logon notice under Winlogon (no secret under Wine)",
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "LegalNoticeCaption": "Notice"}, {}, {},
      {"autoAdminLogon": True, "userName": "kiosk", "legalNotice": True,
-      "blockers": ["legal-notice"], "willLogOn": False}, 0),
-    ("logon notice from the policy",
-     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {},
+      "blockers": ["legal-notice", "no-password"], "willLogOn": False}, 0),
+    ("logon notice from the policy, beside a clear-text password",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}, {},
      {"LegalNoticeText": "Authorised use only"},
-     {"autoAdminLogon": True, "userName": "kiosk", "legalNotice": True,
-      "blockers": ["legal-notice"], "willLogOn": False}, 0),
-    ("empty notices",
-     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "LegalNoticeCaption": ""}, {},
+     {"autoAdminLogon": True, "userName": "kiosk", "legalNotice": True, "clearTextPassword": True,
+      "blockers": ["legal-notice", "clear-text-password"], "willLogOn": False}, 0),
+    ("empty notices, beside a clear-text password",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "LegalNoticeCaption": "",
+      "DefaultPassword": PASSWORD}, {},
      {"LegalNoticeText": ""},
-     {"autoAdminLogon": True, "userName": "kiosk", "willLogOn": True}, 0),
-    ("clear-text password",
+     {"autoAdminLogon": True, "userName": "kiosk", "clearTextPassword": True,
+      "blockers": ["clear-text-password"], "willLogOn": True}, 0),
+    ("clear-text password: Winlogon falls back to it when there is no secret",
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}, {}, {},
      {"autoAdminLogon": True, "userName": "kiosk", "clearTextPassword": True,
       "blockers": ["clear-text-password"], "willLogOn": True}, 0),
     ("a name with quotes, backslash and non-ASCII",
-     {"AutoAdminLogon": "1", "DefaultUserName": "k\"i\\\u00e9"}, {}, {},
-     {"autoAdminLogon": True, "userName": "k\"i\\\u00e9", "willLogOn": True}, 0),
+     {"AutoAdminLogon": "1", "DefaultUserName": "k\"i\\\u00e9", "DefaultPassword": PASSWORD},
+     {}, {},
+     {"autoAdminLogon": True, "userName": "k\"i\\\u00e9", "clearTextPassword": True,
+      "blockers": ["clear-text-password"], "willLogOn": True}, 0),
 ]
 
 VIEW_STATES = [
     ("values only in the 32-bit view", {},
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}, {},
      {"wow6432Node": True, "blockers": ["wow6432node"], "willLogOn": False}, 1),
-    ("on, with a count only in the 32-bit view",
+    ("on, with a count only in the 32-bit view (no secret under Wine)",
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}, {"AutoLogonCount": 2}, {},
      {"autoAdminLogon": True, "userName": "kiosk", "wow6432Node": True,
-      "blockers": ["wow6432node"], "willLogOn": True}, 0),
+      "blockers": ["no-password", "wow6432node"], "willLogOn": False}, 0),
     ("everything at once",
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD,
       "AutoLogonCount": 0},
@@ -343,7 +354,8 @@ def check_states(w, states, check_no_writes):
         except ValueError:
             check(False, "%s: not one JSON object: %r" % (name, out))
             continue
-        want = dict(BASE, legalNotice=False, wow6432Node=False, willLogOn=False)
+        want = dict(BASE, legalNotice=False, wow6432Node=False, willLogOn=False,
+                    passwordStored=False, passwordExpiresInDays=None, verified=None, warnings=[])
         want.update(expected)
         for key, value in want.items():
             check(got.get(key, "<missing>") == value,
@@ -376,6 +388,137 @@ def status_32bit_view(w):
     # Every value in both views and the policy key read back afterwards too:
     # status writes nothing.
     check_states(w, VIEW_STATES, check_no_writes=True)
+
+
+# Policies set as an administrator would, with reg add, each alone.
+EAS = r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\EAS\Policies"
+PROVIDERS = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Authentication"
+             r"\Credential Providers")
+PASSWORD_PROVIDER = PROVIDERS + r"\{60b78e88-ead8-445c-9cfd-0b87f74ea6cd}"
+PASSWORDLESS = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\PasswordLess\Device"
+
+POLICY_CASES = [
+    ("an EAS password rule", [EAS, "/v", "MinDevicePasswordLength", "/t", "REG_DWORD", "/d", "4"],
+     "eas-policy", None),
+    ("the password provider Disabled = 1",
+     [PASSWORD_PROVIDER, "/v", "Disabled", "/t", "REG_DWORD", "/d", "1"],
+     "password-sign-in-disabled", None),
+    ("the password provider in the exclude policy",
+     [POLICY, "/v", "ExcludedCredentialProviders", "/t", "REG_SZ", "/d",
+      "{8FD7E19C-3BF7-489B-A72C-846AB3678C96},{60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}"],
+     "password-sign-in-disabled", None),
+    ("Windows Hello required for Microsoft accounts",
+     [PASSWORDLESS, "/v", "DevicePasswordLessBuildVersion", "/t", "REG_DWORD", "/d", "2"],
+     None, "passwordless-sign-in"),
+]
+
+
+def clear_policies(w):
+    for key in (EAS, PASSWORD_PROVIDER, PASSWORDLESS):
+        w.wine(["reg", "delete", key, "/f", "/reg:64"])
+    w.wine(["reg", "delete", POLICY, "/v", "ExcludedCredentialProviders", "/f", "/reg:64"])
+
+
+def status_policies(w):
+    # A clear-text password, since Wine's LSA finds no secret: the policy is
+    # then the only thing in the way.
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}
+    for name, reg_add, blocker, warning in POLICY_CASES:
+        clear_policies(w)
+        w.reset(on)
+        rc, out, err = w.wine(["reg", "add"] + reg_add + ["/f", "/reg:64"])
+        check(rc == 0, "%s: reg add failed: %r" % (name, err))
+        for env in (ENGLISH, CHINESE):
+            rc, out, err = w.cli(["status", "--json"], env=env)
+            check(rc == 0, "%s: status --json exits 0, got %d" % (name, rc))
+            got = json.loads(out.decode("ascii", "replace"))
+            want_blockers = ["clear-text-password"] if blocker is None else [
+                blocker, "clear-text-password"]
+            check(got["blockers"] == want_blockers,
+                  "%s: blockers %r, want %r" % (name, got["blockers"], want_blockers))
+            check(got["warnings"] == ([warning] if warning else []),
+                  "%s: warnings %r" % (name, got["warnings"]))
+            check(got["willLogOn"] == (blocker is None), "%s: willLogOn %r" % (name, got["willLogOn"]))
+            rc, out, err = w.cli(["status"], env=env)
+            report = text_of(out, name)
+            clear = "To clear" if env is ENGLISH else "\u6e05\u9664"
+            for item in (blocker, warning):
+                if item is None:
+                    continue
+                lines = [line for line in report.splitlines() if line.startswith("  %s: " % item)]
+                check(len(lines) == 1 and clear in lines[0],
+                      "%s (%s): one line on how to clear %s in %r" % (name, env["LANG"], item,
+                                                                      report))
+            if warning:
+                check(report.index("What may stand in the way:" if env is ENGLISH else
+                                   "\u53ef\u80fd\u7684\u59a8\u788d\u56e0\u7d20") >
+                      report.index("  clear-text-password: "),
+                      "%s: warnings come after blockers" % name)
+    clear_policies(w)
+    w.reset()
+
+
+def status_names_exact_in_every_locale(w):
+    # Set with reg add (UTF-16 inside the registry), read back under a code
+    # page that lacks them (C.UTF-8: 1252) and one that has them (936).
+    w.reset({"AutoAdminLogon": "1", "DefaultPassword": PASSWORD})
+    for name, value in (("DefaultUserName", "\u5f20\u4e09"), ("DefaultDomainName", "\u7814\u53d1\u90e8")):
+        rc, out, err = w.wine(["reg", "add", WINLOGON, "/v", name, "/t", "REG_SZ", "/d", value,
+                               "/f", "/reg:64"])
+        check(rc == 0, "reg add %s failed: %r" % (name, err))
+    for env in (ENGLISH, CHINESE):
+        rc, out, err = w.cli(["status", "--json"], env=env)
+        got = json.loads(out.decode("ascii", "replace"))
+        check(got["userName"] == "\u5f20\u4e09" and got["domainName"] == "\u7814\u53d1\u90e8",
+              "%s: names exact, got %r %r" % (env["LANG"], got["userName"], got["domainName"]))
+        rc, out, err = w.cli(["status"], env=env)
+        check("\u7814\u53d1\u90e8\\\u5f20\u4e09" in text_of(out, env["LANG"]),
+              "%s: the report names the account exactly: %r" % (env["LANG"], out[:300]))
+    w.reset()
+
+
+def status_winlogon_changed_at_moves(w):
+    w.reset({"AutoAdminLogon": "0"})
+    rc, out, _ = w.cli(["status", "--json"])
+    first = json.loads(out.decode("ascii"))["winlogonChangedAt"]
+    check(isinstance(first, str) and len(first) == 20 and first.endswith("Z") and first[10] == "T",
+          "winlogonChangedAt is ISO 8601 UTC, got %r" % first)
+    time.sleep(2.2)
+    rc, out, _ = w.cli(["status", "--json"])
+    check(json.loads(out.decode("ascii"))["winlogonChangedAt"] == first,
+          "status itself does not move winlogonChangedAt")
+    w.wine(["reg", "add", WINLOGON, "/v", "DefaultUserName", "/d", "kiosk", "/f", "/reg:64"])
+    rc, out, _ = w.cli(["status", "--json"])
+    second = json.loads(out.decode("ascii"))["winlogonChangedAt"]
+    check(isinstance(second, str) and second > first,
+          "winlogonChangedAt moves when the key is written: %r then %r" % (first, second))
+    rc, out, _ = w.cli(["status"])
+    check(("Winlogon key last changed: " + second) in text_of(out, "report"),
+          "the report gives the same time")
+    w.reset()
+
+
+def status_verify_finds_no_secret_under_wine(w):
+    # Wine's LsaRetrievePrivateData is a stub that finds no secret, so there
+    # is nothing to log on with: verified stays null and no logon is tried
+    # (its LogonUserW would accept anything). NetUserModalsGet level 0 is not
+    # implemented either: no expiry for the prefix's own user.
+    user = os.environ.get("USER") or "root"
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": user})
+    for env in (ENGLISH, CHINESE):
+        rc, out, err = w.cli(["status", "--json", "--verify"], env=env)
+        check(rc == 0, "status --json --verify exits 0, got %d" % rc)
+        got = json.loads(out.decode("ascii", "replace"))
+        check(got["passwordStored"] is False and got["verified"] is None,
+              "verify under Wine: %r" % got)
+        check(got["blockers"] == ["no-password"] and got["passwordExpiresInDays"] is None,
+              "verify under Wine: %r" % got)
+    rc, out, err = w.cli(["status", "--verify"])
+    check("The stored password could not be checked" in text_of(out, "verify report"),
+          "the report says the password could not be checked: %r" % out)
+    rc, out, err = w.cli(["--help"])
+    check("ONE logon attempt" in text_of(out, "help"), "the help says --verify logs on once")
+    w.reset()
 
 
 def languages(w):
@@ -413,6 +556,7 @@ def password_never_shown(w):
     runs = [
         ["on", "kiosk"], ["on", ".\\kiosk", "--after-logoff"], ["on", "kiosk@corp.example"],
         ["on", "\ud55c\uae00"], ["on", "CORP\\"], ["off"], ["status"], ["status", "--json"],
+        ["status", "--verify"],
         ["--help"], ["on"], ["on", "kiosk", "x"],
     ]
     for env in (ENGLISH, CHINESE):
@@ -648,7 +792,10 @@ SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, sta
                                      status_32bit_view, languages, password_never_shown,
                                      console_prompt, stdin_refusals, failed_on_says_why,
                                      ctrl_c_restores_echo,
-                                     last_start_up_null_as_wine8_evtquery_is_a_stub)}
+                                     last_start_up_null_as_wine8_evtquery_is_a_stub,
+                                     status_policies, status_names_exact_in_every_locale,
+                                     status_winlogon_changed_at_moves,
+                                     status_verify_finds_no_secret_under_wine)}
 
 
 def main():

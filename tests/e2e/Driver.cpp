@@ -36,6 +36,7 @@ const wchar_t kTextNeedsAdmin[] = L"提示：需要管理员权限，请以管�
 const wchar_t kTextSwitchOnFailed[] = L"提示：系统设置为自动登录执行失败！";
 const wchar_t kTextUnsavable[] = L"提示：用户名含有无法保存的字符！";
 const wchar_t kCaption[] = L"Velmora  - velmora.example";
+const wchar_t kTextSwitchedOnButPolicy[] = L"提示：已设置，但系统策略会阻止自动登录！";
 
 // Generous guards against a hung program; no check depends on how long
 // anything took.
@@ -983,6 +984,35 @@ void ScenarioApplyRollsBack(const Options& o) {
   ExpectWindowOpen(app);
 }
 
+// An Exchange ActiveSync password rule stops auto-logon: after a switch-on
+// that succeeded, the window says so. Under Wine the LSA store is a stub, so
+// switching on fails first: the failure text, never the policy warning, and
+// the policy value untouched. (The warning itself is tested through the
+// in-memory platform.)
+void ScenarioApplyWithEasPolicy(const Options& o) {
+  const char* easKey = "SYSTEM\\CurrentControlSet\\Control\\EAS\\Policies";
+  wine_test::SetString(HKEY_LOCAL_MACHINE, easKey, "MinDevicePasswordLength", "4",
+                       KEY_WOW64_64KEY);
+  const wchar_t* switchedOn = ExpectedSwitchOnText();
+  const wchar_t* expected = switchedOn == kTextSwitchedOn ? kTextSwitchedOnButPolicy : switchedOn;
+  Velmora app;
+  if (app.Start(o.exe, o.userName) && app.Foreground()) {
+    app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+    app.Click(ui::kIdEdit2);
+    app.WaitForFocus(ui::kIdEdit2);
+    TypeText(L"pw");
+    Chord(VK_MENU, 'R');
+    app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R with an EAS rule");
+    ExpectSz("AutoAdminLogon", SwitchValue(switchedOn));
+    g_report.Check(wine_test::Query(HKEY_LOCAL_MACHINE, easKey, "MinDevicePasswordLength",
+                                    KEY_WOW64_64KEY)
+                       .has_value(),
+                   "the policy value is left as it was");
+    ExpectWindowOpen(app);
+  }
+  wine_test::DeleteTree(HKEY_LOCAL_MACHINE, easKey, KEY_WOW64_64KEY);
+}
+
 // "DOMAIN\name" and ".\name" typed into the name field are written as the
 // domain and the name Winlogon pairs.
 void ScenarioDomainForms(const Options& o) {
@@ -1302,6 +1332,7 @@ int main() {
       {L"cancel_alt_c", [&] { ScenarioCancelAltC(o); }},
       {L"apply_rolls_back", [&] { ScenarioApplyRollsBack(o); }},
       {L"domain_forms", [&] { ScenarioDomainForms(o); }},
+      {L"apply_eas_policy_wine_lsa_stub_fails_first", [&] { ScenarioApplyWithEasPolicy(o); }},
       {L"cancel_twice_by_click", [&] { ScenarioCancelTwiceByClick(o); }},
       {L"enter_escape", [&] { ScenarioEnterEscape(o); }},
       {L"tab_order", [&] { ScenarioTabOrder(o); }},

@@ -6,7 +6,7 @@
 set -euo pipefail
 objdump=$1
 shift
-allowed='^(advapi32|comctl32|gdi32|kernel32|msvcrt|shell32|user32|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+allowed='^(advapi32|comctl32|gdi32|kernel32|msvcrt|netapi32|shell32|user32|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
 rc=0
 for exe in "$@"; do
   dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')

@@ -15,7 +15,15 @@
 
 namespace platform {
 namespace memory {
+
+// What RegQueryValueExA gives of a value in the ANSI code page in force
+// (defined with the status models at the end).
+std::string AsAnsiReads(const Value& value);
+
 namespace {
+
+// 2024-01-02T03:04:05Z, the clock until a test sets it.
+constexpr std::uint64_t kDefaultClock = 133486382450000000ull;
 
 std::string Fold(const std::string& name) {
   std::string folded = name;
@@ -30,6 +38,7 @@ struct Node {
   bool readOnly = false;
   std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
   std::map<std::string, std::pair<std::string, Value>> values;
+  std::uint64_t lastWrite = 0;  // FILETIME of the last change
 };
 
 struct World {
@@ -61,6 +70,11 @@ struct World {
   };
   std::vector<FailingFrom> failingFrom;
   std::function<void()> beforeCall;
+  // What status reads beyond the ANSI values (the block at the end).
+  std::uint64_t clock = kDefaultClock;
+  std::uint32_t ansiCodePage = 936;
+  std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> localUsers;  // age, flags
+  std::uint32_t maxPasswordAge = 42u * 24 * 60 * 60;
 };
 
 World& W() {
@@ -235,6 +249,7 @@ Node* MakeKey(Key root, const std::string& path) {
     if (!child) {
       child = std::make_unique<Node>();
       child->name = part;
+      child->lastWrite = W().clock;
     }
     node = child.get();
   }
@@ -245,7 +260,9 @@ Node* MakeKey(Key root, const std::string& path) {
 
 void SetValue(Key root, const std::string& path, const std::string& name,
               std::uint32_t type, const std::string& data) {
-  MakeKey(root, path)->values[Fold(name)] = {name, Value{type, data}};
+  Node* node = MakeKey(root, path);
+  node->values[Fold(name)] = {name, Value{type, data}};
+  node->lastWrite = W().clock;
 }
 
 void SetKeyReadOnly(Key root, const std::string& path) { MakeKey(root, path)->readOnly = true; }
@@ -349,6 +366,7 @@ Status OpenOrCreate(Key root, const char* subKey, std::uint32_t access, bool cre
       }
       child = std::make_unique<Node>();
       child->name = part;
+      child->lastWrite = W().clock;
     }
     node = child.get();
   }
@@ -393,6 +411,7 @@ Status SetValue(Key key, const char* valueName, std::uint32_t type,
   } else {
     const std::string name = valueName ? valueName : "";
     it->second->values[memory::Fold(name)] = {name, memory::Value{type, bytes}};
+    it->second->lastWrite = W().clock;
   }
   W().calls.back().result = rc;
   return rc;
@@ -407,6 +426,8 @@ Status DeleteValue(Key key, const char* valueName) {
     rc = kErrorInvalidParameter;
   } else if (it->second->values.erase(memory::Fold(valueName ? valueName : "")) == 0) {
     rc = kErrorFileNotFound;
+  } else {
+    it->second->lastWrite = W().clock;
   }
   W().calls.back().result = rc;
   return rc;
@@ -425,7 +446,7 @@ Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<ch
     auto value = it->second->values.find(memory::Fold(valueName ? valueName : ""));
     if (value == it->second->values.end()) {
       rc = kErrorFileNotFound;
-    } else if (!data->Assign(value->second.second.data)) {
+    } else if (!data->Assign(memory::AsAnsiReads(value->second.second))) {
       rc = kErrorOutOfMemory;
     } else {
       *type = value->second.second.type;
@@ -697,6 +718,156 @@ Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* tex
     default:
       return 317;  // ERROR_MR_MID_NOT_FOUND: no message for that number
   }
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What "velmora-cli status" reads beyond the ANSI values: UTF-16 strings, a
+// key's facts, the secret's presence, the account's password age.
+
+namespace platform {
+namespace memory {
+
+void SetClock(std::uint64_t fileTime) { W().clock = fileTime; }
+void SetAnsiCodePage(std::uint32_t codePage) { W().ansiCodePage = codePage; }
+void SetLocalUser(const std::string& user, std::uint32_t passwordAgeSeconds,
+                  std::uint32_t flags) {
+  W().localUsers[Fold(user)] = {passwordAgeSeconds, flags};
+}
+void SetMaxPasswordAge(std::uint32_t seconds) { W().maxPasswordAge = seconds; }
+
+namespace {
+
+bool IsStringType(std::uint32_t type) {
+  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
+
+// The model keeps string values in code page 936, as the A calls wrote
+// them; the registry itself holds UTF-16.
+std::u16string WideOf(const Value& value) {
+  std::u16string wide;
+  if (IsStringType(value.type) && FromCp936(value.data, &wide)) return wide;
+  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    wide += static_cast<char16_t>(static_cast<unsigned char>(value.data[i]) |
+                                  static_cast<unsigned char>(value.data[i + 1]) << 8);
+  }
+  return wide;
+}
+
+std::string NarrowName(std::u16string_view name) {
+  std::string narrow;
+  for (char16_t c : name) narrow += static_cast<char>(c);
+  return narrow;
+}
+
+}  // namespace
+
+// Under another code page than 936 every non-ASCII character reads as "?",
+// as code page 1252 reads a Chinese one.
+std::string AsAnsiReads(const Value& value) {
+  if (W().ansiCodePage == 936 || !IsStringType(value.type)) return value.data;
+  std::string ansi;
+  for (std::size_t i = 0; i < value.data.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value.data[i]);
+    if (c < 0x80) {
+      ansi += static_cast<char>(c);
+    } else {
+      ansi += '?';
+      if (c >= 0x81 && c <= 0xFE && i + 1 < value.data.size()) ++i;
+    }
+  }
+  return ansi;
+}
+
+}  // namespace memory
+
+Status QueryValueW(Key key, const char16_t* valueName, std::uint32_t* type,
+                   Buffer<char16_t>* data) {
+  *type = 0;
+  data->Clear();
+  const std::string name = valueName ? memory::NarrowName(valueName) : "";
+  Call call{"RegQueryValueW", Raw(key), name, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().open.find(key);
+  Status rc = kErrorSuccess;
+  if (it == W().open.end()) {
+    rc = kErrorInvalidParameter;
+  } else {
+    auto value = it->second->values.find(memory::Fold(name));
+    if (value == it->second->values.end()) {
+      rc = kErrorFileNotFound;
+    } else if (!data->Assign(memory::WideOf(value->second.second))) {
+      rc = kErrorOutOfMemory;
+    } else {
+      *type = value->second.second.type;
+    }
+  }
+  W().calls.back().result = rc;
+  return rc;
+}
+
+Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWriteTime) {
+  *valueCount = 0;
+  *lastWriteTime = 0;
+  Call call{"RegQueryInfoKey", Raw(key), {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().open.find(key);
+  if (it == W().open.end()) {
+    W().calls.back().result = kErrorInvalidParameter;
+    return kErrorInvalidParameter;
+  }
+  *valueCount = static_cast<std::uint32_t>(it->second->values.size());
+  *lastWriteTime = it->second->lastWrite;
+  return kErrorSuccess;
+}
+
+Status LsaSecretSize(LsaHandle policy, std::u16string_view name, std::uint32_t* bytes) {
+  *bytes = 0;
+  Call call{"LsaSecretSize", Raw(policy), memory::NarrowName(name), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().secrets.find(std::u16string(name));
+  // STATUS_OBJECT_NAME_NOT_FOUND, as the real layer converts it.
+  const Status rc = it == W().secrets.end() ? kErrorFileNotFound : kErrorSuccess;
+  if (rc == kErrorSuccess) *bytes = static_cast<std::uint32_t>(it->second.size() * 2);
+  W().calls.back().result = rc;
+  return rc;
+}
+
+Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char16_t>* data) {
+  data->Clear();
+  Call call{"LsaRetrieveSecret", Raw(policy), memory::NarrowName(name), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().secrets.find(std::u16string(name));
+  Status rc = kErrorFileNotFound;
+  if (it != W().secrets.end()) rc = data->Assign(it->second) ? kErrorSuccess : kErrorOutOfMemory;
+  W().calls.back().result = rc;
+  return rc;
+}
+
+Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags) {
+  *ageSeconds = 0;
+  *flags = 0;
+  const std::string name = user ? memory::NarrowName(user) : "";
+  Call call{"LocalUserPassword", 0, name, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().localUsers.find(memory::Fold(name));
+  constexpr Status kNerrUserNotFound = 2221;
+  if (it == W().localUsers.end()) {
+    W().calls.back().result = kNerrUserNotFound;
+    return kNerrUserNotFound;
+  }
+  *ageSeconds = it->second.first;
+  *flags = it->second.second;
+  return kErrorSuccess;
+}
+
+Status MaxPasswordAge(std::uint32_t* seconds) {
+  *seconds = 0;
+  Call call{"MaxPasswordAge", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  *seconds = W().maxPasswordAge;
+  return kErrorSuccess;
 }
 
 }  // namespace platform

@@ -126,4 +126,20 @@ void SetBootTime(std::uint64_t fileTime);
 // or kErrorCallNotImplemented for a system without the event log API).
 void SetEventLogAnswer(Status status);
 
+// What "velmora-cli status" reads beyond the ANSI values.
+
+// The time every later write stamps on its key, as a FILETIME (default
+// 2024-01-02T03:04:05Z).
+void SetClock(std::uint64_t fileTime);
+// The ANSI code page the A calls read in (default 936). Under any other,
+// every non-ASCII character of a string value reads as "?", as a Chinese
+// name does under code page 1252; the W calls read it exactly.
+void SetAnsiCodePage(std::uint32_t codePage);
+// A local account NetUserGetInfo knows: its password's age and its UF_*
+// flags. An account not set answers NERR_UserNotFound.
+void SetLocalUser(const std::string& user, std::uint32_t passwordAgeSeconds,
+                  std::uint32_t flags);
+// NetUserModalsGet's maximum password age (default 42 days).
+void SetMaxPasswordAge(std::uint32_t seconds);
+
 }  // namespace platform::memory

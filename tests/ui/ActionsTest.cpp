@@ -30,6 +30,48 @@ TEST_F(FormTest, ApplyWritesTheFieldsAndShowsSuccess) {
   EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"pw"));
 }
 
+// A policy that stops auto-logon turns the window's success into its
+// warning, in the same status line; a logon notice keeps precedence. (Under
+// Wine the real program cannot reach success: its LSA store is a stub.)
+TEST_F(FormTest, ApplyUnderAStoppingPolicyShowsThePolicyWarning) {
+  struct Case {
+    void (*setUp)();
+    const wchar_t* status;
+  };
+  const Case cases[] = {
+      {[] {
+         mem::SetValue(mem::kHkeyLocalMachine, testing_support::kEasPolicies,
+                       "MinDevicePasswordLength", platform::kRegDword,
+                       std::string("\x04\0\0\0", 4));
+       },
+       L"提示：已设置，但系统策略会阻止自动登录！"},
+      {[] {
+         mem::SetValue(mem::kHkeyLocalMachine, testing_support::kPolicy,
+                       "ExcludedCredentialProviders", platform::kRegSz,
+                       Sz("{60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}"));
+       },
+       L"提示：已设置，但系统策略会阻止自动登录！"},
+      {[] {
+         mem::SetValue(mem::kHkeyLocalMachine, testing_support::kPasswordProvider, "Disabled",
+                       platform::kRegDword, std::string("\x01\0\0\0", 4));
+         mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "LegalNoticeCaption", platform::kRegSz,
+                       Sz("Notice"));
+       },
+       L"提示：已设置，但登录声明会阻止自动登录！"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    c.setUp();
+    Open();
+    SetWindowTextW(form().Edit2, L"pw");
+    Click(form().Button1);
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(Winlogon("AutoAdminLogon"), Sz("1"));
+    EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"pw"));
+  }
+}
+
 TEST_F(FormTest, ApplyWithTheBoxUntickedWritesNoForceAutoLogon) {
   Open();
   Click(form().CheckBox1);

@@ -20,6 +20,9 @@ namespace mem = platform::memory;
 using testing_support::kWinlogon;
 using testing_support::kWinlogon32;
 using testing_support::kPolicy;
+using testing_support::kEasPolicies;
+using testing_support::kPasswordProvider;
+using testing_support::kPasswordLess;
 using testing_support::Sz;
 using autologon::AutoLogonStatus;
 using testing_support::Utf8ToCp936;
@@ -62,6 +65,7 @@ TEST_F(AutoLogonTest, StatusTextsAreTheCodePage936Bytes) {
       {AutoLogonStatus::UnsavableCharacter, "提示：用户名含有无法保存的字符！"},
       {AutoLogonStatus::WrongPassword, "提示：用户名或密码不正确，未做更改！"},
       {AutoLogonStatus::SwitchedOnButNotice, "提示：已设置，但登录声明会阻止自动登录！"},
+      {AutoLogonStatus::SwitchedOnButPolicy, "提示：已设置，但系统策略会阻止自动登录！"},
   };
   ASSERT_EQ(texts.size(), autologon::kAutoLogonStatusCount);
   for (const auto& [status, utf8] : texts) {
@@ -267,6 +271,45 @@ const std::vector<Case>& Cases() {
        {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")},
         {"LegalNoticeCaption", Sz("")}},
        u"pw"},
+      // A policy that stops auto-logon turns success into its warning; a
+      // logon notice keeps precedence.
+      {"EasPolicyWarnsAfterSwitchingOn",
+       [] { Set(kEasPolicies, "MinDevicePasswordLength", std::string("\x04\0\0\0", 4),
+                platform::kRegDword); },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOnButPolicy,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"PasswordProviderExcludedByPolicyWarns",
+       [] { Set(kPolicy, "ExcludedCredentialProviders",
+                Sz("{8FD7E19C-3BF7-489B-A72C-846AB3678C96}, {60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}")); },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOnButPolicy,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"PasswordProviderDisabledWarns",
+       [] { Set(kPasswordProvider, "Disabled", std::string("\x01\0\0\0", 4),
+                platform::kRegDword); },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOnButPolicy,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"NoticeKeepsPrecedenceOverPolicy",
+       [] {
+         Set(kWinlogon, "LegalNoticeText", Sz("Notice"));
+         Set(kEasPolicies, "AllowSimpleDevicePassword", std::string("\0\0\0\0", 4),
+             platform::kRegDword);
+       },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOnButNotice,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")},
+        {"LegalNoticeText", Sz("Notice")}},
+       u"pw"},
+      {"OtherProvidersExcludedOrZeroDisabledStopNothing",
+       [] {
+         Set(kPolicy, "ExcludedCredentialProviders",
+             Sz("{60b78e88-ead8-445c-9cfd-0b87f74ea6ce}"));
+         Set(kPasswordProvider, "Disabled", std::string("\0\0\0\0", 4), platform::kRegDword);
+         mem::SetValue(mem::kHkeyLocalMachine, kEasPolicies + "\\Sub", "Value", platform::kRegSz,
+                       Sz("1"));  // a value below the key, not under it
+         Set(kPasswordLess, "DevicePasswordLessBuildVersion", std::string("\x02\0\0\0", 4),
+             platform::kRegDword);  // may stop it, not certain: no warning here
+       },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
       {"NoticeOnlyInThe32BitViewIsNotWinlogons",
        [] { Set(kWinlogon32, "LegalNoticeCaption", Sz("Notice")); }, true, u"alice", u"pw",
        false, AutoLogonStatus::SwitchedOn,

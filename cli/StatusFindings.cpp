@@ -1,0 +1,176 @@
+#include "StatusFindings.h"
+
+namespace cli {
+
+using autologon::AutoLogonState;
+using autologon::Known;
+
+std::string_view BlockerName(Blocker blocker) {
+  switch (blocker) {
+    case Blocker::LegalNotice: return "legal-notice";
+    case Blocker::EasPolicy: return "eas-policy";
+    case Blocker::PasswordSignInDisabled: return "password-sign-in-disabled";
+    case Blocker::NoUserName: return "no-user-name";
+    case Blocker::NoPassword: return "no-password";
+    case Blocker::PasswordRejected: return "password-rejected";
+    case Blocker::AccountDisabled: return "account-disabled";
+    case Blocker::AccountLocked: return "account-locked";
+    case Blocker::PasswordExpired: return "password-expired";
+    case Blocker::AccountExpired: return "account-expired";
+    case Blocker::LogonNotGranted: return "logon-not-granted";
+    case Blocker::LogonCount: return "logon-count";
+    case Blocker::ClearTextPassword: return "clear-text-password";
+    case Blocker::Wow6432Node: return "wow6432node";
+  }
+  return {};
+}
+
+std::string_view WarningName(Warning warning) {
+  switch (warning) {
+    case Warning::PasswordlessSignIn: return "passwordless-sign-in";
+    case Warning::PasswordExpiresSoon: return "password-expires-soon";
+  }
+  return {};
+}
+
+bool StopsLogOn(Blocker blocker) {
+  return blocker != Blocker::LogonCount && blocker != Blocker::ClearTextPassword &&
+         blocker != Blocker::Wow6432Node;
+}
+
+namespace {
+
+bool HasUserName(const AutoLogonState& state) {
+  return state.hasUserName && !state.userName.empty();
+}
+
+// The blocker a refused logon of status --verify stands for.
+bool BlockerOfAnswer(std::uint32_t answer, Blocker* blocker) {
+  switch (answer) {
+    case 1326: *blocker = Blocker::PasswordRejected; return true;
+    case 1331: *blocker = Blocker::AccountDisabled; return true;
+    case 1909: *blocker = Blocker::AccountLocked; return true;
+    case 1330:
+    case 1907: *blocker = Blocker::PasswordExpired; return true;
+    case 1793: *blocker = Blocker::AccountExpired; return true;
+    case 1385: *blocker = Blocker::LogonNotGranted; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::size_t BlockersOf(const AutoLogonState& state, Blocker (&blockers)[kBlockerCount]) {
+  std::size_t count = 0;
+  if (state.legalNotice) blockers[count++] = Blocker::LegalNotice;
+  if (state.easPolicy) blockers[count++] = Blocker::EasPolicy;
+  if (state.passwordSignInDisabled) blockers[count++] = Blocker::PasswordSignInDisabled;
+  if (state.autoAdminLogon && !HasUserName(state)) blockers[count++] = Blocker::NoUserName;
+  // Winlogon falls back to a clear-text value when there is no secret.
+  if (state.autoAdminLogon && state.passwordStored == Known::No && !state.clearTextPassword) {
+    blockers[count++] = Blocker::NoPassword;
+  }
+  Blocker refused = Blocker::PasswordRejected;
+  if (state.logonAttempted && state.verified == Known::No &&
+      BlockerOfAnswer(state.logonAnswer, &refused)) {
+    blockers[count++] = refused;
+  }
+  if (state.hasAutoLogonCount) blockers[count++] = Blocker::LogonCount;
+  if (state.clearTextPassword) blockers[count++] = Blocker::ClearTextPassword;
+  if (state.wow6432Node) blockers[count++] = Blocker::Wow6432Node;
+  return count;
+}
+
+std::size_t WarningsOf(const AutoLogonState& state, Warning (&warnings)[kWarningCount]) {
+  std::size_t count = 0;
+  if (state.passwordlessSignIn) warnings[count++] = Warning::PasswordlessSignIn;
+  if (state.hasPasswordExpiresInDays && state.passwordExpiresInDays <= kExpiryWarningDays) {
+    warnings[count++] = Warning::PasswordExpiresSoon;
+  }
+  return count;
+}
+
+bool WillLogOn(const AutoLogonState& state) {
+  if (!state.autoAdminLogon || !HasUserName(state)) return false;
+  Blocker blockers[kBlockerCount];
+  const std::size_t count = BlockersOf(state, blockers);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (StopsLogOn(blockers[i])) return false;
+  }
+  return true;
+}
+
+int StatusExitCode(const AutoLogonState& state) {
+  return state.autoAdminLogon ? kExitOk : kExitFailed;
+}
+
+namespace {
+
+// Bit by bit: a 64-bit division would make a 32-bit build import the
+// compiler's helper from libgcc's DLL, which Windows does not ship.
+std::uint64_t DivideWithRemainder(std::uint64_t number, std::uint32_t divisor,
+                                  std::uint32_t* remainder) {
+  std::uint64_t quotient = 0;
+  std::uint64_t rest = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    rest = rest << 1 | ((number >> bit) & 1u);
+    if (rest >= divisor) {
+      rest -= divisor;
+      quotient |= std::uint64_t{1} << bit;
+    }
+  }
+  *remainder = static_cast<std::uint32_t>(rest);
+  return quotient;
+}
+
+void AppendTwoDigits(std::uint32_t number, Text* out) {
+  out->Append(static_cast<char16_t>(u'0' + number / 10 % 10));
+  out->Append(static_cast<char16_t>(u'0' + number % 10));
+}
+
+}  // namespace
+
+void AppendUtcTime(std::uint64_t fileTime, Text* out) {
+  std::uint32_t ticks = 0;
+  std::uint32_t secondOfDay = 0;
+  // Whole days since 1601-01-01 fit 32 bits for every FILETIME.
+  const auto dayNumber = static_cast<std::uint32_t>(
+      DivideWithRemainder(DivideWithRemainder(fileTime, 10000000u, &ticks), 86400u, &secondOfDay));
+  // Days since 0000-03-01 in the proleptic Gregorian calendar, in which
+  // 1601-01-01 is day 584694; eras of 400 years.
+  const std::uint32_t days = dayNumber + 584694u;
+  const std::uint32_t era = days / 146097u;
+  const std::uint32_t dayOfEra = days - era * 146097u;
+  const std::uint32_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460u + dayOfEra / 36524u - dayOfEra / 146096u) / 365u;
+  const std::uint32_t dayOfYear = dayOfEra - (365u * yearOfEra + yearOfEra / 4u - yearOfEra / 100u);
+  const std::uint32_t monthIndex = (5u * dayOfYear + 2u) / 153u;  // March is 0
+  const std::uint32_t day = dayOfYear - (153u * monthIndex + 2u) / 5u + 1u;
+  const std::uint32_t month = monthIndex < 10u ? monthIndex + 3u : monthIndex - 9u;
+  const std::uint32_t year = yearOfEra + era * 400u + (month <= 2u ? 1u : 0u);
+
+  AppendTwoDigits(year / 100u, out);
+  AppendTwoDigits(year % 100u, out);
+  out->Append(u'-');
+  AppendTwoDigits(month, out);
+  out->Append(u'-');
+  AppendTwoDigits(day, out);
+  out->Append(u'T');
+  AppendTwoDigits(secondOfDay / 3600u, out);
+  out->Append(u':');
+  AppendTwoDigits(secondOfDay / 60u % 60u, out);
+  out->Append(u':');
+  AppendTwoDigits(secondOfDay % 60u, out);
+  out->Append(u'Z');
+}
+
+void AppendSigned(std::int32_t number, Text* out) {
+  if (number < 0) {
+    out->Append(u'-');
+    out->AppendNumber(0u - static_cast<std::uint32_t>(number));
+  } else {
+    out->AppendNumber(static_cast<std::uint32_t>(number));
+  }
+}
+
+}  // namespace cli

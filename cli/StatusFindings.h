@@ -1,0 +1,57 @@
+// What "velmora-cli status" finds in the state: the blockers that stop or
+// spoil the next start-up's logon and the warnings that may, whether it logs
+// on, and the exit code. Both forms of the report print these.
+#pragma once
+
+#include "autologon/AutoLogonState.h"
+#include "cli/Output.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace cli {
+
+// In the order status prints them.
+enum class Blocker {
+  LegalNotice,
+  EasPolicy,
+  PasswordSignInDisabled,
+  NoUserName,
+  NoPassword,
+  PasswordRejected,  // the rest up to LogonNotGranted: answers of status --verify
+  AccountDisabled,
+  AccountLocked,
+  PasswordExpired,
+  AccountExpired,
+  LogonNotGranted,
+  LogonCount,  // the last three do not stop the next logon
+  ClearTextPassword,
+  Wow6432Node,
+};
+constexpr std::size_t kBlockerCount = 14;
+enum class Warning { PasswordlessSignIn, PasswordExpiresSoon };
+constexpr std::size_t kWarningCount = 2;
+// A password that expires within this many days is worth a warning.
+constexpr std::int32_t kExpiryWarningDays = 14;
+
+// The names "status --json" lists.
+std::string_view BlockerName(Blocker blocker);
+std::string_view WarningName(Warning warning);
+// Whether the blocker stops the next start-up's logon; the others make it
+// end sooner, or leave the password readable, or sit where nothing looks.
+bool StopsLogOn(Blocker blocker);
+// Fill the array, return how many apply.
+std::size_t BlockersOf(const autologon::AutoLogonState& state, Blocker (&blockers)[kBlockerCount]);
+std::size_t WarningsOf(const autologon::AutoLogonState& state, Warning (&warnings)[kWarningCount]);
+// Whether the next start-up logs someone on by itself: on, with a user
+// name, and no blocker that stops it.
+bool WillLogOn(const autologon::AutoLogonState& state);
+int StatusExitCode(const autologon::AutoLogonState& state);
+
+// A FILETIME as ISO 8601 UTC, "YYYY-MM-DDTHH:MM:SSZ".
+void AppendUtcTime(std::uint64_t fileTime, Text* out);
+// A signed number in decimal.
+void AppendSigned(std::int32_t number, Text* out);
+
+}  // namespace cli

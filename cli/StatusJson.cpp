@@ -1,0 +1,158 @@
+#include "StatusJson.h"
+
+#include "StartUpReport.h"
+#include "StatusFindings.h"
+
+#include <cstddef>
+
+namespace cli {
+
+using autologon::AutoLogonState;
+using autologon::Known;
+
+void AppendJsonString(std::u16string_view text, Text* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out->Append(u'"');
+  for (char16_t c : text) {
+    switch (c) {
+      case u'"': out->AppendAscii("\\\""); break;
+      case u'\\': out->AppendAscii("\\\\"); break;
+      case u'\b': out->AppendAscii("\\b"); break;
+      case u'\f': out->AppendAscii("\\f"); break;
+      case u'\n': out->AppendAscii("\\n"); break;
+      case u'\r': out->AppendAscii("\\r"); break;
+      case u'\t': out->AppendAscii("\\t"); break;
+      default:
+        if (c < 0x20 || c >= 0x7f) {
+          out->AppendAscii("\\u");
+          for (int shift = 12; shift >= 0; shift -= 4) {
+            out->Append(static_cast<char16_t>(kHex[(c >> shift) & 0xf]));
+          }
+        } else {
+          out->Append(c);
+        }
+    }
+  }
+  out->Append(u'"');
+}
+
+namespace {
+
+// One JSON object, key by key.
+class JsonObject {
+ public:
+  JsonObject() { text_.Append(u'{'); }
+
+  void Bool(std::string_view key, bool value) {
+    Key(key);
+    text_.AppendAscii(value ? "true" : "false");
+  }
+  void Answer(std::string_view key, autologon::Known value) {
+    Key(key);
+    text_.AppendAscii(value == autologon::Known::Unknown ? "null"
+                      : value == autologon::Known::Yes   ? "true"
+                                                         : "false");
+  }
+  void String(std::string_view key, bool present, std::u16string_view value) {
+    Key(key);
+    if (present) {
+      AppendJsonString(value, &text_);
+    } else {
+      text_.AppendAscii("null");
+    }
+  }
+  void Number(std::string_view key, bool present, std::uint32_t value) {
+    Key(key);
+    if (present) {
+      text_.AppendNumber(value);
+    } else {
+      text_.AppendAscii("null");
+    }
+  }
+  void Signed(std::string_view key, bool present, std::int32_t value) {
+    Key(key);
+    if (present) {
+      AppendSigned(value, &text_);
+    } else {
+      text_.AppendAscii("null");
+    }
+  }
+  void Time(std::string_view key, bool present, std::uint64_t fileTime) {
+    Key(key);
+    if (present) {
+      text_.Append(u'"');
+      AppendUtcTime(fileTime, &text_);
+      text_.Append(u'"');
+    } else {
+      text_.AppendAscii("null");
+    }
+  }
+  // An array of names.
+  template <typename Item, std::size_t N>
+  void Names(std::string_view key, const Item (&items)[N], std::size_t count,
+             std::string_view (*name)(Item)) {
+    Key(key);
+    text_.Append(u'[');
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text_.Append(u',');
+      text_.Append(u'"');
+      text_.AppendAscii(name(items[i]));
+      text_.Append(u'"');
+    }
+    text_.Append(u']');
+  }
+
+  // A value that a writer of its own puts down.
+  template <typename Value>
+  void Written(std::string_view key, const Value& value, void (*write)(const Value&, Text*)) {
+    Key(key);
+    write(value, &text_);
+  }
+
+  void WriteTo(Text* out) {
+    text_.AppendAscii("}\n");
+    out->Append(text_.view());
+  }
+
+ private:
+  void Key(std::string_view key) {
+    if (text_.view().size() > 1) text_.Append(u',');
+    text_.Append(u'"');
+    text_.AppendAscii(key);
+    text_.AppendAscii("\":");
+  }
+  Text text_;
+};
+
+}  // namespace
+
+void WriteStatusJson(const AutoLogonState& state, Text* out,
+                     const autologon::LastStartUp* lastStartUp) {
+  Blocker blockers[kBlockerCount];
+  const std::size_t blockerCount = BlockersOf(state, blockers);
+  Warning warnings[kWarningCount];
+  const std::size_t warningCount = WarningsOf(state, warnings);
+
+  JsonObject json;
+  json.Bool("autoAdminLogon", state.autoAdminLogon);
+  json.String("userName", state.hasUserName, state.userName.view());
+  json.String("domainName", state.hasDomainName, state.domainName.view());
+  json.Bool("forceAutoLogon", state.forceAutoLogon);
+  json.Number("autoLogonCount", state.hasAutoLogonCount, state.autoLogonCount);
+  json.Bool("clearTextPassword", state.clearTextPassword);
+  json.Bool("legalNotice", state.legalNotice);
+  json.Bool("wow6432Node", state.wow6432Node);
+  json.Bool("willLogOn", WillLogOn(state));
+  json.Names("blockers", blockers, blockerCount, BlockerName);
+  // Later keys go after these, so that the object starts as it always did.
+  json.Answer("passwordStored", state.passwordStored);
+  json.Signed("passwordExpiresInDays", state.hasPasswordExpiresInDays,
+              state.passwordExpiresInDays);
+  json.Time("winlogonChangedAt", state.hasWinlogonChangedAt, state.winlogonChangedAt);
+  json.Answer("verified", state.logonAttempted ? state.verified : Known::Unknown);
+  json.Names("warnings", warnings, warningCount, WarningName);
+  if (lastStartUp != nullptr) json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
+  json.WriteTo(out);
+}
+
+}  // namespace cli

@@ -193,48 +193,50 @@ struct StatusTexts {
   std::u16string_view wide;
 };
 
-// Code page 936 bytes, written out so that no source or locale encoding can
-// change them. Views of literals: each ends in a NUL.
+// Each text twice: in UTF-16, written as every Chinese text of the sources is
+// (UTF-8 source), and in code page 936 for the ANSI callers. Those stay bytes,
+// written out, because no compiler turns UTF-8 source into code page 936
+// unasked. Views of literals: each ends in a NUL.
 constexpr StatusTexts kTexts[] = {
       {"\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xd3\xc3\xbb\xa7\xb2\xbb\xc4\xdc\xce\xaa\xbf"
        "\xd5\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7cfb\u7edf\u7528\u6237\u4e0d\u80fd\u4e3a\u7a7a\uff01"},
+       u"提示：系统用户不能为空！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc9\xe8\xd6\xc3\xce\xaa\xd7\xd4\xb6\xaf\xb5"
        "\xc7\xc2\xbc\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7cfb\u7edf\u8bbe\u7f6e\u4e3a\u81ea\u52a8\u767b\u5f55\u6267\u884c"
-       u"\u6210\u529f\uff01"},
+       u"提示：系统设置为自动登录执行"
+       u"成功！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc8\xa1\xcf\xfb\xd7\xd4\xb6\xaf\xb5\xc7\xc2"
        "\xbc\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7cfb\u7edf\u53d6\u6d88\u81ea\u52a8\u767b\u5f55\u6267\u884c\u6210"
-       u"\u529f\uff01"},
+       u"提示：系统取消自动登录执行成"
+       u"功！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xd0\xe8\xd2\xaa\xb9\xdc\xc0\xed\xd4\xb1\xc8\xa8\xcf\xde\xa3"
        "\xac\xc7\xeb\xd2\xd4\xb9\xdc\xc0\xed\xd4\xb1\xc9\xed\xb7\xdd\xd4\xcb\xd0\xd0\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u9700\u8981\u7ba1\u7406\u5458\u6743\u9650\uff0c\u8bf7\u4ee5\u7ba1"
-       u"\u7406\u5458\u8eab\u4efd\u8fd0\u884c\uff01"},
+       u"提示：需要管理员权限，请以管"
+       u"理员身份运行！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc9\xe8\xd6\xc3\xce\xaa\xd7\xd4\xb6\xaf\xb5"
        "\xc7\xc2\xbc\xd6\xb4\xd0\xd0\xca\xa7\xb0\xdc\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7cfb\u7edf\u8bbe\u7f6e\u4e3a\u81ea\u52a8\u767b\u5f55\u6267\u884c"
-       u"\u5931\u8d25\uff01"},
+       u"提示：系统设置为自动登录执行"
+       u"失败！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc8\xa1\xcf\xfb\xd7\xd4\xb6\xaf\xb5\xc7\xc2"
        "\xbc\xd6\xb4\xd0\xd0\xca\xa7\xb0\xdc\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7cfb\u7edf\u53d6\u6d88\u81ea\u52a8\u767b\u5f55\u6267\u884c\u5931"
-       u"\u8d25\uff01"},
+       u"提示：系统取消自动登录执行失"
+       u"败！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xba\xac\xd3\xd0\xce\xde\xb7\xa8\xb1"
        "\xa3\xb4\xe6\xb5\xc4\xd7\xd6\xb7\xfb\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7528\u6237\u540d\u542b\u6709\u65e0\u6cd5\u4fdd\u5b58\u7684\u5b57"
-       u"\u7b26\uff01"},
+       u"提示：用户名含有无法保存的字"
+       u"符！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xbb\xf2\xc3\xdc\xc2\xeb\xb2\xbb\xd5"
        "\xfd\xc8\xb7\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u7528\u6237\u540d\u6216\u5bc6\u7801\u4e0d\u6b63\u786e\uff0c\u672a"
-       u"\u505a\u66f4\u6539\uff01"},
+       u"提示：用户名或密码不正确，未"
+       u"做更改！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xd2\xd1\xc9\xe8\xd6\xc3\xa3\xac\xb5\xab\xb5\xc7\xc2\xbc\xc9"
        "\xf9\xc3\xf7\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u5df2\u8bbe\u7f6e\uff0c\u4f46\u767b\u5f55\u58f0\u660e\u4f1a\u963b"
-       u"\u6b62\u81ea\u52a8\u767b\u5f55\uff01"},
+       u"提示：已设置，但登录声明会阻"
+       u"止自动登录！"},
       {"\xcc\xe1\xca\xbe\xa3\xba\xd2\xd1\xc9\xe8\xd6\xc3\xa3\xac\xb5\xab\xcf\xb5\xcd\xb3"
        "\xb2\xdf\xc2\xd4\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
-       u"\u63d0\u793a\uff1a\u5df2\u8bbe\u7f6e\uff0c\u4f46\u7cfb\u7edf\u7b56\u7565\u4f1a"
-       u"\u963b\u6b62\u81ea\u52a8\u767b\u5f55\uff01"},
+       u"提示：已设置，但系统策略会"
+       u"阻止自动登录！"},
 };
 static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == kAutoLogonStatusCount,
               "one text for every status");

@@ -8,6 +8,7 @@
 
 #include "autologon/AutoLogonState.h"
 #include "support/MemoryPlatform.h"
+#include "support/Text.h"
 #include "support/Winlogon.h"
 #include "unit/Cp936.h"
 
@@ -44,30 +45,14 @@ std::string Dword(std::uint32_t n) {
           static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
 }
 
-// Printable for failure messages; the texts under test are mostly ASCII.
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
-
-bool Contains(const std::u16string& text, const std::u16string& part) {
-  return text.find(part) != std::u16string::npos;
-}
+using testing_support::Contains;
+using testing_support::Narrow;
 
 // A console whose input is a set password, or piped bytes, and whose output
 // is kept.
 struct FakeConsole {
   bool givesPassword = true;
-  std::u16string password = u"s3cret-\u5bc6\u7801";
+  std::u16string password = u"s3cret-密码";
   std::optional<std::string> piped;  // standard input is these bytes
   int passwordReads = 0;
   std::u16string out;
@@ -158,7 +143,7 @@ const std::vector<ParseCase> kParseCases = {
      false, u""},
     {{u"on", u"--after-logoff", u"alice@corp.example"}, UsageError::None, Command::On,
      u"alice@corp.example", true, false, u""},
-    {{u"on", u"\u5f20\u4e09"}, UsageError::None, Command::On, u"\u5f20\u4e09", false, false, u""},
+    {{u"on", u"张三"}, UsageError::None, Command::On, u"张三", false, false, u""},
     {{u"on", u"--", u"-dash"}, UsageError::None, Command::On, u"-dash", false, false, u""},
     {{u"on", u"--", u"--after-logoff"}, UsageError::None, Command::On, u"--after-logoff", false,
      false, u""},
@@ -342,7 +327,7 @@ const std::vector<ActionCase> kActionCases = {
     {"on", {u"on", u"alice"}, [] {}, 0, AutoLogonStatus::SwitchedOn, true},
     {"on with a known account",
      {u"on", u"alice"},
-     [] { mem::AddAccount("TESTPC", "alice", u"s3cret-\u5bc6\u7801"); },
+     [] { mem::AddAccount("TESTPC", "alice", u"s3cret-密码"); },
      0,
      AutoLogonStatus::SwitchedOn,
      true},
@@ -480,7 +465,7 @@ TEST_F(CliTest, JsonStringsArePureAsciiWithEveryEscape) {
       {std::u16string(u"\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
       {std::u16string(1, u'\0'), "\"\\u0000\""},
       {u"/", "\"/\""},
-      {u"\u5f20\u4e09", "\"\\u5f20\\u4e09\""},
+      {u"张三", "\"\\u5f20\\u4e09\""},
       {u"caf\u00e9", "\"caf\\u00e9\""},
       {u"\U0001F600", "\"\\ud83d\\ude00\""},
       {u"\uffff", "\"\\uffff\""},
@@ -520,7 +505,7 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
             "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]" + kUnknownTail);
 
-  AutoLogonState state = StateOf(true, u"\u5f20\"\u4e09", u"");
+  AutoLogonState state = StateOf(true, u"张\"三", u"");
   state.forceAutoLogon = true;
   state.hasAutoLogonCount = true;
   state.autoLogonCount = 4294967295u;
@@ -783,7 +768,7 @@ TEST_F(CliTest, StateReaderFindsNoSecondViewOn32BitWindows) {
 // LSA and account states against what status --json and the report say.
 
 constexpr std::uint32_t kDay = 24 * 60 * 60;
-const std::u16string kStoredSecret = u"Stored-\u5bc6-7331";
+const std::u16string kStoredSecret = u"Stored-密-7331";
 
 // Auto-logon on for kiosk on this computer, with a stored password.
 void OnForKiosk() {
@@ -862,7 +847,7 @@ const std::vector<TruthCase> kTruthCases = {
     {"an EAS key with only a sub-key blocks nothing",
      [] {
        OnForKiosk();
-       SetDword(kEasPolicies + "\\Other", "Value", 1);
+       SetDword(std::string(kEasPolicies) + "\\Other", "Value", 1);
      },
      false, {}, {}, {"\"willLogOn\":true"}},
     {"password-sign-in-disabled by Disabled = 1",
@@ -1104,7 +1089,7 @@ TEST_F(CliTest, StatusTellsTheWholeTruth) {
             const std::u16string text =
                 console.out.substr(at + 1, console.out.find(u'\n', at + 1) - at - 1);
             EXPECT_TRUE(
-                Contains(text, language == Language::English ? u"To clear" : u"\u6e05\u9664"))
+                Contains(text, language == Language::English ? u"To clear" : u"清除"))
                 << Narrow(text);
           }
         }
@@ -1204,9 +1189,9 @@ TEST_F(CliTest, ReportTellsThePasswordFactsInBothLanguages) {
         u"\nWinlogon key last changed: 2024-01-02T03:04:05Z\n", u"\nWhat stands in the way:\n",
         u"\nWhat may stand in the way:\n"}},
       {Language::Chinese,
-       {u"\nLSA \u4e2d\u5df2\u5b58\u50a8\u5bc6\u7801\uff1a\u662f\n",
-        u"\n\u8ddd\u5bc6\u7801\u8fc7\u671f\u7684\u5929\u6570\uff1a3\n",
-        u"\u88ab\u62d2\u7edd\uff08\u9519\u8bef 1326\uff09\u3002\n"}},
+       {u"\nLSA 中已存储密码：是\n",
+        u"\n距密码过期的天数：3\n",
+        u"被拒绝（错误 1326）。\n"}},
   };
   for (const auto& [language, lines] : cases) {
     FakeConsole console;
@@ -1248,8 +1233,8 @@ TEST_F(CliTest, StatusSaysWhetherAndAsWhomTheNextStartUpLogsOn) {
   cases.push_back({StateOf(true, u"alice@corp.example", u"CORP"), Language::English,
                    u"Auto-logon is on: the next start-up logs on as alice@corp.example.\n"});
   cases.push_back({StateOf(true, u"alice", u"CORP"), Language::Chinese,
-                   u"\u81ea\u52a8\u767b\u5f55\uff1a\u5df2\u5f00\u542f\uff0c\u4e0b\u6b21\u542f"
-                   u"\u52a8\u5c06\u4ee5\u6b64\u8d26\u6237\u767b\u5f55\uff1aCORP\\alice\u3002\n"});
+                   u"自动登录：已开启，下次启"
+                   u"动将以此账户登录：CORP\\alice。\n"});
   cases.push_back({StateOf(false, u"alice", u"CORP"), Language::English,
                    u"Auto-logon is off: the next start-up shows the logon screen.\n"});
   cases.push_back({StateOf(true, nullptr, nullptr), Language::English,
@@ -1280,10 +1265,10 @@ TEST_F(CliTest, StatusGivesEachBlockerALineOnHowToClearIt) {
       ASSERT_NE(at, std::u16string::npos) << Narrow(line) << "\n" << Narrow(report);
       // One line each, that says what to do.
       const std::u16string text = report.substr(at + 1, report.find(u'\n', at + 1) - at - 1);
-      EXPECT_TRUE(Contains(text, language == Language::English ? u"To clear" : u"\u6e05\u9664"))
+      EXPECT_TRUE(Contains(text, language == Language::English ? u"To clear" : u"清除"))
           << Narrow(text);
     }
-    EXPECT_TRUE(Contains(report, u"(AutoLogonCount)") || Contains(report, u"AutoLogonCount\uff09"))
+    EXPECT_TRUE(Contains(report, u"(AutoLogonCount)") || Contains(report, u"AutoLogonCount）"))
         << Narrow(report);
   }
   EXPECT_TRUE(Contains(ReportOf(StateOf(true, u"a", nullptr), Language::English),
@@ -1305,16 +1290,16 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
   const std::string utf16le("\xFF\xFEp\0w\0\x06\x5c\r\0\n\0next\0", 14);
   const std::string utf16be("\xFE\xFF\0p\0w\x5c\x06\0\n", 10);
   const std::vector<Case> cases = {
-      {"UTF-8", "pw-\xE5\xAF\x86\xE7\xA0\x81\n", u"pw-\u5bc6\u7801"},
+      {"UTF-8", "pw-\xE5\xAF\x86\xE7\xA0\x81\n", u"pw-密码"},
       {"UTF-8 with a byte order mark", "\xEF\xBB\xBFpw\r\n", u"pw"},
       {"CR LF", "pw\r\nsecond line\r\n", u"pw"},
       {"LF", "pw\nsecond", u"pw"},
       {"CR alone ends the line", "pw\rrest\n", u"pw"},
       {"no line end", "pw", u"pw"},
       {"blanks kept", " pw \t\n", u" pw \t"},
-      {"code page 936", "\xC3\xDC\xC2\xEB\r\n", u"\u5bc6\u7801"},
-      {"UTF-16LE with a byte order mark", utf16le, u"pw\u5c06"},
-      {"UTF-16BE with a byte order mark", utf16be, u"pw\u5c06"},
+      {"code page 936", "\xC3\xDC\xC2\xEB\r\n", u"密码"},
+      {"UTF-16LE with a byte order mark", utf16le, u"pw将"},
+      {"UTF-16BE with a byte order mark", utf16be, u"pw将"},
       {"UTF-16 with a NUL inside the line", std::string("\xFF\xFEp\0\0\0w\0\n\0", 10), kRefused},
       {"UTF-16 cut in the middle of a character", std::string("\xFF\xFEp\0w", 5), kRefused},
       {"a NUL inside the line", std::string("p\0w\n", 4), kRefused},
@@ -1362,11 +1347,11 @@ TEST_F(CliTest, RefusedInputSaysWhatToPipe) {
       FakeConsole console;
       console.piped = bytes;
       EXPECT_EQ(RunLine({u"on", u"alice"}, &console, language), 2);
-      EXPECT_TRUE(Contains(console.err, language == Language::English ? u"\"\\n\"" : u"\uff08\"\\n\"\uff09"))
+      EXPECT_TRUE(Contains(console.err, language == Language::English ? u"\"\\n\"" : u"（\"\\n\"）"))
           << Narrow(console.err);
       EXPECT_TRUE(Contains(console.err, language == Language::English
                                             ? u"Nothing was changed."
-                                            : u"\u672a\u505a\u66f4\u6539"))
+                                            : u"未做更改"))
           << Narrow(console.err);
       EXPECT_FALSE(AnyWrite());
     }
@@ -1389,15 +1374,15 @@ TEST_F(CliTest, AFailedSwitchNamesTheStepAndWindowsError) {
        [] { mem::FailEvery("LsaStoreSecret", platform::kErrorFileNotFound); },
        {u"on", u"alice"}, 1,
        u"velmora-cli: storing the password in LSA: The system cannot find the file specified. (2)\n",
-       u"velmora-cli\uff1a\u5c06\u5bc6\u7801\u5b58\u5165 LSA\uff1a"
-       u"\u7cfb\u7edf\u627e\u4e0d\u5230\u6307\u5b9a\u7684\u6587\u4ef6\u3002 (2)\n"},
+       u"velmora-cli：将密码存入 LSA："
+       u"系统找不到指定的文件。 (2)\n"},
       {"no rights", [] { mem::SetKeyReadOnly(mem::kHkeyLocalMachine, kWinlogon); },
        {u"on", u"alice"}, 3, u"velmora-cli: writing AutoAdminLogon = 0: Access is denied. (5)\n",
-       u"velmora-cli\uff1a\u5199\u5165 AutoAdminLogon = 0\uff1a\u62d2\u7edd\u8bbf\u95ee\u3002 (5)\n"},
+       u"velmora-cli：写入 AutoAdminLogon = 0：拒绝访问。 (5)\n"},
       {"an error Windows has no text for",
        [] { mem::FailEvery("LsaDeleteSecret", 31); }, {u"off"}, 1,
        u"velmora-cli: deleting the password from LSA: Windows error (31)\n",
-       u"velmora-cli\uff1a\u4ece LSA \u5220\u9664\u5bc6\u7801\uff1aWindows \u9519\u8bef (31)\n"},
+       u"velmora-cli：从 LSA 删除密码：Windows 错误 (31)\n"},
   };
   for (const auto& c : cases) {
     for (Language language : {Language::English, Language::Chinese}) {
@@ -1458,7 +1443,7 @@ TEST_F(CliTest, RedirectedOutputIsUtf8WithCrLf) {
   const std::vector<std::pair<std::u16string, std::string>> cases = {
       {u"", ""},
       {u"ok\n", "ok\r\n"},
-      {u"\u63d0\u793a\uff1a", "\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A"},
+      {u"提示：", "\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A"},
       {u"\u00e9\u07ff\u0800", "\xC3\xA9\xDF\xBF\xE0\xA0\x80"},
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
       {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},

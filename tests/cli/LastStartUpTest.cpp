@@ -10,6 +10,7 @@
 #include "platform/LogonEventQuery.h"
 
 #include "support/MemoryPlatform.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +31,8 @@ constexpr std::uint64_t kSecond = 10000000;
 // 2024-05-01T08:00:00Z
 constexpr std::uint64_t kBoot = 133590240000000000;
 
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
-
-bool Contains(std::u16string_view text, std::u16string_view part) {
-  return text.find(part) != std::u16string_view::npos;
-}
+using testing_support::Contains;
+using testing_support::Narrow;
 
 mem::LoggedEvent Logon(std::uint64_t time, std::uint32_t eventId, std::u16string user,
                        std::uint32_t status = 0, std::uint32_t subStatus = 0) {
@@ -454,7 +440,7 @@ TEST_F(LastStartUpTest, JsonValueOfEachOutcome) {
       {0xC000006D, "\"0xc000006d\""},
   };
   for (const auto& [status, name] : reasons) {
-    EXPECT_EQ(JsonOf(Read(StartUpRead::Read, false, u"\u5f20\u4e09", u"", status)),
+    EXPECT_EQ(JsonOf(Read(StartUpRead::Read, false, u"张三", u"", status)),
               std::string("{") + boot +
                   ",\"loggedOn\":false,\"userName\":\"\\u5f20\\u4e09\",\"domainName\":null,"
                   "\"reason\":" + name + "}");
@@ -496,9 +482,9 @@ TEST_F(LastStartUpTest, OneLineSaysWhoLoggedOnOrWhyNotAndWhatToDo) {
   cases.push_back({Read(StartUpRead::Read, true, u"kiosk@corp.example", u"CORP", 0),
                    Language::English, {u"logged on as kiosk@corp.example.\n"}});
   cases.push_back({Read(StartUpRead::Read, true, u"kiosk", u"KIOSK-01", 0), Language::Chinese,
-                   {u"\u4e0a\u6b21\u542f\u52a8\uff08\u7cfb\u7edf\u542f\u52a8\u4e8e "
-                    u"2024-05-01T08:00:00Z\uff09\uff1a\u5df2\u4ee5 KIOSK-01\\kiosk "
-                    u"\u767b\u5f55\u3002\n"}});
+                   {u"上次启动（系统启动于 "
+                    u"2024-05-01T08:00:00Z）：已以 KIOSK-01\\kiosk "
+                    u"登录。\n"}});
   const std::pair<std::uint32_t, std::u16string> english[] = {
       {0xC000006A, u"wrong password (0xc000006a). What to do: run velmora-cli on NAME again"},
       {0xC0000064, u"no such user (0xc0000064). What to do: check the account's name"},
@@ -513,15 +499,15 @@ TEST_F(LastStartUpTest, OneLineSaysWhoLoggedOnOrWhyNotAndWhatToDo) {
   }
   cases.push_back({Read(StartUpRead::Read, false, u"kiosk", u"CORP", 0xC000006A),
                    Language::Chinese,
-                   {u"\u672a\u80fd\u4ee5 CORP\\kiosk \u767b\u5f55\uff1a\u5bc6\u7801\u9519\u8bef"
-                    u"\uff080xc000006a\uff09\u3002\u5904\u7406\u65b9\u6cd5\uff1a"}});
+                   {u"未能以 CORP\\kiosk 登录：密码错误"
+                    u"（0xc000006a）。处理方法："}});
   const std::u16string auditpol =
       u"auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable "
       u"/failure:enable";
   for (Language language : {Language::English, Language::Chinese}) {
     cases.push_back({Read(StartUpRead::NoEvent, false, u"", u"", 0), language, {auditpol}});
     cases.push_back({Read(StartUpRead::AccessDenied, false, u"", u"", 0), language,
-                     {language == Language::English ? u"administrator" : u"\u7ba1\u7406\u5458"}});
+                     {language == Language::English ? u"administrator" : u"管理员"}});
     cases.push_back({Read(StartUpRead::NoEventLogApi, false, u"", u"", 0), language,
                      {u"wevtapi.dll"}});
     cases.push_back({Read(StartUpRead::Failed, false, u"", u"", 0), language, {u"1717"}});

@@ -34,7 +34,7 @@ WINLOGON32 = (r"HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Microsoft\Windows NT"
 POLICY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System"
 OUR_VALUES = ["AutoAdminLogon", "DefaultUserName", "DefaultDomainName", "DefaultPassword",
               "ForceAutoLogon", "AutoLogonCount", "LegalNoticeCaption", "LegalNoticeText"]
-PASSWORD = "Pw-\u00e9\u5bc6\u7801-7331"
+PASSWORD = "Pw-\u00e9密码-7331"
 
 ENGLISH = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 CHINESE = {"LANG": "zh_CN.UTF-8", "LC_ALL": "zh_CN.UTF-8"}
@@ -241,11 +241,11 @@ def on_through_a_pipe(w):
 
     # A Chinese name goes through code page 936 and reads back the same.
     w.reset()
-    rc, out, err = w.cli(["on", "\u5f20\u4e09"], stdin=pipe(), env=CHINESE)
-    check(rc == 1, "on \u5f20\u4e09 under code page 936 exits 1 under Wine, got %d" % rc)
+    rc, out, err = w.cli(["on", "张三"], stdin=pipe(), env=CHINESE)
+    check(rc == 1, "on 张三 under code page 936 exits 1 under Wine, got %d" % rc)
     rc, out, _ = w.cli(["status", "--json"], env=CHINESE)
     state = json.loads(text_of(out, "status --json"))
-    check(state["userName"] == "\u5f20\u4e09", "the Chinese name reads back, got %r" % state)
+    check(state["userName"] == "张三", "the Chinese name reads back, got %r" % state)
     w.reset()
 
 
@@ -441,7 +441,7 @@ def status_policies(w):
             check(got["willLogOn"] == (blocker is None), "%s: willLogOn %r" % (name, got["willLogOn"]))
             rc, out, err = w.cli(["status"], env=env)
             report = text_of(out, name)
-            clear = "To clear" if env is ENGLISH else "\u6e05\u9664"
+            clear = "To clear" if env is ENGLISH else "清除"
             for item in (blocker, warning):
                 if item is None:
                     continue
@@ -451,7 +451,7 @@ def status_policies(w):
                                                                       report))
             if warning:
                 check(report.index("What may stand in the way:" if env is ENGLISH else
-                                   "\u53ef\u80fd\u7684\u59a8\u788d\u56e0\u7d20") >
+                                   "可能的妨碍因素") >
                       report.index("  clear-text-password: "),
                       "%s: warnings come after blockers" % name)
     clear_policies(w)
@@ -462,17 +462,17 @@ def status_names_exact_in_every_locale(w):
     # Set with reg add (UTF-16 inside the registry), read back under a code
     # page that lacks them (C.UTF-8: 1252) and one that has them (936).
     w.reset({"AutoAdminLogon": "1", "DefaultPassword": PASSWORD})
-    for name, value in (("DefaultUserName", "\u5f20\u4e09"), ("DefaultDomainName", "\u7814\u53d1\u90e8")):
+    for name, value in (("DefaultUserName", "张三"), ("DefaultDomainName", "研发部")):
         rc, out, err = w.wine(["reg", "add", WINLOGON, "/v", name, "/t", "REG_SZ", "/d", value,
                                "/f", "/reg:64"])
         check(rc == 0, "reg add %s failed: %r" % (name, err))
     for env in (ENGLISH, CHINESE):
         rc, out, err = w.cli(["status", "--json"], env=env)
         got = json.loads(out.decode("ascii", "replace"))
-        check(got["userName"] == "\u5f20\u4e09" and got["domainName"] == "\u7814\u53d1\u90e8",
+        check(got["userName"] == "张三" and got["domainName"] == "研发部",
               "%s: names exact, got %r %r" % (env["LANG"], got["userName"], got["domainName"]))
         rc, out, err = w.cli(["status"], env=env)
-        check("\u7814\u53d1\u90e8\\\u5f20\u4e09" in text_of(out, env["LANG"]),
+        check("研发部\\张三" in text_of(out, env["LANG"]),
               "%s: the report names the account exactly: %r" % (env["LANG"], out[:300]))
     w.reset()
 
@@ -524,12 +524,12 @@ def status_verify_finds_no_secret_under_wine(w):
 def languages(w):
     w.reset()
     cases = [
-        (CHINESE, ["status"], "\u81ea\u52a8\u767b\u5f55\uff1a\u5df2\u5173\u95ed"),
+        (CHINESE, ["status"], "自动登录：已关闭"),
         (ENGLISH, ["status"], "Auto-logon is off"),
-        (CHINESE, ["off"], "\u63d0\u793a\uff1a\u7cfb\u7edf\u53d6\u6d88\u81ea\u52a8\u767b\u5f55"
-                           "\u6267\u884c\u6210\u529f\uff01\r\n"),
+        (CHINESE, ["off"], "提示：系统取消自动登录"
+                           "执行成功！\r\n"),
         (ENGLISH, ["off"], "Note: cancelling the system's automatic logon succeeded!\r\n"),
-        (CHINESE, ["--help"], "\u7528\u6cd5\uff1a"),
+        (CHINESE, ["--help"], "用法："),
         (ENGLISH, ["--help"], "Usage:"),
         ({"LANG": "C", "LC_ALL": "C"}, ["--help"], "Usage:"),
     ]
@@ -540,14 +540,14 @@ def languages(w):
     # The failure line of "on" under Chinese: the window's own text.
     rc, out, err = w.cli(["on", "kiosk"], stdin=pipe(), env=CHINESE)
     check(text_of(err, "zh on").startswith(
-          "\u63d0\u793a\uff1a\u7cfb\u7edf\u8bbe\u7f6e\u4e3a\u81ea\u52a8\u767b\u5f55\u6267\u884c"
-          "\u5931\u8d25\uff01\r\n"), "zh on: the window's failure text, got %r" % err)
+          "提示：系统设置为自动登录执行"
+          "失败！\r\n"), "zh on: the window's failure text, got %r" % err)
     # The failed step in Chinese too.
-    check("\u5c06\u5bc6\u7801\u5b58\u5165 LSA\uff1a" in text_of(err, "zh on"),
+    check("将密码存入 LSA：" in text_of(err, "zh on"),
           "zh on: the failed step in Chinese, got %r" % err)
     # Usage errors in Chinese.
     rc, out, err = w.cli(["on"], env=CHINESE)
-    check(rc == 2 and "\u7528\u6cd5\uff1a" in text_of(err, "zh usage"), "zh usage error")
+    check(rc == 2 and "用法：" in text_of(err, "zh usage"), "zh usage error")
     w.reset()
 
 
@@ -663,7 +663,7 @@ def last_start_up_null_as_wine8_evtquery_is_a_stub(w):
                 (ENGLISH, "): not known: this system has no working event log API (wevtapi.dll "
                           "is missing or, as under Wine, a stub), so the Security log cannot be "
                           "read.\r\n"),
-                (CHINESE, "\u4e0a\u6b21\u542f\u52a8\uff08\u7cfb\u7edf\u542f\u52a8\u4e8e "),
+                (CHINESE, "上次启动（系统启动于 "),
                 (CHINESE, "wevtapi.dll")):
             rc, out, err = w.cli(["status"], env=env)
             report = text_of(out, "status " + env["LANG"])
@@ -745,7 +745,7 @@ def failed_on_says_why(w):
     # Chinese: the same line in Chinese.
     rc, out, err = w.cli(["on", "kiosk"], stdin=pipe(), env=CHINESE)
     lines = text_of(err, "zh failed on").splitlines()
-    check(len(lines) == 2 and lines[1].startswith("velmora-cli\uff1a\u5c06\u5bc6\u7801\u5b58\u5165 LSA\uff1a")
+    check(len(lines) == 2 and lines[1].startswith("velmora-cli：将密码存入 LSA：")
           and lines[1].endswith(" (2)"), "zh: the failed step, got %r" % lines)
     w.reset()
 

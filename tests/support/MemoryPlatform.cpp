@@ -308,6 +308,14 @@ std::vector<std::string> ValueNames(Key root, const std::string& path) {
   return names;
 }
 
+Values ValuesOf(const std::string& path) {
+  Values values;
+  for (const auto& name : ValueNames(kHkeyLocalMachine, path)) {
+    values[name] = GetValue(kHkeyLocalMachine, path, name)->data;
+  }
+  return values;
+}
+
 bool KeyExists(Key root, const std::string& path) {
   std::vector<std::string> parts;
   return SplitPath(path, &parts) && Walk(Root(root), parts) != nullptr;
@@ -707,12 +715,12 @@ Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* tex
   const bool chinese = (language & 0x3ff) == 0x04;
   switch (error) {
     case kErrorFileNotFound:
-      return text->Assign(chinese ? u"\u7cfb\u7edf\u627e\u4e0d\u5230\u6307\u5b9a\u7684\u6587\u4ef6\u3002"
+      return text->Assign(chinese ? u"系统找不到指定的文件。"
                                   : u"The system cannot find the file specified.")
                  ? kErrorSuccess
                  : kErrorOutOfMemory;
     case kErrorAccessDenied:
-      return text->Assign(chinese ? u"\u62d2\u7edd\u8bbf\u95ee\u3002" : u"Access is denied.")
+      return text->Assign(chinese ? u"拒绝访问。" : u"Access is denied.")
                  ? kErrorSuccess
                  : kErrorOutOfMemory;
     default:

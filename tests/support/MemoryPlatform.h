@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 
 #include <cstddef>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ void FailConversions(Status error);
 std::optional<Value> GetValue(Key root, const std::string& path,
                               const std::string& name);
 std::vector<std::string> ValueNames(Key root, const std::string& path);
+// Every value of a key under HKEY_LOCAL_MACHINE, name -> stored bytes.
+using Values = std::map<std::string, std::string>;
+Values ValuesOf(const std::string& path);
 bool KeyExists(Key root, const std::string& path);
 std::optional<std::u16string> GetSecret(const std::u16string& name);
 

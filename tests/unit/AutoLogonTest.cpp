@@ -31,16 +31,8 @@ using testing_support::Utf8ToUtf16;
 const std::u16string kNoSecret = u"<no secret>";
 
 
-// Every value of a key, name -> stored bytes.
-using Values = std::map<std::string, std::string>;
-
-Values ValuesOf(const std::string& path) {
-  Values values;
-  for (const auto& name : mem::ValueNames(mem::kHkeyLocalMachine, path)) {
-    values[name] = mem::GetValue(mem::kHkeyLocalMachine, path, name)->data;
-  }
-  return values;
-}
+using mem::Values;
+using mem::ValuesOf;
 
 std::u16string Secret() { return mem::GetSecret(u"DefaultPassword").value_or(kNoSecret); }
 
@@ -109,7 +101,7 @@ TEST_F(AutoLogonTest, ApplyWritesInThe64BitView) {
 // The password is checked before the first write, and never reaches a
 // registry value or the record of any call.
 TEST_F(AutoLogonTest, PasswordIsCheckedFirstAndOnlyEverStoredAsTheSecret) {
-  const std::u16string password = u"p\u4e2dw";
+  const std::u16string password = u"p中w";
   ASSERT_EQ(autologon::ApplyAutoLogonW(u"alice", password + u"\r\nrest", true),
             AutoLogonStatus::SwitchedOn);
   const auto calls = mem::StoreCalls();
@@ -243,9 +235,9 @@ const std::vector<Case>& Cases() {
       {"FirstLineOfNameAndPassword", nothing, true, u"alice\r\nmallory", u"pw\r\nmore", false,
        AutoLogonStatus::SwitchedOn,
        {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
-      {"ChineseNameInCodePage936", nothing, true, u"\u5f20\u4e09", u"\u5bc6", false,
+      {"ChineseNameInCodePage936", nothing, true, u"张三", u"密", false,
        AutoLogonStatus::SwitchedOn,
-       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("\xd5\xc5\xc8\xfd")}}, u"\u5bc6"},
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("\xd5\xc5\xc8\xfd")}}, u"密"},
       {"NameTheCodePageCannotHoldWritesNothing", nothing, true, u"\u0e01", u"pw", true,
        AutoLogonStatus::UnsavableCharacter, {}, kNoSecret},
       {"DomainTheCodePageCannotHoldWritesNothing", nothing, true, u"\u0e01\\bob", u"pw", true,
@@ -303,8 +295,9 @@ const std::vector<Case>& Cases() {
          Set(kPolicy, "ExcludedCredentialProviders",
              Sz("{60b78e88-ead8-445c-9cfd-0b87f74ea6ce}"));
          Set(kPasswordProvider, "Disabled", std::string("\0\0\0\0", 4), platform::kRegDword);
-         mem::SetValue(mem::kHkeyLocalMachine, kEasPolicies + "\\Sub", "Value", platform::kRegSz,
-                       Sz("1"));  // a value below the key, not under it
+         // a value below the key, not under it
+         mem::SetValue(mem::kHkeyLocalMachine, std::string(kEasPolicies) + "\\Sub", "Value",
+                       platform::kRegSz, Sz("1"));
          Set(kPasswordLess, "DevicePasswordLessBuildVersion", std::string("\x02\0\0\0", 4),
              platform::kRegDword);  // may stop it, not certain: no warning here
        },
@@ -426,7 +419,7 @@ TEST_F(AutoLogonTest, AnsiTextsAreSplitByCharacterNotByByte) {
             AutoLogonStatus::SwitchedOn);
   EXPECT_EQ(ValuesOf(kWinlogon),
             (Values{{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("\x81\x5c")}}));
-  EXPECT_TRUE(Secret() == u"p\u4e2dw");
+  EXPECT_TRUE(Secret() == u"p中w");
 }
 
 // Running out of memory while converting is a failure to report, before
@@ -446,7 +439,7 @@ TEST_F(AutoLogonTest, InitialUserNameReadsTheEnvironment) {
   mem::SetEnvVar("UserName", longName);
   EXPECT_EQ(autologon::InitialUserName().view(), longName);
   mem::SetEnvVar("UserName", "\xd5\xc5\xc8\xfd");
-  EXPECT_TRUE(autologon::InitialUserNameW().view() == u"\u5f20\u4e09");
+  EXPECT_TRUE(autologon::InitialUserNameW().view() == u"张三");
   mem::FailConversions(platform::kErrorOutOfMemory);
   EXPECT_TRUE(autologon::InitialUserNameW().empty());
 }

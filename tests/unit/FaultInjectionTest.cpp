@@ -26,15 +26,8 @@ using testing_support::kWinlogon;
 using testing_support::kWinlogon32;
 using testing_support::Sz;
 
-using Values = std::map<std::string, std::string>;
-
-Values ValuesOf(const std::string& path) {
-  Values values;
-  for (const auto& name : mem::ValueNames(mem::kHkeyLocalMachine, path)) {
-    values[name] = mem::GetValue(mem::kHkeyLocalMachine, path, name)->data;
-  }
-  return values;
-}
+using mem::Values;
+using mem::ValuesOf;
 
 std::optional<std::u16string> Secret() { return mem::GetSecret(u"DefaultPassword"); }
 
@@ -97,7 +90,7 @@ struct Action {
   std::optional<std::string> domain;  // nullopt: left as it was
 };
 
-const std::u16string kNewPassword = u"new \u5bc6";
+const std::u16string kNewPassword = u"new 密";
 
 const std::vector<Action>& Actions() {
   static const std::vector<Action> actions = {

@@ -18,7 +18,8 @@ using wine_test::kOurValues;
 using wine_test::kWinlogon;
 using wine_test::Query;
 
-constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+using testing_support::kPolicy;
+using testing_support::Sz;
 
 std::optional<wine_test::StoredValue> Winlogon64(const char* name) {
   return Query(HKEY_LOCAL_MACHINE, kWinlogon, name, KEY_WOW64_64KEY);
@@ -30,8 +31,6 @@ std::string Data64(const char* name) {
   const auto value = Winlogon64(name);
   return value ? value->data : std::string("<absent>");
 }
-
-std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 
 // Whether this platform's LSA store keeps private data: store a scratch
 // secret, then delete it. Wine 8's store is a stub that fails.
@@ -146,7 +145,7 @@ TEST_F(AutoLogonWineTest, DomainFormsAreWrittenAsWindowsPairsThem) {
 // The password never goes through the ANSI code page, so one that the code
 // page cannot hold is no reason to refuse.
 TEST_F(AutoLogonWineTest, PasswordTheCodePageCannotHoldIsAccepted) {
-  EXPECT_EQ(autologon::ApplyAutoLogonW(u"alice", u"\u0e01\u5bc6\U0001F600", false), switchedOn_);
+  EXPECT_EQ(autologon::ApplyAutoLogonW(u"alice", u"\u0e01密\U0001F600", false), switchedOn_);
   EXPECT_EQ(Data64("DefaultUserName"), Sz("alice"));
   EXPECT_EQ(autologon::ApplyAutoLogonW(u"\u0e01", u"pw", false),
             AutoLogonStatus::UnsavableCharacter);

@@ -205,11 +205,11 @@ TEST(PlatformWineTest, LocaleCallsFollowTheAnsiCodePage) {
   EXPECT_EQ(platform::WideToAnsi(u"plain", &ansi), platform::kErrorSuccess);
   EXPECT_EQ(ansi.view(), "plain");
   if (cp936) {
-    EXPECT_EQ(platform::WideToAnsi(u"\u5f20\u4e09", &ansi), platform::kErrorSuccess);
+    EXPECT_EQ(platform::WideToAnsi(u"张三", &ansi), platform::kErrorSuccess);
     EXPECT_EQ(ansi.view(), "\xd5\xc5\xc8\xfd");
     platform::Buffer<char16_t> wide;
     EXPECT_EQ(platform::AnsiToWide("\xd5\xc5\xc8\xfd", &wide), platform::kErrorSuccess);
-    EXPECT_TRUE(wide.view() == u"\u5f20\u4e09");
+    EXPECT_TRUE(wide.view() == u"张三");
   }
 }
 

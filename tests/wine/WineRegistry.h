@@ -2,6 +2,8 @@
 // that the checks do not go through the code under test.
 #pragma once
 
+#include "support/Winlogon.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -9,8 +11,8 @@
 
 namespace wine_test {
 
-// The Winlogon key under HKLM, and the values the tool writes there.
-constexpr const char* kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+using testing_support::kWinlogon;
+// The values the tool writes under Winlogon.
 constexpr const char* kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "DefaultPassword",
                                       "ForceAutoLogon", "DefaultDomainName", "AutoLogonCount",
                                       "LegalNoticeCaption", "LegalNoticeText"};

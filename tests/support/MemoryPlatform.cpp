@@ -441,20 +441,22 @@ Status DeleteValue(Key key, const char* valueName) {
   return rc;
 }
 
-Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data) {
-  *type = 0;
-  data->Clear();
-  Call call{"RegQueryValue", Raw(key), valueName ? valueName : "", 0, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
+namespace memory {
+
+// A stored value as RegQueryValueEx hands it back, in the caller's form;
+// records the answer in the call that Record just made.
+template <typename Char, typename Text>
+Status ReadStored(Key key, const std::string& name, std::uint32_t* type, Buffer<Char>* data,
+                  Text (*form)(const Value&)) {
   auto it = W().open.find(key);
   Status rc = kErrorSuccess;
   if (it == W().open.end()) {
     rc = kErrorInvalidParameter;
   } else {
-    auto value = it->second->values.find(memory::Fold(valueName ? valueName : ""));
+    auto value = it->second->values.find(Fold(name));
     if (value == it->second->values.end()) {
       rc = kErrorFileNotFound;
-    } else if (!data->Assign(memory::AsAnsiReads(value->second.second))) {
+    } else if (!data->Assign(form(value->second.second))) {
       rc = kErrorOutOfMemory;
     } else {
       *type = value->second.second.type;
@@ -462,6 +464,16 @@ Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<ch
   }
   W().calls.back().result = rc;
   return rc;
+}
+
+}  // namespace memory
+
+Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data) {
+  *type = 0;
+  data->Clear();
+  Call call{"RegQueryValue", Raw(key), valueName ? valueName : "", 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  return memory::ReadStored(key, valueName ? valueName : "", type, data, memory::AsAnsiReads);
 }
 
 void CloseKey(Key key) {
@@ -797,22 +809,7 @@ Status QueryValueW(Key key, const char16_t* valueName, std::uint32_t* type,
   const std::string name = valueName ? memory::NarrowName(valueName) : "";
   Call call{"RegQueryValueW", Raw(key), name, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  auto it = W().open.find(key);
-  Status rc = kErrorSuccess;
-  if (it == W().open.end()) {
-    rc = kErrorInvalidParameter;
-  } else {
-    auto value = it->second->values.find(memory::Fold(name));
-    if (value == it->second->values.end()) {
-      rc = kErrorFileNotFound;
-    } else if (!data->Assign(memory::WideOf(value->second.second))) {
-      rc = kErrorOutOfMemory;
-    } else {
-      *type = value->second.second.type;
-    }
-  }
-  W().calls.back().result = rc;
-  return rc;
+  return memory::ReadStored(key, name, type, data, memory::WideOf);
 }
 
 Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWriteTime) {

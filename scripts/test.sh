@@ -25,9 +25,11 @@ xvfb=$!
 Xvfb "$e2e_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 e2e_xvfb=$!
 e2e=""
+windows=""
 e2e_log=build/windows/e2e.log
+windows_log=build/windows/wine-tests.log
 cleanup() {
-  [ -n "$e2e" ] && kill "$e2e" 2>/dev/null
+  for job in $e2e $windows; do kill "$job" 2>/dev/null; done
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
   done
@@ -37,20 +39,33 @@ trap cleanup EXIT
 export DISPLAY=$display
 
 rc=0
-# The end-to-end runs drive the real program with keyboard and mouse in
-# Wine's virtual desktop, one at a time, in a prefix of their own. They gate
-# like the rest (a click waits for the control to take the press, and names
-# the phase it lost), but spend most of their time waiting for Wine, so they
-# run beside everything below.
+# Two groups of Wine tests run in the background while the rest goes on:
+# they spend much of their time waiting for Wine to start programs. The
+# end-to-end runs drive the real program with keyboard and mouse in Wine's
+# virtual desktop, one at a time, in a prefix and on a display of their own;
+# they gate like the rest (a click waits for the control to take the press,
+# and names the phase it lost). The other Wine tests use the main prefix and
+# display, which nothing else here touches until they end.
 VELMORA_E2E_DISPLAY=$e2e_display ctest --preset windows -L e2e >"$e2e_log" 2>&1 &
 e2e=$!
+ctest --preset windows -j2 -LE e2e >"$windows_log" 2>&1 &
+windows=$!
 
 # The set-up's backports entry, derived from sample apt sources.
 bash scripts/test-backports-source.sh || rc=1
 # The release: two builds of one commit in two folders must give the same
-# bytes, and the zip must pass its check. On the zip it leaves: signing,
-# and the check of a download against a rebuild of its commit (one build).
-if bash scripts/check-reproducible.sh; then
+# bytes, and the zip must pass its check.
+reproducible=0
+bash scripts/check-reproducible.sh || reproducible=1
+ctest --preset native -j2 || rc=1
+ctest --preset fuzz -j2 || rc=1
+
+wait "$windows" || rc=1
+windows=""
+# On the zip check-reproducible leaves: signing (its programs run in the
+# main prefix, free now), and the check of a download against a rebuild of
+# its commit (one build).
+if [ "$reproducible" = 0 ]; then
   for zip in build/release-check/velmora-*-win32.zip; do
     bash scripts/test-sign-release.sh "$zip" || rc=1
     bash scripts/test-verify-download.sh "$zip" || rc=1
@@ -58,11 +73,10 @@ if bash scripts/check-reproducible.sh; then
 else
   rc=1
 fi
-ctest --preset native -j2 || rc=1
-ctest --preset fuzz -j2 || rc=1
-ctest --preset windows -j2 -LE e2e || rc=1
 wait "$e2e" || rc=1
 e2e=""
-echo "End-to-end runs (beside the tests above):"
+echo "End-to-end runs (in the background):"
 cat "$e2e_log"
+echo "Tests under Wine (in the background):"
+cat "$windows_log"
 exit "$rc"

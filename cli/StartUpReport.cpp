@@ -1,7 +1,6 @@
 #include "StartUpReport.h"
 
 #include "StatusReport.h"
-#include "platform/LogonEventQuery.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -107,11 +106,6 @@ void AppendHex(std::uint32_t value, Text* out) {
   }
 }
 
-void AppendTime(std::uint64_t fileTime, Text* out) {
-  char16_t time[platform::eventlog::kUtcTimeSize];
-  out->Append(std::u16string_view(time, platform::eventlog::FormatUtcTime(fileTime, false, time)));
-}
-
 void AppendAccount(const LastStartUp& lastStartUp, Text* out) {
   const std::u16string_view name = lastStartUp.userName.view();
   if (!lastStartUp.domainName.empty() && name.find(u'@') == std::u16string_view::npos) {
@@ -156,7 +150,7 @@ void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
     return;
   }
   out->AppendAscii("{\"bootTime\":\"");
-  AppendTime(lastStartUp.bootTime, out);
+  AppendUtcTime(lastStartUp.bootTime, out);
   out->AppendAscii("\",\"loggedOn\":");
   out->AppendAscii(lastStartUp.loggedOn ? "true" : "false");
   JsonText("userName", lastStartUp.userName, out);
@@ -171,7 +165,7 @@ void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Tex
   out->Append(chinese ? u"上次启动" : u"Last start-up");
   if (lastStartUp.bootTime != 0) {
     out->Append(chinese ? u"（系统启动于 " : u" (system started ");
-    AppendTime(lastStartUp.bootTime, out);
+    AppendUtcTime(lastStartUp.bootTime, out);
     out->Append(chinese ? u"）" : u")");
   }
   out->Append(chinese ? u"：" : u": ");

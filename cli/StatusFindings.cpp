@@ -1,5 +1,7 @@
 #include "StatusFindings.h"
 
+#include "platform/LogonEventQuery.h"
+
 namespace cli {
 
 using autologon::AutoLogonState;
@@ -104,64 +106,9 @@ int StatusExitCode(const AutoLogonState& state) {
   return state.autoAdminLogon ? kExitOk : kExitFailed;
 }
 
-namespace {
-
-// Bit by bit: a 64-bit division would make a 32-bit build import the
-// compiler's helper from libgcc's DLL, which Windows does not ship.
-std::uint64_t DivideWithRemainder(std::uint64_t number, std::uint32_t divisor,
-                                  std::uint32_t* remainder) {
-  std::uint64_t quotient = 0;
-  std::uint64_t rest = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    rest = rest << 1 | ((number >> bit) & 1u);
-    if (rest >= divisor) {
-      rest -= divisor;
-      quotient |= std::uint64_t{1} << bit;
-    }
-  }
-  *remainder = static_cast<std::uint32_t>(rest);
-  return quotient;
-}
-
-void AppendTwoDigits(std::uint32_t number, Text* out) {
-  out->Append(static_cast<char16_t>(u'0' + number / 10 % 10));
-  out->Append(static_cast<char16_t>(u'0' + number % 10));
-}
-
-}  // namespace
-
 void AppendUtcTime(std::uint64_t fileTime, Text* out) {
-  std::uint32_t ticks = 0;
-  std::uint32_t secondOfDay = 0;
-  // Whole days since 1601-01-01 fit 32 bits for every FILETIME.
-  const auto dayNumber = static_cast<std::uint32_t>(
-      DivideWithRemainder(DivideWithRemainder(fileTime, 10000000u, &ticks), 86400u, &secondOfDay));
-  // Days since 0000-03-01 in the proleptic Gregorian calendar, in which
-  // 1601-01-01 is day 584694; eras of 400 years.
-  const std::uint32_t days = dayNumber + 584694u;
-  const std::uint32_t era = days / 146097u;
-  const std::uint32_t dayOfEra = days - era * 146097u;
-  const std::uint32_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460u + dayOfEra / 36524u - dayOfEra / 146096u) / 365u;
-  const std::uint32_t dayOfYear = dayOfEra - (365u * yearOfEra + yearOfEra / 4u - yearOfEra / 100u);
-  const std::uint32_t monthIndex = (5u * dayOfYear + 2u) / 153u;  // March is 0
-  const std::uint32_t day = dayOfYear - (153u * monthIndex + 2u) / 5u + 1u;
-  const std::uint32_t month = monthIndex < 10u ? monthIndex + 3u : monthIndex - 9u;
-  const std::uint32_t year = yearOfEra + era * 400u + (month <= 2u ? 1u : 0u);
-
-  AppendTwoDigits(year / 100u, out);
-  AppendTwoDigits(year % 100u, out);
-  out->Append(u'-');
-  AppendTwoDigits(month, out);
-  out->Append(u'-');
-  AppendTwoDigits(day, out);
-  out->Append(u'T');
-  AppendTwoDigits(secondOfDay / 3600u, out);
-  out->Append(u':');
-  AppendTwoDigits(secondOfDay / 60u % 60u, out);
-  out->Append(u':');
-  AppendTwoDigits(secondOfDay % 60u, out);
-  out->Append(u'Z');
+  char16_t time[platform::eventlog::kUtcTimeSize];
+  out->Append(std::u16string_view(time, platform::eventlog::FormatUtcTime(fileTime, false, time)));
 }
 
 void AppendSigned(std::int32_t number, Text* out) {

@@ -79,18 +79,6 @@ Known SecretStored() {
   return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
 }
 
-char16_t UpperAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // An account of this computer: no domain, ".", or this computer's name;
 // never name@domain.
 bool IsLocalAccount(const AutoLogonState& state) {
@@ -130,19 +118,8 @@ void ReadAutoLogonState(AutoLogonState* state) {
   state->hasDomainName = ReadString(u"DefaultDomainName", &state->domainName);
   state->forceAutoLogon = IsOne("ForceAutoLogon");
 
-  std::uint32_t type = 0;
-  platform::Buffer<char> count;
-  if (Read(WinlogonKeyPath, "AutoLogonCount", &type, &count) && type == platform::kRegDword &&
-      count.size() == 4) {
-    // A REG_DWORD is stored little-endian.
-    const std::string_view bytes = count.view();
-    std::uint32_t value = 0;
-    for (std::size_t i = bytes.size(); i > 0; --i) {
-      value = value << 8 | static_cast<unsigned char>(bytes[i - 1]);
-    }
-    state->hasAutoLogonCount = true;
-    state->autoLogonCount = value;
-  }
+  state->hasAutoLogonCount =
+      ReadMachineDword(kWinlogonSubKey, "AutoLogonCount", &state->autoLogonCount);
 
   state->clearTextPassword = Exists(WinlogonKeyPath, "DefaultPassword");
   state->legalNotice = LegalNoticeStopsAutoLogon();

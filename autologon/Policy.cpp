@@ -20,21 +20,13 @@ const char PasswordLessDeviceSubKey[] =
 
 namespace {
 
-constexpr platform::Key kLocalMachine = platform::Key{0x80000002u};
-constexpr char kPolicySystemSubKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
-
 char16_t LowerAscii(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
+constexpr platform::Key kLocalMachine = platform::Key{0x80000002u};
+constexpr char kPolicySystemSubKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -58,6 +50,14 @@ bool ListsClsid(std::u16string_view list, std::u16string_view clsid) {
 }
 
 }  // namespace
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
 
 platform::Status OpenMachineKey(const char* subKey, platform::UniqueKey* key) {
   return platform::OpenKey(kLocalMachine, subKey, platform::kKeyRead | platform::kKeyWow64_64Key,

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace autologon {
 
@@ -20,6 +21,9 @@ extern const char16_t PasswordProviderClsid[];
 // Windows Hello required for Microsoft accounts when its build version is 2.
 extern const char PasswordLessDeviceSubKey[];
 
+// Names Windows compares without regard to case (CLSIDs, computer names):
+// ASCII letters without case, every other character exactly.
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 // Opens a key under HKEY_LOCAL_MACHINE for reading, in the 64-bit view.
 platform::Status OpenMachineKey(const char* subKey, platform::UniqueKey* key);
 // A string value (REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ) of such a key in

@@ -4,6 +4,7 @@
 // start of velmora-cli, which a status that asks nothing of it should not
 // pay, and the window never needs it.
 #include "Platform.h"
+#include "SystemDll.h"
 
 #include <windows.h>
 #include <lm.h>
@@ -11,10 +12,7 @@
 namespace platform {
 namespace {
 
-struct ModuleFree {
-  void operator()(HMODULE module) const { ::FreeLibrary(module); }
-};
-using UniqueModule = Unique<HMODULE, ModuleFree>;
+using system_dll::UniqueModule;
 
 using NetUserGetInfoFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
 using NetUserModalsGetFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, DWORD, LPBYTE*);
@@ -30,26 +28,13 @@ struct NetBufferFree {
 };
 using UniqueNetBuffer = Unique<LPBYTE, NetBufferFree>;
 
-template <typename Function>
-Function Find(HMODULE module, const char* name) {
-  // Through void (*)(): the one cast between function types that says so.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
-
-// netapi32 from the system folder (never from beside the program), with
-// its buffer release.
+// netapi32 with its buffer release.
 Status LoadNetApi(UniqueModule* module) {
-  wchar_t path[MAX_PATH];
-  constexpr wchar_t kName[] = L"\\netapi32.dll";
-  const UINT size = ::GetSystemDirectoryW(path, MAX_PATH);
-  if (size == 0 || size + sizeof(kName) / sizeof(wchar_t) > MAX_PATH) {
-    return size == 0 ? static_cast<Status>(::GetLastError()) : kErrorBadPathname;
-  }
-  for (std::size_t i = 0; i < sizeof(kName) / sizeof(wchar_t); ++i) path[size + i] = kName[i];
-  module->Reset(::LoadLibraryW(path));
+  module->Reset(system_dll::Load(L"netapi32.dll"));
   if (!*module) return static_cast<Status>(::GetLastError());
-  gNetApiBufferFree = Find<NetApiBufferFreeFunction>(module->Get(), "NetApiBufferFree");
-  return gNetApiBufferFree != nullptr ? kErrorSuccess : static_cast<Status>(::GetLastError());
+  return system_dll::Find(module->Get(), "NetApiBufferFree", &gNetApiBufferFree)
+             ? kErrorSuccess
+             : static_cast<Status>(::GetLastError());
 }
 
 }  // namespace
@@ -60,8 +45,10 @@ Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::u
   UniqueModule netapi;
   const Status loaded = LoadNetApi(&netapi);
   if (loaded != kErrorSuccess) return loaded;
-  const auto getInfo = Find<NetUserGetInfoFunction>(netapi.Get(), "NetUserGetInfo");
-  if (getInfo == nullptr) return static_cast<Status>(::GetLastError());
+  NetUserGetInfoFunction getInfo = nullptr;
+  if (!system_dll::Find(netapi.Get(), "NetUserGetInfo", &getInfo)) {
+    return static_cast<Status>(::GetLastError());
+  }
   // Released before the module: declared after it.
   UniqueNetBuffer buffer;
   const NET_API_STATUS rc =
@@ -79,8 +66,10 @@ Status MaxPasswordAge(std::uint32_t* seconds) {
   UniqueModule netapi;
   const Status loaded = LoadNetApi(&netapi);
   if (loaded != kErrorSuccess) return loaded;
-  const auto modalsGet = Find<NetUserModalsGetFunction>(netapi.Get(), "NetUserModalsGet");
-  if (modalsGet == nullptr) return static_cast<Status>(::GetLastError());
+  NetUserModalsGetFunction modalsGet = nullptr;
+  if (!system_dll::Find(netapi.Get(), "NetUserModalsGet", &modalsGet)) {
+    return static_cast<Status>(::GetLastError());
+  }
   UniqueNetBuffer buffer;
   const NET_API_STATUS rc = modalsGet(nullptr, 0, buffer.Put());
   if (rc != NERR_Success) return static_cast<Status>(rc);

@@ -268,11 +268,11 @@ Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* tex
 #include <winevt.h>
 
 #include "LogonEventQuery.h"
+#include "SystemDll.h"
 
 namespace platform {
 namespace {
 
-enum class Module : std::uintptr_t {};
 enum class EventQuery : std::uintptr_t {};
 enum class RenderContext : std::uintptr_t {};
 enum class EventRecord : std::uintptr_t {};
@@ -290,18 +290,14 @@ Handle FromEvt(EVT_HANDLE handle) {
   return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-struct ModuleFree {
-  void operator()(Module module) const {
-    ::FreeLibrary(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module)));
-  }
-};
 template <typename Handle>
 struct EvtCloser {
   void operator()(Handle handle) const {
     if (g_evtClose != nullptr) g_evtClose(ToEvt(handle));
   }
 };
-using UniqueModule = Unique<Module, ModuleFree>;
+using system_dll::Find;
+using system_dll::UniqueModule;
 using UniqueQuery = Unique<EventQuery, EvtCloser<EventQuery>>;
 using UniqueRenderContext = Unique<RenderContext, EvtCloser<RenderContext>>;
 using UniqueRecord = Unique<EventRecord, EvtCloser<EventRecord>>;
@@ -314,27 +310,10 @@ struct EventLogApi {
   decltype(&::EvtClose) close = nullptr;
 };
 
-template <typename Function>
-bool Find(HMODULE dll, const char* name, Function* function) {
-  // Through void(*)(), the one function type a cast may pass through.
-  *function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(dll, name)));
-  return *function != nullptr;
-}
-
 Status LoadEventLogApi(UniqueModule* module, EventLogApi* api) {
-  HMODULE dll = ::LoadLibraryExW(L"wevtapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (dll == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
-    // Windows 7 without the update that brought the search flags: the
-    // system folder's copy by its full path, its own imports from there.
-    constexpr wchar_t kName[] = L"\\wevtapi.dll";
-    wchar_t path[MAX_PATH];
-    const UINT size = ::GetSystemDirectoryW(path, MAX_PATH);
-    if (size == 0 || size + sizeof(kName) / sizeof(kName[0]) > MAX_PATH) return kErrorModNotFound;
-    for (std::size_t i = 0; i < sizeof(kName) / sizeof(kName[0]); ++i) path[size + i] = kName[i];
-    dll = ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  }
-  if (dll == nullptr) return static_cast<Status>(::GetLastError());
-  module->Reset(static_cast<Module>(reinterpret_cast<std::uintptr_t>(dll)));
+  module->Reset(system_dll::Load(L"wevtapi.dll"));
+  if (!*module) return static_cast<Status>(::GetLastError());
+  const HMODULE dll = module->Get();
   const bool found = Find(dll, "EvtQuery", &api->query) && Find(dll, "EvtNext", &api->next) &&
                      Find(dll, "EvtCreateRenderContext", &api->createRenderContext) &&
                      Find(dll, "EvtRender", &api->render) && Find(dll, "EvtClose", &api->close);

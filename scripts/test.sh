@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the presets and runs every test: the set-up's apt source logic, the
-# release built twice and compared byte for byte, signed, and checked against
-# a rebuild as a download would be, the native core under the
-# sanitizers and its static analysis, the fuzzers for a fixed number of
-# inputs, then the Windows build under Wine (a fresh prefix each run,
-# windows on a virtual X display).
+# Builds the presets and runs every test: the Wine tests and the end-to-end
+# runs in the background (a fresh prefix and a virtual X display each),
+# beside the set-up's apt source logic, the release built twice and compared
+# byte for byte, the native core under the sanitizers with its static
+# analysis, and the fuzzers for a fixed number of inputs; then the release
+# signed and checked against a rebuild as a download would be.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1

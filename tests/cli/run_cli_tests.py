@@ -28,10 +28,19 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
 
+# Wine starts a 32-bit program in half the time of a 64-bit one, which it
+# reaches through its 32-bit loader.
+CMD32 = r"C:\windows\syswow64\cmd.exe"
+REG32 = r"C:\windows\syswow64\reg.exe"
 WINLOGON = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon"
 WINLOGON32 = (r"HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Microsoft\Windows NT"
               r"\CurrentVersion\Winlogon")
 POLICY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System"
+EAS = r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\EAS\Policies"
+PROVIDERS = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Authentication"
+             r"\Credential Providers")
+PASSWORD_PROVIDER = PROVIDERS + r"\{60b78e88-ead8-445c-9cfd-0b87f74ea6cd}"
+PASSWORDLESS = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\PasswordLess\Device"
 OUR_VALUES = ["AutoAdminLogon", "DefaultUserName", "DefaultDomainName", "DefaultPassword",
               "ForceAutoLogon", "AutoLogonCount", "LegalNoticeCaption", "LegalNoticeText"]
 PASSWORD = "Pw-\u00e9密码-7331"
@@ -59,9 +68,13 @@ class Wine:
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.update(ENGLISH)
         # The prefix the other Wine tests use, made the same way on first use.
-        subprocess.run([WINE_RUN, prefix, "cmd.exe", "/c", "exit", "0"],
+        subprocess.run([WINE_RUN, prefix, CMD32, "/c", "exit", "0"],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
+
+    def reg(self, args):
+        """Wine's 32-bit reg.exe, so the view is always named (/reg:NN)."""
+        return self.wine([REG32] + args)
 
     def dos(self, path):
         return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -96,25 +109,32 @@ class Wine:
     def cli(self, args, stdin=None, env=None):
         return self.wine([self.exe] + args, stdin=stdin, env=env)
 
-    def reg_import(self, lines, view):
-        """Imports a .reg file (UTF-16, so any text goes in) into one view."""
+    def reg_import(self, lines):
+        """Imports a .reg file (UTF-16, so any text goes in) into the 64-bit
+        view."""
         path = os.path.join(self.tmp, "state.reg")
         text = "Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n"
         with open(path, "wb") as f:
             f.write(text.encode("utf-16"))
-        rc, out, err = self.wine(["reg", "import", self.dos(path), "/reg:" + view])
+        rc, out, err = self.reg(["import", self.dos(path), "/reg:64"])
         if rc != 0:
             raise RuntimeError("reg import failed: %r %r" % (out, err))
 
-    def reset(self, v64=None, policy=None):
-        """Removes every value auto-logon involves from both views (the 32-bit
-        one by its physical path), then sets v64 and policy in one import."""
+    def reset(self, v64=None, policy=None, v32=None):
+        """Removes every value and policy auto-logon involves from both views
+        (the 32-bit one by its physical path), then sets v64, policy and v32
+        in the same import."""
+        # Values, not keys: the 32-bit reg.exe deletes a key in its own view
+        # whatever view it is told.
         lines = []
         for key, names in ((WINLOGON, OUR_VALUES), (WINLOGON32, OUR_VALUES),
-                           (POLICY, OUR_VALUES[-2:])):
+                           (POLICY, OUR_VALUES[-2:] + ["ExcludedCredentialProviders"]),
+                           (EAS, ["MinDevicePasswordLength"]), (PASSWORD_PROVIDER, ["Disabled"]),
+                           (PASSWORDLESS, ["DevicePasswordLessBuildVersion"])):
             lines += ["[%s]" % key] + ['"%s"=-' % name for name in names] + [""]
-        lines += self.value_lines(WINLOGON, v64 or {}) + self.value_lines(POLICY, policy or {})
-        self.reg_import(lines, "64")
+        lines += (self.value_lines(WINLOGON, v64 or {}) + self.value_lines(POLICY, policy or {}) +
+                  self.value_lines(WINLOGON32, v32 or {}))
+        self.reg_import(lines)
 
     @staticmethod
     def value_lines(key, values):
@@ -128,12 +148,9 @@ class Wine:
                 lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
         return lines + [""]
 
-    def set_values(self, values, view="64", key=WINLOGON):
-        self.reg_import(self.value_lines(key, values), view)
-
     def query(self, view="64", key=WINLOGON):
         """The values of a key as {name: (type, data)}, read by reg.exe."""
-        rc, out, _ = self.wine(["reg", "query", key, "/reg:" + view])
+        rc, out, _ = self.reg(["query", key, "/reg:" + view])
         values = {}
         if rc != 0:
             return values
@@ -251,8 +268,7 @@ def on_through_a_pipe(w):
 
 def off(w):
     w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "ForceAutoLogon": "1",
-             "DefaultPassword": PASSWORD})
-    w.set_values({"DefaultPassword": PASSWORD}, "32")
+             "DefaultPassword": PASSWORD}, v32={"DefaultPassword": PASSWORD})
     check("DefaultPassword" in w.query("32"), "off: a 32-bit DefaultPassword was planted")
     for attempt in ("first", "second"):
         rc, out, err = w.cli(["off"], stdin=pipe())
@@ -340,9 +356,7 @@ VIEW_STATES = [
 
 def check_states(w, states, check_no_writes):
     for name, v64, v32, policy, expected, code in states:
-        w.reset(v64, policy)
-        if v32:
-            w.set_values(v32, "32")
+        w.reset(v64, policy, v32)
         if check_no_writes:
             before = (w.query("64"), w.query("32"), w.query("64", POLICY))
 
@@ -391,11 +405,6 @@ def status_32bit_view(w):
 
 
 # Policies set as an administrator would, with reg add, each alone.
-EAS = r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\EAS\Policies"
-PROVIDERS = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Authentication"
-             r"\Credential Providers")
-PASSWORD_PROVIDER = PROVIDERS + r"\{60b78e88-ead8-445c-9cfd-0b87f74ea6cd}"
-PASSWORDLESS = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\PasswordLess\Device"
 
 POLICY_CASES = [
     ("an EAS password rule", [EAS, "/v", "MinDevicePasswordLength", "/t", "REG_DWORD", "/d", "4"],
@@ -413,20 +422,13 @@ POLICY_CASES = [
 ]
 
 
-def clear_policies(w):
-    for key in (EAS, PASSWORD_PROVIDER, PASSWORDLESS):
-        w.wine(["reg", "delete", key, "/f", "/reg:64"])
-    w.wine(["reg", "delete", POLICY, "/v", "ExcludedCredentialProviders", "/f", "/reg:64"])
-
-
 def status_policies(w):
     # A clear-text password, since Wine's LSA finds no secret: the policy is
     # then the only thing in the way.
     on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}
     for name, reg_add, blocker, warning in POLICY_CASES:
-        clear_policies(w)
         w.reset(on)
-        rc, out, err = w.wine(["reg", "add"] + reg_add + ["/f", "/reg:64"])
+        rc, out, err = w.reg(["add"] + reg_add + ["/f", "/reg:64"])
         check(rc == 0, "%s: reg add failed: %r" % (name, err))
         for env in (ENGLISH, CHINESE):
             rc, out, err = w.cli(["status", "--json"], env=env)
@@ -454,7 +456,6 @@ def status_policies(w):
                                    "可能的妨碍因素") >
                       report.index("  clear-text-password: "),
                       "%s: warnings come after blockers" % name)
-    clear_policies(w)
     w.reset()
 
 
@@ -463,7 +464,7 @@ def status_names_exact_in_every_locale(w):
     # page that lacks them (C.UTF-8: 1252) and one that has them (936).
     w.reset({"AutoAdminLogon": "1", "DefaultPassword": PASSWORD})
     for name, value in (("DefaultUserName", "张三"), ("DefaultDomainName", "研发部")):
-        rc, out, err = w.wine(["reg", "add", WINLOGON, "/v", name, "/t", "REG_SZ", "/d", value,
+        rc, out, err = w.reg(["add", WINLOGON, "/v", name, "/t", "REG_SZ", "/d", value,
                                "/f", "/reg:64"])
         check(rc == 0, "reg add %s failed: %r" % (name, err))
     for env in (ENGLISH, CHINESE):
@@ -487,7 +488,7 @@ def status_winlogon_changed_at_moves(w):
     rc, out, _ = w.cli(["status", "--json"])
     check(json.loads(out.decode("ascii"))["winlogonChangedAt"] == first,
           "status itself does not move winlogonChangedAt")
-    w.wine(["reg", "add", WINLOGON, "/v", "DefaultUserName", "/d", "kiosk", "/f", "/reg:64"])
+    w.reg(["add", WINLOGON, "/v", "DefaultUserName", "/d", "kiosk", "/f", "/reg:64"])
     rc, out, _ = w.cli(["status", "--json"])
     second = json.loads(out.decode("ascii"))["winlogonChangedAt"]
     check(isinstance(second, str) and second > first,
@@ -565,8 +566,8 @@ def password_never_shown(w):
                 rc, out, err = w.cli(args, stdin=stdin, env=env)
                 no_password_in(out, err, "%s %r" % (env["LANG"], args))
     # Not even when it stands in the registry in clear.
-    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD})
-    w.set_values({"DefaultPassword": PASSWORD}, "32")
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD},
+            v32={"DefaultPassword": PASSWORD})
     for env in (ENGLISH, CHINESE):
         for args in (["status"], ["status", "--json"]):
             rc, out, err = w.cli(args, env=env)
@@ -680,8 +681,7 @@ def stdin_refusals(w):
     for stdin, what in ((b"", "an empty pipe"), (b"p\x00w\n", "a NUL in the line"),
                         (b"\xff\xfep\x00\x00\x00w\x00\n\x00", "a UTF-16 NUL"),
                         (b"x" * 4097 + b"\n", "a line over 4096 bytes")):
-        w.reset(planted)
-        w.set_values({"DefaultPassword": "clear32"}, "32")
+        w.reset(planted, v32={"DefaultPassword": "clear32"})
         before = (w.query("64"), w.query("32"))
         rc, out, err = w.cli(["on", "kiosk"], stdin=stdin)
         check(rc == 2, "%s: exits 2, got %d" % (what, rc))
@@ -723,8 +723,7 @@ def failed_on_says_why(w):
     # stays off, the switch stops there (the count stays), and standard error
     # names the step and Windows' error number.
     w.reset({"AutoAdminLogon": "1", "DefaultUserName": "old", "AutoLogonCount": 3,
-             "DefaultPassword": "clear"})
-    w.set_values({"DefaultPassword": "clear32"}, "32")
+             "DefaultPassword": "clear"}, v32={"DefaultPassword": "clear32"})
     rc, out, err = w.cli(["on", "kiosk", "--after-logoff"], stdin=pipe())
     check(rc == 1, "failed on exits 1, got %d" % rc)
     lines = text_of(err, "failed on").splitlines()

@@ -2,21 +2,25 @@
 # Installs what building and testing need on Debian 12, as root or through
 # sudo. Safe to run again: it only adds what is missing.
 #
-#   install-deps.sh [--release] [--sign]
+#   install-deps.sh [--build | --release] [--sign]
 #
+# --build: only what configuring and building the test presets needs, so the
+# rest (Wine, the display, fonts) can arrive while they build.
 # --release: only what a release build needs (scripts/release.sh and
 # scripts/verify-download.sh): no Wine, no test tools, no emulator.
 # --sign: osslsigncode and openssl as well, for signing a release or checking
 # a signed one.
 set -euo pipefail
 
+build=""
 release=""
 sign=""
 for arg in "$@"; do
   case $arg in
+    --build) build=1 ;;
     --release) release=1 ;;
     --sign) sign=1 ;;
-    *) echo "usage: install-deps.sh [--release] [--sign]" >&2; exit 2 ;;
+    *) echo "usage: install-deps.sh [--build | --release] [--sign]" >&2; exit 2 ;;
   esac
 done
 
@@ -24,12 +28,16 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-# The x86-64 cross compiler is for the benchmark's reference build; python3
-# for the release zip and the benchmark report; git for the release's date.
-packages=(cmake ninja-build g++ googletest libgtest-dev
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb
-  fonts-wqy-zenhei locales imagemagick clang libclang-rt-14-dev clang-tidy
-  cppcheck python3 git)
+# The builds: configuring looks for clang-tidy and cppcheck; python3 for the
+# release zip and the benchmark report; git for the release's date.
+packages=(cmake ninja-build g++ googletest libgtest-dev g++-mingw-w64-i686 clang
+  libclang-rt-14-dev clang-tidy cppcheck python3 git)
+# The tests: Wine and its display, and signing a release. The x86-64 cross
+# compiler is for the benchmark's reference build.
+if [ -z "$build" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb fonts-wqy-zenhei
+    locales imagemagick osslsigncode openssl)
+fi
 
 # A release build: the cross compiler (its -posix variant, the one the
 # toolchain file names), CMake and Ninja, python3 to pack and check the zip,
@@ -48,7 +56,7 @@ for p in "${packages[@]}"; do
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   # Wine's 32-bit half comes from the i386 architecture.
-  if [ -z "$release" ]; then
+  if [ -z "$release$build" ]; then
     dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
   fi
   $SUDO apt-get update -qq
@@ -56,7 +64,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # The rest is for the tests under Wine.
-if [ -n "$release" ]; then
+if [ -n "$release$build" ]; then
   exit 0
 fi
 

@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Builds the presets and runs every test: the Wine tests and the end-to-end
-# runs in the background (a fresh prefix and a virtual X display each),
-# beside the set-up's apt source logic, the release built twice and compared
-# byte for byte, the native core under the sanitizers with its static
-# analysis, and the fuzzers for a fixed number of inputs; then the release
-# signed and checked against a rebuild as a download would be.
+# Builds the presets while the test tools install, and runs every test: the
+# Wine tests and the end-to-end runs in the background (a fresh prefix and a
+# virtual X display each), beside the set-up's apt source logic, the release
+# built twice and compared byte for byte, the native core under the
+# sanitizers with its static analysis, and the fuzzers for a fixed number of
+# inputs; then the release signed and checked against a rebuild as a
+# download would be.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh || exit 1
+# What the builds need first; Wine, its display and the rest arrive while
+# the presets build. A failed build still waits for apt: a package manager
+# stopped halfway leaves the machine worse than it found it.
+bash scripts/install-deps.sh --build || exit 1
+mkdir -p build
+install_log=build/install-deps.log
+bash scripts/install-deps.sh >"$install_log" 2>&1 &
+installing=$!
+installed() { wait "$installing" || { cat "$install_log"; return 1; }; }
 
-cmake --preset native >/dev/null && cmake --build --preset native || exit 1
-cmake --preset fuzz >/dev/null && cmake --build --preset fuzz || exit 1
-cmake --preset windows >/dev/null && cmake --build --preset windows || exit 1
+for preset in native fuzz windows; do
+  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" ||
+    { installed; exit 1; }
+done
+installed || exit 1
 
 prefixes=("$PWD/build/windows/wineprefix" "$PWD/build/windows/wineprefix-e2e")
 for prefix in "${prefixes[@]}"; do rm -rf "$prefix" "$prefix.lock"; done

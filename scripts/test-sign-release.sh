@@ -29,7 +29,7 @@ failures=0
 ok() { echo "ok   $*"; }
 bad() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-# What signing needs (test.sh's set-up does not install it).
+# What signing needs, when this runs on its own.
 bash "$here/install-deps.sh" --release --sign || exit 1
 bash "$here/throwaway-cert.sh" "$work/cert"
 password=$(cat "$work/cert/password")

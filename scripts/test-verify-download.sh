@@ -54,7 +54,7 @@ with zipfile.ZipFile(out, "w") as z:
 EOF
 }
 
-# What signing needs (test.sh's set-up does not install it).
+# What signing needs, when this runs on its own.
 bash "$here/install-deps.sh" --release --sign || exit 1
 variant changed '
 d = bytearray(files["velmora-cli.exe"]); d[len(d) // 2] ^= 0x01

@@ -4,8 +4,8 @@
 # virtual X display each), beside the set-up's apt source logic, the release
 # built twice and compared byte for byte, the native core under the
 # sanitizers with its static analysis, and the fuzzers for a fixed number of
-# inputs; then the release signed and checked against a rebuild as a
-# download would be.
+# inputs, and the release checked against a rebuild as a download would be;
+# then the release signed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # What the builds need first; Wine, its display and the rest arrive while
@@ -25,7 +25,9 @@ done
 installed || exit 1
 
 prefixes=("$PWD/build/windows/wineprefix" "$PWD/build/windows/wineprefix-e2e")
-for prefix in "${prefixes[@]}"; do rm -rf "$prefix" "$prefix.lock"; done
+for prefix in "${prefixes[@]}" "$PWD"/build/windows/wineprefix-{pristine,dpi144}; do
+  rm -rf "$prefix" "$prefix.lock"
+done
 
 # Displays of our own, whatever the caller has: one for the window tests,
 # one for the end-to-end runs, which go on beside them.
@@ -70,20 +72,24 @@ reproducible=0
 bash scripts/check-reproducible.sh || reproducible=1
 ctest --preset native -j2 || rc=1
 ctest --preset fuzz -j2 || rc=1
-
-wait "$windows" || rc=1
-windows=""
-# On the zip check-reproducible leaves: signing (its programs run in the
-# main prefix, free now), and the check of a download against a rebuild of
-# its commit (one build).
+# The zip check-reproducible leaves, checked as a download would be against
+# a rebuild of its commit (one build), then signed: its signed programs run
+# in the main prefix, free once the Wine tests end.
+zips=()
 if [ "$reproducible" = 0 ]; then
-  for zip in build/release-check/velmora-*-win32.zip; do
-    bash scripts/test-sign-release.sh "$zip" || rc=1
-    bash scripts/test-verify-download.sh "$zip" || rc=1
-  done
+  zips=(build/release-check/velmora-*-win32.zip)
 else
   rc=1
 fi
+for zip in "${zips[@]}"; do
+  bash scripts/test-verify-download.sh "$zip" || rc=1
+done
+
+wait "$windows" || rc=1
+windows=""
+for zip in "${zips[@]}"; do
+  bash scripts/test-sign-release.sh "$zip" || rc=1
+done
 wait "$e2e" || rc=1
 e2e=""
 echo "End-to-end runs (in the background):"

@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "platform/Decimal.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -40,13 +42,7 @@ void Text::AppendAscii(std::string_view text) {
 }
 
 void Text::AppendNumber(std::uint32_t number) {
-  char16_t digits[10];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) Append(digits[--count]);
+  platform::PutDecimal(number, [this](char16_t digit) { Append(digit); });
 }
 
 bool EncodeUtf8(std::u16string_view text, platform::Buffer<char>* out) {

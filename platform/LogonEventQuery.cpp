@@ -1,5 +1,7 @@
 #include "LogonEventQuery.h"
 
+#include "Decimal.h"
+
 namespace platform::eventlog {
 
 const char16_t* const kValuePaths[kFieldCount] = {
@@ -52,13 +54,7 @@ std::uint64_t DivMod(std::uint64_t n, std::uint32_t divisor, std::uint32_t* rema
 }
 
 void PutNumber(std::uint32_t number, Writer* out) {
-  char16_t digits[10];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) out->Put(digits[--count]);
+  PutDecimal(number, [out](char16_t digit) { out->Put(digit); });
 }
 
 // Logon types, event ids and status codes: the number types Windows renders

@@ -14,7 +14,8 @@ fi
 mkdir -p "$results"
 
 # The prefix the other Wine tests use, made the same way on first use.
-"$here/../../scripts/wine-run" "$prefix" 'C:\windows\syswow64\cmd.exe' /c exit 0 >/dev/null 2>&1 || true
+"$here/../../scripts/wine-run" "$prefix" 'C:\windows\syswow64\cmd.exe' /c exit 0 \
+  >/dev/null 2>&1 || true
 
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -74,6 +74,17 @@ fi
 
 programs=("$build/ui/Velmora.exe" "$build/cli/velmora-cli.exe")
 
+# Each program carries only the code it calls: no unwind tables of ours, no
+# status, event-log or standard-input code in the window, no window code in
+# velmora-cli. Read from the linker's maps, so weight cannot creep back unseen.
+python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
+  --forbid-object 'velmora_cli_core|LastStartUp|LogonEventQuery|Win32NetPlatform' \
+  --forbid-code 'ReadLogonEvents|InputBytesToWide|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword' ||
+  fail "Velmora.exe carries code it never calls"
+python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \
+  --forbid-object 'velmora_ui|Form1|FontFallback' ||
+  fail "velmora-cli.exe carries code it never calls"
+
 # The build record: what a rebuild needs to give the same bytes, and those
 # bytes' hashes. Nothing of this machine beyond the tools' versions.
 tools=$(bash scripts/toolchain-versions) || fail "toolchain packages missing:"$'\n'"$tools"

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 #include <lm.h>
+#include <ntsecapi.h>
+#include <sddl.h>
 
 namespace platform {
 namespace {
@@ -17,6 +19,8 @@ using system_dll::UniqueModule;
 using NetUserGetInfoFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
 using NetUserModalsGetFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, DWORD, LPBYTE*);
 using NetApiBufferFreeFunction = NET_API_STATUS(WINAPI*)(LPVOID);
+using NetUserGetLocalGroupsFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD,
+                                                              LPBYTE*, DWORD, LPDWORD, LPDWORD);
 
 // Set while netapi32 is loaded; a buffer it handed out lives no longer.
 NetApiBufferFreeFunction gNetApiBufferFree = nullptr;
@@ -76,6 +80,133 @@ Status MaxPasswordAge(std::uint32_t* seconds) {
   if (!buffer) return kErrorInvalidParameter;
   *seconds = reinterpret_cast<const USER_MODALS_INFO_0*>(buffer.Get())->usrmod0_max_passwd_age;
   return kErrorSuccess;
+}
+
+namespace {
+
+struct LocalFreer {
+  void operator()(void* memory) const { ::LocalFree(memory); }
+};
+struct LsaMemoryFreer {
+  void operator()(void* memory) const { ::LsaFreeMemory(memory); }
+};
+
+// A binary SID as "S-1-...".
+Status SidText(PSID sid, Buffer<char16_t>* text) {
+  LPWSTR converted = nullptr;
+  if (!::ConvertSidToStringSidW(sid, &converted)) return static_cast<Status>(::GetLastError());
+  Unique<void*, LocalFreer> owned(converted);
+  return text->Assign(reinterpret_cast<const char16_t*>(converted)) ? kErrorSuccess
+                                                                    : kErrorOutOfMemory;
+}
+
+// Texts one after another, each followed by a NUL.
+template <typename Item, typename TextOf>
+Status JoinTexts(const Item* items, DWORD count, TextOf textOf, Buffer<char16_t>* out) {
+  std::size_t size = 0;
+  for (DWORD i = 0; i < count; ++i) size += textOf(items[i]).size() + 1;
+  if (!out->Resize(size)) return kErrorOutOfMemory;
+  std::size_t at = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    for (char16_t c : textOf(items[i])) out->data()[at++] = c;
+    out->data()[at++] = u'\0';
+  }
+  return kErrorSuccess;
+}
+
+}  // namespace
+
+Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
+  *record = LocalAccountRecord{};
+  UniqueModule netapi;
+  const Status loaded = LoadNetApi(&netapi);
+  if (loaded != kErrorSuccess) return loaded;
+  NetUserGetInfoFunction getInfo = nullptr;
+  if (!system_dll::Find(netapi.Get(), "NetUserGetInfo", &getInfo)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  UniqueNetBuffer buffer;
+  const NET_API_STATUS rc =
+      getInfo(nullptr, reinterpret_cast<const wchar_t*>(user), 4, buffer.Put());
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  if (!buffer) return kErrorInvalidParameter;
+  const auto* info = reinterpret_cast<const USER_INFO_4*>(buffer.Get());
+  record->flags = info->usri4_flags;
+  record->accountExpires = info->usri4_acct_expires;
+  record->passwordExpired = info->usri4_password_expired;
+  record->primaryGroupId = info->usri4_primary_group_id;
+  if (info->usri4_user_sid == nullptr) return kErrorInvalidParameter;
+  return SidText(info->usri4_user_sid, &record->sid);
+}
+
+Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
+  names->Clear();
+  UniqueModule netapi;
+  const Status loaded = LoadNetApi(&netapi);
+  if (loaded != kErrorSuccess) return loaded;
+  NetUserGetLocalGroupsFunction getGroups = nullptr;
+  if (!system_dll::Find(netapi.Get(), "NetUserGetLocalGroups", &getGroups)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  UniqueNetBuffer buffer;
+  DWORD read = 0;
+  DWORD total = 0;
+  const NET_API_STATUS rc = getGroups(nullptr, reinterpret_cast<const wchar_t*>(user), 0, flags,
+                                      buffer.Put(), MAX_PREFERRED_LENGTH, &read, &total);
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  if (read != total) return kErrorMoreData;
+  if (read == 0) return kErrorSuccess;
+  if (!buffer) return kErrorInvalidParameter;
+  return JoinTexts(
+      reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer.Get()), read,
+      [](const LOCALGROUP_USERS_INFO_0& group) {
+        return std::u16string_view(group.lgrui0_name != nullptr
+                                       ? reinterpret_cast<const char16_t*>(group.lgrui0_name)
+                                       : u"");
+      },
+      names);
+}
+
+Status SidOfName(const char16_t* name, Buffer<char16_t>* sid) {
+  sid->Clear();
+  BYTE binary[SECURITY_MAX_SID_SIZE];
+  DWORD binarySize = sizeof(binary);
+  wchar_t domain[DNLEN + 1];
+  DWORD domainSize = DNLEN + 1;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!::LookupAccountNameW(nullptr, reinterpret_cast<const wchar_t*>(name), binary, &binarySize,
+                            domain, &domainSize, &use)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  return SidText(binary, sid);
+}
+
+Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights) {
+  rights->Clear();
+  PSID binary = nullptr;
+  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(sid), &binary)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  Unique<void*, LocalFreer> ownedSid(binary);
+  PLSA_UNICODE_STRING list = nullptr;
+  ULONG count = 0;
+  const NTSTATUS rc = ::LsaEnumerateAccountRights(
+      reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy)), binary, &list, &count);
+  Unique<void*, LsaMemoryFreer> ownedList(list);
+  if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
+  return JoinTexts(
+      list, count,
+      [](const LSA_UNICODE_STRING& right) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(right.Buffer),
+                                   right.Buffer != nullptr ? right.Length / 2 : 0);
+      },
+      rights);
+}
+
+std::uint64_t CurrentTime() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 }  // namespace platform

@@ -657,7 +657,8 @@ def last_start_up_null_as_wine8_evtquery_is_a_stub(w):
             continue
         check("lastStartUp" in got and got["lastStartUp"] is None,
               "lastStartUp is null, got %r" % got.get("lastStartUp", "<missing>"))
-        check(list(got)[-1] == "lastStartUp", "lastStartUp is the last key: %r" % list(got))
+        check(list(got)[-2:] == ["lastStartUp", "account"],
+              "lastStartUp comes last but the account: %r" % list(got))
         check(err == b"", "nothing on stderr: %r" % err)
         for env, sentence in (
                 (ENGLISH, "Last start-up (system started "),

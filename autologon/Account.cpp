@@ -85,6 +85,7 @@ class DenyFinder {
       denied_ = true;
     }
   }
+  void Denied() { denied_ = true; }
   void Unanswered() { complete_ = false; }
   Known Answer() const {
     if (denied_) return Known::Yes;
@@ -97,9 +98,51 @@ class DenyFinder {
   bool complete_ = true;
 };
 
+bool IsLogonWellKnownGroup(std::u16string_view sid, bool administrator) {
+  for (const char16_t* known : kLogonSids) {
+    if (sid == known) return true;
+  }
+  return administrator && sid == kLocalAdministrator;
+}
+
+// A local group can hold a well-known group (Users holds INTERACTIVE and
+// Authenticated Users), and then every logon that carries it is in the
+// group, though NetUserGetLocalGroups does not name it: each local group that
+// holds the deny right is asked for its members.
+void CheckGroupsHoldingWellKnownGroups(platform::LsaHandle policy, bool administrator,
+                                       DenyFinder* deny) {
+  Buffer<char16_t> holders;
+  const platform::Status rc = platform::AccountsWithRight(policy, kDenyLocalLogon, &holders);
+  if (rc == platform::kErrorNoMoreItems) return;
+  if (rc != platform::kErrorSuccess) {
+    deny->Unanswered();
+    return;
+  }
+  std::u16string_view rest = holders.view();
+  while (!rest.empty()) {
+    Buffer<char16_t> holder;
+    Buffer<char16_t> members;
+    platform::Status answer = platform::kErrorOutOfMemory;
+    if (holder.Assign(TakeFirst(&rest))) {
+      answer = platform::LocalGroupMemberSids(holder.c_str(), &members);
+    }
+    // A holder that is no local group holds nobody.
+    if (answer == platform::kErrorNoSuchAlias) continue;
+    if (answer != platform::kErrorSuccess) {
+      deny->Unanswered();
+      continue;
+    }
+    std::u16string_view member = members.view();
+    while (!member.empty()) {
+      if (IsLogonWellKnownGroup(TakeFirst(&member), administrator)) deny->Denied();
+    }
+  }
+}
+
 Known DenyLogOnLocally(const char16_t* user, const platform::LocalAccountRecord& record) {
   platform::UniquePolicy policy;
-  if (platform::LsaOpen(platform::kPolicyLookupNames, policy.Put()) != platform::kErrorSuccess) {
+  if (platform::LsaOpen(platform::kPolicyLookupNames | platform::kPolicyViewLocalInformation,
+                        policy.Put()) != platform::kErrorSuccess) {
     return Known::Unknown;
   }
   DenyFinder deny(policy.Get());
@@ -113,24 +156,27 @@ Known DenyLogOnLocally(const char16_t* user, const platform::LocalAccountRecord&
   for (const char16_t* sid : kLogonSids) deny.Check(sid);
 
   // Its local groups, directly and through its global groups.
+  bool administrator = false;
   Buffer<char16_t> names;
   if (platform::LocalGroupsOf(user, platform::kLgIncludeIndirect, &names) !=
       platform::kErrorSuccess) {
     deny.Unanswered();
-    return deny.Answer();
-  }
-  std::u16string_view rest = names.view();
-  while (!rest.empty()) {
-    Buffer<char16_t> name;
-    Buffer<char16_t> sid;
-    if (!name.Assign(TakeFirst(&rest)) ||
-        platform::SidOfName(name.c_str(), &sid) != platform::kErrorSuccess) {
-      deny.Unanswered();
-    } else {
+  } else {
+    std::u16string_view rest = names.view();
+    while (!rest.empty()) {
+      Buffer<char16_t> name;
+      Buffer<char16_t> sid;
+      if (!name.Assign(TakeFirst(&rest)) ||
+          platform::SidOfName(name.c_str(), &sid) != platform::kErrorSuccess) {
+        deny.Unanswered();
+        continue;
+      }
       deny.Check(sid.c_str());
-      if (sid.view() == kAdministrators) deny.Check(kLocalAdministrator);
+      if (sid.view() == kAdministrators) administrator = true;
     }
   }
+  if (administrator) deny.Check(kLocalAdministrator);
+  CheckGroupsHoldingWellKnownGroups(policy.Get(), administrator, &deny);
   return deny.Answer();
 }
 

@@ -224,6 +224,17 @@ Status SidOfName(const char16_t* name, Buffer<char16_t>* sid);
 // rights assigned to the SID itself (not through its groups), each followed
 // by a NUL. kErrorFileNotFound when it holds none.
 Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights);
+// LsaEnumerateAccountsWithUserRight on a policy opened with
+// kPolicyLookupNames | kPolicyViewLocalInformation: the SIDs that hold the
+// right themselves, as text, each followed by a NUL. kErrorNoMoreItems when
+// none does.
+Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids);
+// The members of the local group with this SID (LookupAccountSidW for its
+// name, then NetLocalGroupGetMembers level 0): their SIDs as text, each
+// followed by a NUL. kErrorNoSuchAlias when the SID is no local group.
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members);
+constexpr Status kErrorNoSuchAlias = 1376;
+constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 // GetSystemTimeAsFileTime: now, as a FILETIME (UTC).
 std::uint64_t CurrentTime();
 

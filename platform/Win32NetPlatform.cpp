@@ -21,6 +21,9 @@ using NetUserModalsGetFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, DWORD, LPBYTE*
 using NetApiBufferFreeFunction = NET_API_STATUS(WINAPI*)(LPVOID);
 using NetUserGetLocalGroupsFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD,
                                                               LPBYTE*, DWORD, LPDWORD, LPDWORD);
+using NetLocalGroupGetMembersFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*,
+                                                                DWORD, LPDWORD, LPDWORD,
+                                                                PDWORD_PTR);
 
 // Set while netapi32 is loaded; a buffer it handed out lives no longer.
 NetApiBufferFreeFunction gNetApiBufferFree = nullptr;
@@ -100,18 +103,41 @@ Status SidText(PSID sid, Buffer<char16_t>* text) {
                                                                     : kErrorOutOfMemory;
 }
 
-// Texts one after another, each followed by a NUL.
+// Texts one after another, each followed by a NUL; textOf puts an item's
+// text in a buffer.
 template <typename Item, typename TextOf>
 Status JoinTexts(const Item* items, DWORD count, TextOf textOf, Buffer<char16_t>* out) {
   std::size_t size = 0;
-  for (DWORD i = 0; i < count; ++i) size += textOf(items[i]).size() + 1;
+  for (DWORD i = 0; i < count; ++i) {
+    Buffer<char16_t> text;
+    const Status rc = textOf(items[i], &text);
+    if (rc != kErrorSuccess) return rc;
+    size += text.size() + 1;
+  }
   if (!out->Resize(size)) return kErrorOutOfMemory;
   std::size_t at = 0;
   for (DWORD i = 0; i < count; ++i) {
-    for (char16_t c : textOf(items[i])) out->data()[at++] = c;
+    Buffer<char16_t> text;
+    const Status rc = textOf(items[i], &text);
+    if (rc != kErrorSuccess) return rc;
+    if (at + text.size() + 1 > size) return kErrorInvalidParameter;
+    for (char16_t c : text.view()) out->data()[at++] = c;
     out->data()[at++] = u'\0';
   }
   return kErrorSuccess;
+}
+
+Status Copy(std::u16string_view text, Buffer<char16_t>* out) {
+  return out->Assign(text) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+std::u16string_view ViewOf(const wchar_t* text) {
+  return text != nullptr ? std::u16string_view(reinterpret_cast<const char16_t*>(text))
+                         : std::u16string_view();
+}
+
+LSA_HANDLE ToLsa(LsaHandle policy) {
+  return reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy));
 }
 
 }  // namespace
@@ -159,10 +185,8 @@ Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>
   if (!buffer) return kErrorInvalidParameter;
   return JoinTexts(
       reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer.Get()), read,
-      [](const LOCALGROUP_USERS_INFO_0& group) {
-        return std::u16string_view(group.lgrui0_name != nullptr
-                                       ? reinterpret_cast<const char16_t*>(group.lgrui0_name)
-                                       : u"");
+      [](const LOCALGROUP_USERS_INFO_0& group, Buffer<char16_t>* text) {
+        return Copy(ViewOf(group.lgrui0_name), text);
       },
       names);
 }
@@ -190,17 +214,76 @@ Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* ri
   Unique<void*, LocalFreer> ownedSid(binary);
   PLSA_UNICODE_STRING list = nullptr;
   ULONG count = 0;
-  const NTSTATUS rc = ::LsaEnumerateAccountRights(
-      reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy)), binary, &list, &count);
+  const NTSTATUS rc = ::LsaEnumerateAccountRights(ToLsa(policy), binary, &list, &count);
   Unique<void*, LsaMemoryFreer> ownedList(list);
   if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
   return JoinTexts(
       list, count,
-      [](const LSA_UNICODE_STRING& right) {
-        return std::u16string_view(reinterpret_cast<const char16_t*>(right.Buffer),
-                                   right.Buffer != nullptr ? right.Length / 2 : 0);
+      [](const LSA_UNICODE_STRING& right, Buffer<char16_t>* text) {
+        return Copy(std::u16string_view(reinterpret_cast<const char16_t*>(right.Buffer),
+                                        right.Buffer != nullptr ? right.Length / 2 : 0),
+                    text);
       },
       rights);
+}
+
+Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
+  sids->Clear();
+  LSA_UNICODE_STRING name;
+  name.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(right.data()));
+  name.Length = static_cast<USHORT>(right.size() * sizeof(wchar_t));
+  name.MaximumLength = name.Length;
+  void* list = nullptr;
+  ULONG count = 0;
+  const NTSTATUS rc = ::LsaEnumerateAccountsWithUserRight(ToLsa(policy), &name, &list, &count);
+  Unique<void*, LsaMemoryFreer> owned(list);
+  if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
+  return JoinTexts(
+      static_cast<const LSA_ENUMERATION_INFORMATION*>(list), count,
+      [](const LSA_ENUMERATION_INFORMATION& holder, Buffer<char16_t>* text) {
+        return SidText(holder.Sid, text);
+      },
+      sids);
+}
+
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members) {
+  members->Clear();
+  PSID binary = nullptr;
+  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(groupSid), &binary)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  Unique<void*, LocalFreer> ownedSid(binary);
+  wchar_t name[GNLEN + 1];
+  DWORD nameSize = GNLEN + 1;
+  wchar_t domain[DNLEN + 1];
+  DWORD domainSize = DNLEN + 1;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!::LookupAccountSidW(nullptr, binary, name, &nameSize, domain, &domainSize, &use)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  if (use != SidTypeAlias) return kErrorNoSuchAlias;
+  UniqueModule netapi;
+  const Status loaded = LoadNetApi(&netapi);
+  if (loaded != kErrorSuccess) return loaded;
+  NetLocalGroupGetMembersFunction getMembers = nullptr;
+  if (!system_dll::Find(netapi.Get(), "NetLocalGroupGetMembers", &getMembers)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  UniqueNetBuffer buffer;
+  DWORD read = 0;
+  DWORD total = 0;
+  const NET_API_STATUS rc = getMembers(nullptr, name, 0, buffer.Put(), MAX_PREFERRED_LENGTH,
+                                       &read, &total, nullptr);
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  if (read != total) return kErrorMoreData;
+  if (read == 0) return kErrorSuccess;
+  if (!buffer) return kErrorInvalidParameter;
+  return JoinTexts(
+      reinterpret_cast<const LOCALGROUP_MEMBERS_INFO_0*>(buffer.Get()), read,
+      [](const LOCALGROUP_MEMBERS_INFO_0& member, Buffer<char16_t>* text) {
+        return SidText(member.lgrmi0_sid, text);
+      },
+      members);
 }
 
 std::uint64_t CurrentTime() {

@@ -45,13 +45,15 @@ void Kiosk(void (*change)(mem::LocalAccount*)) {
   kiosk.groups = {u"Users"};
   change(&kiosk);
   mem::SetLocalAccount("kiosk", kiosk);
-  mem::SetLocalGroup(u"Users", u"S-1-5-32-545");
+  // As on Windows, Users holds INTERACTIVE and Authenticated Users.
+  mem::SetLocalGroup(u"Users", u"S-1-5-32-545", {}, {u"S-1-5-4", u"S-1-5-11"});
   mem::SetLocalGroup(u"Guests", u"S-1-5-32-546");
   mem::SetLocalGroup(u"Administrators", u"S-1-5-32-544");
 }
 
 void RefuseEveryAccountCall() {
-  for (const char* op : {"ReadLocalAccount", "LocalGroupsOf", "SidOfName", "AccountRights"}) {
+  for (const char* op : {"ReadLocalAccount", "LocalGroupsOf", "SidOfName", "AccountRights",
+                         "AccountsWithRight", "LocalGroupMemberSids"}) {
     mem::FailEvery(op, platform::kErrorAccessDenied);
   }
 }
@@ -145,6 +147,38 @@ const std::vector<AccountCase> kCases = {
        mem::SetAccountRights(u"S-1-5-114", {kDeny});
      },
      kSound, {}, true},
+    {"deny on Users, which holds INTERACTIVE, for an account outside Users",
+     [] {
+       Kiosk([](mem::LocalAccount* a) { a->groups.clear(); });
+       mem::SetAccountRights(u"S-1-5-32-545", {kDeny});
+     },
+     "true,false,false,false,false,true", {"logon-denied"}, false},
+    {"deny on a group that holds only a group the logon lacks (NETWORK)",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetLocalGroup(u"Remote", u"S-1-5-21-1-2-3-1006", {}, {u"S-1-5-2"});
+       mem::SetAccountRights(u"S-1-5-21-1-2-3-1006", {kDeny});
+     },
+     kSound, {}, true},
+    {"deny on another account",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetAccountRights(u"S-1-5-21-1-2-3-1002", {kDeny});
+     },
+     kSound, {}, true},
+    {"who holds the right cannot be asked",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::FailEvery("AccountsWithRight", platform::kErrorAccessDenied);
+     },
+     kRecordOnly, {}, true},
+    {"a holder's members cannot be asked",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetAccountRights(u"S-1-5-32-546", {kDeny});
+       mem::FailEvery("LocalGroupMemberSids", platform::kErrorAccessDenied);
+     },
+     kRecordOnly, {}, true},
     {"every account blocker at once, in order",
      [] {
        Kiosk([](mem::LocalAccount* a) {

@@ -888,6 +888,7 @@ namespace {
 struct LocalGroup {
   std::u16string sid;
   std::vector<std::u16string> globalMembers;
+  std::vector<std::u16string> memberSids;
 };
 
 struct Directory {
@@ -922,8 +923,9 @@ void SetLocalAccount(const std::string& user, const LocalAccount& account) {
   Dir().accounts[Fold(user)] = account;
 }
 void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
-                   const std::vector<std::u16string>& globalMembers) {
-  Dir().groups[FoldWide(name)] = {sid, globalMembers};
+                   const std::vector<std::u16string>& globalMembers,
+                   const std::vector<std::u16string>& memberSids) {
+  Dir().groups[FoldWide(name)] = {sid, globalMembers, memberSids};
 }
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights) {
   Dir().rights[sid] = rights;
@@ -991,6 +993,37 @@ Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* ri
     return memory::Answer(kErrorFileNotFound);
   }
   return memory::Answer(memory::Join(it->second, rights));
+}
+
+Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
+  sids->Clear();
+  memory::Call call{"AccountsWithRight", Raw(policy), memory::NarrowName(right), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  std::vector<std::u16string> holders;
+  for (const auto& [sid, rights] : memory::Dir().rights) {
+    if (std::find(rights.begin(), rights.end(), right) != rights.end()) holders.push_back(sid);
+  }
+  // STATUS_NO_MORE_ENTRIES, as the real layer converts it.
+  if (holders.empty()) return memory::Answer(kErrorNoMoreItems);
+  return memory::Answer(memory::Join(holders, sids));
+}
+
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members) {
+  members->Clear();
+  const std::u16string sid = groupSid ? groupSid : u"";
+  memory::Call call{"LocalGroupMemberSids", 0, memory::NarrowName(sid), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  for (const auto& [name, group] : memory::Dir().groups) {
+    if (group.sid != sid) continue;
+    std::vector<std::u16string> found = group.memberSids;
+    for (const auto& [user, account] : memory::Dir().accounts) {
+      for (const auto& own : account.groups) {
+        if (memory::FoldWide(own) == name) found.push_back(account.sid);
+      }
+    }
+    return memory::Answer(memory::Join(found, members));
+  }
+  return memory::Answer(kErrorNoSuchAlias);
 }
 
 std::uint64_t CurrentTime() { return W().clock; }

@@ -168,10 +168,14 @@ struct LocalAccount {
 };
 // An account not set answers NERR_UserNotFound.
 void SetLocalAccount(const std::string& user, const LocalAccount& account);
-// A local group that LookupAccountNameW knows by name, and the global groups
-// among its members.
+// A local group that LookupAccountNameW knows by name, the global groups
+// among its members (by name: NetUserGetLocalGroups follows them), and other
+// members by SID (well-known groups, as Users holds INTERACTIVE).
+// NetLocalGroupGetMembers lists those SIDs and the accounts that name the
+// group among their own groups.
 void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
-                   const std::vector<std::u16string>& globalMembers = {});
+                   const std::vector<std::u16string>& globalMembers = {},
+                   const std::vector<std::u16string>& memberSids = {});
 // The rights assigned to a SID itself; a SID never set holds none.
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights);
 

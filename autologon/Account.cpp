@@ -3,8 +3,10 @@
 #include "platform/Decimal.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace autologon {
@@ -99,10 +101,9 @@ class DenyFinder {
 };
 
 bool IsLogonWellKnownGroup(std::u16string_view sid, bool administrator) {
-  for (const char16_t* known : kLogonSids) {
-    if (sid == known) return true;
-  }
-  return administrator && sid == kLocalAdministrator;
+  return std::any_of(std::begin(kLogonSids), std::end(kLogonSids),
+                     [sid](const char16_t* known) { return sid == known; }) ||
+         (administrator && sid == kLocalAdministrator);
 }
 
 // A local group can hold a well-known group (Users holds INTERACTIVE and

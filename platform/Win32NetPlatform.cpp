@@ -44,24 +44,38 @@ Status LoadNetApi(UniqueModule* module) {
              : static_cast<Status>(::GetLastError());
 }
 
+// netapi32 and one of its functions.
+template <typename Function>
+Status LoadNetApiFunction(UniqueModule* module, const char* name, Function* function) {
+  const Status loaded = LoadNetApi(module);
+  if (loaded != kErrorSuccess) return loaded;
+  return system_dll::Find(module->Get(), name, function) ? kErrorSuccess
+                                                         : static_cast<Status>(::GetLastError());
+}
+
+// NetUserGetInfo on this computer at one level. The buffer must be released
+// before the module: the caller declares the module first.
+Status GetUserInfo(const char16_t* user, DWORD level, UniqueModule* netapi,
+                   UniqueNetBuffer* buffer) {
+  NetUserGetInfoFunction getInfo = nullptr;
+  const Status found = LoadNetApiFunction(netapi, "NetUserGetInfo", &getInfo);
+  if (found != kErrorSuccess) return found;
+  const NET_API_STATUS rc =
+      getInfo(nullptr, reinterpret_cast<const wchar_t*>(user), level, buffer->Put());
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  return *buffer ? kErrorSuccess : kErrorInvalidParameter;
+}
+
 }  // namespace
 
 Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags) {
   *ageSeconds = 0;
   *flags = 0;
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
-  NetUserGetInfoFunction getInfo = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetUserGetInfo", &getInfo)) {
-    return static_cast<Status>(::GetLastError());
-  }
   // Released before the module: declared after it.
   UniqueNetBuffer buffer;
-  const NET_API_STATUS rc =
-      getInfo(nullptr, reinterpret_cast<const wchar_t*>(user), 1, buffer.Put());
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (!buffer) return kErrorInvalidParameter;
+  const Status rc = GetUserInfo(user, 1, &netapi, &buffer);
+  if (rc != kErrorSuccess) return rc;
   const auto* info = reinterpret_cast<const USER_INFO_1*>(buffer.Get());
   *ageSeconds = info->usri1_password_age;
   *flags = info->usri1_flags;
@@ -71,12 +85,9 @@ Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::u
 Status MaxPasswordAge(std::uint32_t* seconds) {
   *seconds = 0;
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
   NetUserModalsGetFunction modalsGet = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetUserModalsGet", &modalsGet)) {
-    return static_cast<Status>(::GetLastError());
-  }
+  const Status found = LoadNetApiFunction(&netapi, "NetUserModalsGet", &modalsGet);
+  if (found != kErrorSuccess) return found;
   UniqueNetBuffer buffer;
   const NET_API_STATUS rc = modalsGet(nullptr, 0, buffer.Put());
   if (rc != NERR_Success) return static_cast<Status>(rc);
@@ -136,6 +147,18 @@ std::u16string_view ViewOf(const wchar_t* text) {
                          : std::u16string_view();
 }
 
+// A Net list call's answer: every entry, or kErrorMoreData for a part of
+// them.
+template <typename Item, typename TextOf>
+Status JoinNetList(NET_API_STATUS rc, DWORD read, DWORD total, const UniqueNetBuffer& buffer,
+                   TextOf textOf, Buffer<char16_t>* out) {
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  if (read != total) return kErrorMoreData;
+  if (read == 0) return kErrorSuccess;
+  if (!buffer) return kErrorInvalidParameter;
+  return JoinTexts(reinterpret_cast<const Item*>(buffer.Get()), read, textOf, out);
+}
+
 LSA_HANDLE ToLsa(LsaHandle policy) {
   return reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy));
 }
@@ -145,17 +168,9 @@ LSA_HANDLE ToLsa(LsaHandle policy) {
 Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
   *record = LocalAccountRecord{};
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
-  NetUserGetInfoFunction getInfo = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetUserGetInfo", &getInfo)) {
-    return static_cast<Status>(::GetLastError());
-  }
   UniqueNetBuffer buffer;
-  const NET_API_STATUS rc =
-      getInfo(nullptr, reinterpret_cast<const wchar_t*>(user), 4, buffer.Put());
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (!buffer) return kErrorInvalidParameter;
+  const Status rc = GetUserInfo(user, 4, &netapi, &buffer);
+  if (rc != kErrorSuccess) return rc;
   const auto* info = reinterpret_cast<const USER_INFO_4*>(buffer.Get());
   record->flags = info->usri4_flags;
   record->accountExpires = info->usri4_acct_expires;
@@ -168,23 +183,16 @@ Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
 Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
   names->Clear();
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
   NetUserGetLocalGroupsFunction getGroups = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetUserGetLocalGroups", &getGroups)) {
-    return static_cast<Status>(::GetLastError());
-  }
+  const Status found = LoadNetApiFunction(&netapi, "NetUserGetLocalGroups", &getGroups);
+  if (found != kErrorSuccess) return found;
   UniqueNetBuffer buffer;
   DWORD read = 0;
   DWORD total = 0;
   const NET_API_STATUS rc = getGroups(nullptr, reinterpret_cast<const wchar_t*>(user), 0, flags,
                                       buffer.Put(), MAX_PREFERRED_LENGTH, &read, &total);
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (read != total) return kErrorMoreData;
-  if (read == 0) return kErrorSuccess;
-  if (!buffer) return kErrorInvalidParameter;
-  return JoinTexts(
-      reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer.Get()), read,
+  return JoinNetList<LOCALGROUP_USERS_INFO_0>(
+      rc, read, total, buffer,
       [](const LOCALGROUP_USERS_INFO_0& group, Buffer<char16_t>* text) {
         return Copy(ViewOf(group.lgrui0_name), text);
       },
@@ -263,23 +271,16 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
   }
   if (use != SidTypeAlias) return kErrorNoSuchAlias;
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
   NetLocalGroupGetMembersFunction getMembers = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetLocalGroupGetMembers", &getMembers)) {
-    return static_cast<Status>(::GetLastError());
-  }
+  const Status found = LoadNetApiFunction(&netapi, "NetLocalGroupGetMembers", &getMembers);
+  if (found != kErrorSuccess) return found;
   UniqueNetBuffer buffer;
   DWORD read = 0;
   DWORD total = 0;
   const NET_API_STATUS rc = getMembers(nullptr, name, 0, buffer.Put(), MAX_PREFERRED_LENGTH,
                                        &read, &total, nullptr);
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (read != total) return kErrorMoreData;
-  if (read == 0) return kErrorSuccess;
-  if (!buffer) return kErrorInvalidParameter;
-  return JoinTexts(
-      reinterpret_cast<const LOCALGROUP_MEMBERS_INFO_0*>(buffer.Get()), read,
+  return JoinNetList<LOCALGROUP_MEMBERS_INFO_0>(
+      rc, read, total, buffer,
       [](const LOCALGROUP_MEMBERS_INFO_0& member, Buffer<char16_t>* text) {
         return SidText(member.lgrmi0_sid, text);
       },

@@ -1,5 +1,6 @@
 #include "AutoLogonState.h"
 
+#include "Account.h"
 #include "AutoLogon.h"
 #include "Policy.h"
 #include "platform/Platform.h"
@@ -9,9 +10,6 @@
 #include <string_view>
 
 namespace autologon {
-
-const char Winlogon32KeyPath[] =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 namespace {
 
@@ -134,6 +132,7 @@ void ReadAutoLogonState(AutoLogonState* state) {
   if (state->hasUserName && IsLocalAccount(*state)) {
     state->hasPasswordExpiresInDays =
         DaysUntilExpiry(state->userName, &state->passwordExpiresInDays);
+    ReadAccountFacts(state->userName.c_str(), &state->account);
   }
   platform::UniqueKey winlogon;
   std::uint32_t values = 0;

@@ -12,6 +12,20 @@ namespace autologon {
 // lacks, or cannot be asked.
 enum class Known : unsigned char { Unknown, No, Yes };
 
+// What the local account's record and the user rights say, each Unknown
+// where Windows gave no definite answer (not administrator, a domain
+// account, an account that does not exist, a call the system lacks).
+struct AccountFacts {
+  Known exists = Known::Unknown;
+  Known disabled = Known::Unknown;
+  Known locked = Known::Unknown;
+  Known expired = Known::Unknown;
+  // Expired, or must be changed at the next logon.
+  Known passwordExpired = Known::Unknown;
+  // "Deny log on locally" names the account or a group its logon carries.
+  Known denyLogOnLocally = Known::Unknown;
+};
+
 struct AutoLogonState {
   // "AutoAdminLogon" is "1" in the 64-bit view, the one Winlogon reads.
   bool autoAdminLogon = false;
@@ -52,6 +66,9 @@ struct AutoLogonState {
   bool logonAttempted = false;
   std::uint32_t logonAnswer = 0;
   Known verified = Known::Unknown;
+
+  // The local account named by DefaultUserName, read without a logon.
+  AccountFacts account;
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot
@@ -74,6 +91,9 @@ bool LogonAnswerStops(std::uint32_t answer);
 // Winlogon's key as a 32-bit program sees it on 64-bit Windows, named by its
 // physical path so that it reads as empty on 32-bit Windows, where there is
 // no second view.
-extern const char Winlogon32KeyPath[];
+// Defined here, not in AutoLogonState.cpp: the window's switch uses it and so
+// links none of the status reader (nor the account calls that reader makes).
+inline constexpr char Winlogon32KeyPath[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 }  // namespace autologon

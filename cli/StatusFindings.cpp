@@ -19,6 +19,7 @@ std::string_view BlockerName(Blocker blocker) {
     case Blocker::AccountLocked: return "account-locked";
     case Blocker::PasswordExpired: return "password-expired";
     case Blocker::AccountExpired: return "account-expired";
+    case Blocker::LogonDenied: return "logon-denied";
     case Blocker::LogonNotGranted: return "logon-not-granted";
     case Blocker::LogonCount: return "logon-count";
     case Blocker::ClearTextPassword: return "clear-text-password";
@@ -73,10 +74,28 @@ std::size_t BlockersOf(const AutoLogonState& state, Blocker (&blockers)[kBlocker
     blockers[count++] = Blocker::NoPassword;
   }
   Blocker refused = Blocker::PasswordRejected;
-  if (state.logonAttempted && state.verified == Known::No &&
-      BlockerOfAnswer(state.logonAnswer, &refused)) {
-    blockers[count++] = refused;
+  const bool wasRefused = state.logonAttempted && state.verified == Known::No &&
+                          BlockerOfAnswer(state.logonAnswer, &refused);
+  if (wasRefused && refused == Blocker::PasswordRejected) blockers[count++] = refused;
+  // The account's record and the logon's answer name the same blockers:
+  // each once, whichever said it.
+  const autologon::AccountFacts& account = state.account;
+  const struct {
+    Blocker blocker;
+    Known recorded;
+  } fromAccount[] = {
+      {Blocker::AccountDisabled, account.disabled},
+      {Blocker::AccountLocked, account.locked},
+      {Blocker::PasswordExpired, account.passwordExpired},
+      {Blocker::AccountExpired, account.expired},
+      {Blocker::LogonDenied, account.denyLogOnLocally},
+  };
+  for (const auto& item : fromAccount) {
+    if (item.recorded == Known::Yes || (wasRefused && refused == item.blocker)) {
+      blockers[count++] = item.blocker;
+    }
   }
+  if (wasRefused && refused == Blocker::LogonNotGranted) blockers[count++] = refused;
   if (state.hasAutoLogonCount) blockers[count++] = Blocker::LogonCount;
   if (state.clearTextPassword) blockers[count++] = Blocker::ClearTextPassword;
   if (state.wow6432Node) blockers[count++] = Blocker::Wow6432Node;

@@ -20,16 +20,17 @@ enum class Blocker {
   NoUserName,
   NoPassword,
   PasswordRejected,  // the rest up to LogonNotGranted: answers of status --verify
-  AccountDisabled,
+  AccountDisabled,   // these four also from the account's record
   AccountLocked,
   PasswordExpired,
   AccountExpired,
+  LogonDenied,  // from the user rights, without a logon
   LogonNotGranted,
   LogonCount,  // the last three do not stop the next logon
   ClearTextPassword,
   Wow6432Node,
 };
-constexpr std::size_t kBlockerCount = 14;
+constexpr std::size_t kBlockerCount = 15;
 enum class Warning { PasswordlessSignIn, PasswordExpiresSoon };
 constexpr std::size_t kWarningCount = 2;
 // A password that expires within this many days is worth a warning.

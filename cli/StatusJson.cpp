@@ -38,6 +38,10 @@ void AppendJsonString(std::u16string_view text, Text* out) {
 
 namespace {
 
+std::string_view AnswerText(Known value) {
+  return value == Known::Unknown ? "null" : value == Known::Yes ? "true" : "false";
+}
+
 // One JSON object, key by key.
 class JsonObject {
  public:
@@ -49,9 +53,7 @@ class JsonObject {
   }
   void Answer(std::string_view key, autologon::Known value) {
     Key(key);
-    text_.AppendAscii(value == autologon::Known::Unknown ? "null"
-                      : value == autologon::Known::Yes   ? "true"
-                                                         : "false");
+    text_.AppendAscii(AnswerText(value));
   }
   void String(std::string_view key, bool present, std::u16string_view value) {
     Key(key);
@@ -124,6 +126,30 @@ class JsonObject {
   Text text_;
 };
 
+// {"exists":...,"denyLogOnLocally":...}, each true, false or null.
+void WriteAccountJson(const autologon::AccountFacts& account, Text* out) {
+  const struct {
+    std::string_view key;
+    Known value;
+  } facts[] = {
+      {"exists", account.exists},
+      {"disabled", account.disabled},
+      {"locked", account.locked},
+      {"expired", account.expired},
+      {"passwordExpired", account.passwordExpired},
+      {"denyLogOnLocally", account.denyLogOnLocally},
+  };
+  out->Append(u'{');
+  for (const auto& fact : facts) {
+    if (&fact != facts) out->Append(u',');
+    out->Append(u'"');
+    out->AppendAscii(fact.key);
+    out->AppendAscii("\":");
+    out->AppendAscii(AnswerText(fact.value));
+  }
+  out->Append(u'}');
+}
+
 }  // namespace
 
 void WriteStatusJson(const AutoLogonState& state, Text* out,
@@ -152,6 +178,7 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   json.Answer("verified", state.logonAttempted ? state.verified : Known::Unknown);
   json.Names("warnings", warnings, warningCount, WarningName);
   if (lastStartUp != nullptr) json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
+  json.Written("account", state.account, WriteAccountJson);
   json.WriteTo(out);
 }
 

@@ -85,23 +85,40 @@ constexpr Phrase kBlockerHelp[kBlockerCount] = {
      u"To clear it, run velmora-cli on NAME with the current password.",
      u"Windows 拒绝了存储的密码（错误 1326）：存储后密码已被更改。清除方法：用当前密码运行 "
      u"velmora-cli on 用户名。"},
-    {u"the account is disabled (error 1331). To clear it, enable it (net user NAME "
-     u"/active:yes, or in Active Directory), or switch auto-logon on for another account.",
-     u"该账户已停用（错误 1331）。清除方法：启用该账户（net user 用户名 /active:yes，或在 Active "
-     u"Directory 中），或为其他账户开启自动登录。"},
-    {u"the account is locked out (error 1909), often by logons with an old password. To "
-     u"clear it, unlock it (lusrmgr.msc, or Active Directory), then run velmora-cli on NAME "
-     u"with the current password.",
-     u"该账户已被锁定（错误 1909），常因使用旧密码登录所致。清除方法：解锁该账户（lusrmgr.msc 或 "
-     u"Active Directory），再用当前密码运行 velmora-cli on 用户名。"},
-    {u"the password has expired or must be changed at the next logon (error 1330 or 1907). "
-     u"To clear it, set a new password for the account, then run velmora-cli on NAME with it.",
-     u"密码已过期或须在下次登录时更改（错误 1330 或 1907）。清除方法：为该账户设置新密码，再用新密码"
-     u"运行 velmora-cli on 用户名。"},
-    {u"the account has expired (error 1793). To clear it, extend it (net user NAME "
-     u"/expires:never, or in Active Directory).",
-     u"该账户已过期（错误 1793）。清除方法：延长其期限（net user 用户名 /expires:never，或在 "
-     u"Active Directory 中）。"},
+    {u"the account is disabled (its record says so, or the logon answered error 1331). To "
+     u"clear it, enable it: lusrmgr.msc (the account's Properties, clear \"Account is "
+     u"disabled\"), net user NAME /active:yes, or in Active Directory; or switch auto-logon on "
+     u"for another account.",
+     u"该账户已停用（账户记录如此，或登录答复错误 1331）。清除方法：启用该账户：lusrmgr.msc"
+     u"（账户属性中取消勾选“账户已禁用”）、net user 用户名 /active:yes，或在 Active Directory "
+     u"中启用；或为其他账户开启自动登录。"},
+    {u"the account is locked out (its record says so, or the logon answered error 1909), often "
+     u"by logons with an old password. To clear it, unlock it: lusrmgr.msc (the account's "
+     u"Properties, clear \"Account is locked out\"), or wait until the lockout duration of the "
+     u"account lockout policy has passed (Active Directory: Unlock Account); then run "
+     u"velmora-cli on NAME with the current password.",
+     u"该账户已被锁定（账户记录如此，或登录答复错误 1909），常因使用旧密码登录所致。清除方法：解锁"
+     u"该账户：lusrmgr.msc（账户属性中取消勾选“账户已锁定”），或等待账户锁定策略的锁定时间过去"
+     u"（Active Directory：解锁账户）；再用当前密码运行 velmora-cli on 用户名。"},
+    {u"the password has expired or must be changed at the next logon (its record says so, or "
+     u"the logon answered error 1330 or 1907). To clear it, set a new password for the account "
+     u"(lusrmgr.msc, or net user NAME *) and clear \"User must change password at next "
+     u"logon\", then run velmora-cli on NAME with it.",
+     u"密码已过期或须在下次登录时更改（账户记录如此，或登录答复错误 1330 或 1907）。清除方法：为该"
+     u"账户设置新密码（lusrmgr.msc 或 net user 用户名 *）并取消勾选“用户下次登录时须更改密码”，"
+     u"再用新密码运行 velmora-cli on 用户名。"},
+    {u"the account has expired (its record says so, or the logon answered error 1793). To "
+     u"clear it, extend it (net user NAME /expires:never, lusrmgr.msc, or in Active "
+     u"Directory).",
+     u"该账户已过期（账户记录如此，或登录答复错误 1793）。清除方法：延长其期限（net user 用户名 "
+     u"/expires:never、lusrmgr.msc，或在 Active Directory 中）。"},
+    {u"\"Deny log on locally\" (SeDenyInteractiveLogonRight) names the account or one of "
+     u"its groups, so Windows refuses its logon at the console. To clear it, take the account "
+     u"and its groups out of that user right: secpol.msc > Local Policies > User Rights "
+     u"Assignment > \"Deny log on locally\" (or the Group Policy that sets it).",
+     u"“拒绝本地登录”（SeDenyInteractiveLogonRight）包含该账户或其所属的组，Windows 会拒绝其在"
+     u"控制台登录。清除方法：将该账户及其所属的组从该用户权限中移除：secpol.msc > 本地策略 > "
+     u"用户权限分配 > “拒绝本地登录”（或设置它的组策略）。"},
     {u"the account may not log on at this computer (error 1385: \"Allow log on locally\" "
      u"is not granted to it, or \"Deny log on locally\" names it). To clear it, change the "
      u"user rights in Local Security Policy (Local Policies > User Rights Assignment).",

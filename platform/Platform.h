@@ -187,3 +187,55 @@ Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::u
 Status MaxPasswordAge(std::uint32_t* seconds);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The local account's record and user rights, for "status" without a logon.
+
+namespace platform {
+
+constexpr Status kNerrUserNotFound = 2221;
+constexpr std::uint32_t kUfAccountDisable = 0x0002;
+constexpr std::uint32_t kUfLockout = 0x0010;
+// NetUserGetLocalGroups: also the local groups the account is in through a
+// global group it belongs to.
+constexpr std::uint32_t kLgIncludeIndirect = 0x0001;
+constexpr std::uint32_t kPolicyLookupNames = 0x00000800;
+
+// The fields of USER_INFO_4 that status reads.
+struct LocalAccountRecord {
+  std::uint32_t flags = 0;            // UF_*
+  std::uint32_t accountExpires = 0;   // seconds since 1970-01-01 UTC, or kTimeqForever
+  std::uint32_t passwordExpired = 0;  // nonzero: expired, or must change at next logon
+  std::uint32_t primaryGroupId = 0;   // relative id of its primary global group
+  Buffer<char16_t> sid;               // "S-1-5-21-...", as text
+};
+
+// NetUserGetInfo level 4 on this computer (netapi32 loaded for the call).
+// Gives a Win32 or NERR_* code.
+Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record);
+// NetUserGetLocalGroups level 0 on this computer with the LG_* flags: the
+// names of the account's local groups, each followed by a NUL. A partial
+// answer is kErrorMoreData.
+Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names);
+// LookupAccountNameW on this computer: the SID of an account or group, as
+// text.
+Status SidOfName(const char16_t* name, Buffer<char16_t>* sid);
+// LsaEnumerateAccountRights on a policy opened with kPolicyLookupNames: the
+// rights assigned to the SID itself (not through its groups), each followed
+// by a NUL. kErrorFileNotFound when it holds none.
+Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights);
+// LsaEnumerateAccountsWithUserRight on a policy opened with
+// kPolicyLookupNames | kPolicyViewLocalInformation: the SIDs that hold the
+// right themselves, as text, each followed by a NUL. kErrorNoMoreItems when
+// none does.
+Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids);
+// The members of the local group with this SID (LookupAccountSidW for its
+// name, then NetLocalGroupGetMembers level 0): their SIDs as text, each
+// followed by a NUL. kErrorNoSuchAlias when the SID is no local group.
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members);
+constexpr Status kErrorNoSuchAlias = 1376;
+constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
+// GetSystemTimeAsFileTime: now, as a FILETIME (UTC).
+std::uint64_t CurrentTime();
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 #include <lm.h>
+#include <ntsecapi.h>
+#include <sddl.h>
 
 namespace platform {
 namespace {
@@ -17,6 +19,11 @@ using system_dll::UniqueModule;
 using NetUserGetInfoFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
 using NetUserModalsGetFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, DWORD, LPBYTE*);
 using NetApiBufferFreeFunction = NET_API_STATUS(WINAPI*)(LPVOID);
+using NetUserGetLocalGroupsFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD,
+                                                              LPBYTE*, DWORD, LPDWORD, LPDWORD);
+using NetLocalGroupGetMembersFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*,
+                                                                DWORD, LPDWORD, LPDWORD,
+                                                                PDWORD_PTR);
 
 // Set while netapi32 is loaded; a buffer it handed out lives no longer.
 NetApiBufferFreeFunction gNetApiBufferFree = nullptr;
@@ -37,24 +44,38 @@ Status LoadNetApi(UniqueModule* module) {
              : static_cast<Status>(::GetLastError());
 }
 
+// netapi32 and one of its functions.
+template <typename Function>
+Status LoadNetApiFunction(UniqueModule* module, const char* name, Function* function) {
+  const Status loaded = LoadNetApi(module);
+  if (loaded != kErrorSuccess) return loaded;
+  return system_dll::Find(module->Get(), name, function) ? kErrorSuccess
+                                                         : static_cast<Status>(::GetLastError());
+}
+
+// NetUserGetInfo on this computer at one level. The buffer must be released
+// before the module: the caller declares the module first.
+Status GetUserInfo(const char16_t* user, DWORD level, UniqueModule* netapi,
+                   UniqueNetBuffer* buffer) {
+  NetUserGetInfoFunction getInfo = nullptr;
+  const Status found = LoadNetApiFunction(netapi, "NetUserGetInfo", &getInfo);
+  if (found != kErrorSuccess) return found;
+  const NET_API_STATUS rc =
+      getInfo(nullptr, reinterpret_cast<const wchar_t*>(user), level, buffer->Put());
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  return *buffer ? kErrorSuccess : kErrorInvalidParameter;
+}
+
 }  // namespace
 
 Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags) {
   *ageSeconds = 0;
   *flags = 0;
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
-  NetUserGetInfoFunction getInfo = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetUserGetInfo", &getInfo)) {
-    return static_cast<Status>(::GetLastError());
-  }
   // Released before the module: declared after it.
   UniqueNetBuffer buffer;
-  const NET_API_STATUS rc =
-      getInfo(nullptr, reinterpret_cast<const wchar_t*>(user), 1, buffer.Put());
-  if (rc != NERR_Success) return static_cast<Status>(rc);
-  if (!buffer) return kErrorInvalidParameter;
+  const Status rc = GetUserInfo(user, 1, &netapi, &buffer);
+  if (rc != kErrorSuccess) return rc;
   const auto* info = reinterpret_cast<const USER_INFO_1*>(buffer.Get());
   *ageSeconds = info->usri1_password_age;
   *flags = info->usri1_flags;
@@ -64,18 +85,212 @@ Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::u
 Status MaxPasswordAge(std::uint32_t* seconds) {
   *seconds = 0;
   UniqueModule netapi;
-  const Status loaded = LoadNetApi(&netapi);
-  if (loaded != kErrorSuccess) return loaded;
   NetUserModalsGetFunction modalsGet = nullptr;
-  if (!system_dll::Find(netapi.Get(), "NetUserModalsGet", &modalsGet)) {
-    return static_cast<Status>(::GetLastError());
-  }
+  const Status found = LoadNetApiFunction(&netapi, "NetUserModalsGet", &modalsGet);
+  if (found != kErrorSuccess) return found;
   UniqueNetBuffer buffer;
   const NET_API_STATUS rc = modalsGet(nullptr, 0, buffer.Put());
   if (rc != NERR_Success) return static_cast<Status>(rc);
   if (!buffer) return kErrorInvalidParameter;
   *seconds = reinterpret_cast<const USER_MODALS_INFO_0*>(buffer.Get())->usrmod0_max_passwd_age;
   return kErrorSuccess;
+}
+
+namespace {
+
+struct LocalFreer {
+  void operator()(void* memory) const { ::LocalFree(memory); }
+};
+struct LsaMemoryFreer {
+  void operator()(void* memory) const { ::LsaFreeMemory(memory); }
+};
+
+// A binary SID as "S-1-...".
+Status SidText(PSID sid, Buffer<char16_t>* text) {
+  LPWSTR converted = nullptr;
+  if (!::ConvertSidToStringSidW(sid, &converted)) return static_cast<Status>(::GetLastError());
+  Unique<void*, LocalFreer> owned(converted);
+  return text->Assign(reinterpret_cast<const char16_t*>(converted)) ? kErrorSuccess
+                                                                    : kErrorOutOfMemory;
+}
+
+// Texts one after another, each followed by a NUL; textOf puts an item's
+// text in a buffer.
+template <typename Item, typename TextOf>
+Status JoinTexts(const Item* items, DWORD count, TextOf textOf, Buffer<char16_t>* out) {
+  std::size_t size = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    Buffer<char16_t> text;
+    const Status rc = textOf(items[i], &text);
+    if (rc != kErrorSuccess) return rc;
+    size += text.size() + 1;
+  }
+  if (!out->Resize(size)) return kErrorOutOfMemory;
+  std::size_t at = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    Buffer<char16_t> text;
+    const Status rc = textOf(items[i], &text);
+    if (rc != kErrorSuccess) return rc;
+    if (at + text.size() + 1 > size) return kErrorInvalidParameter;
+    for (char16_t c : text.view()) out->data()[at++] = c;
+    out->data()[at++] = u'\0';
+  }
+  return kErrorSuccess;
+}
+
+Status Copy(std::u16string_view text, Buffer<char16_t>* out) {
+  return out->Assign(text) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+std::u16string_view ViewOf(const wchar_t* text) {
+  return text != nullptr ? std::u16string_view(reinterpret_cast<const char16_t*>(text))
+                         : std::u16string_view();
+}
+
+// A Net list call's answer: every entry, or kErrorMoreData for a part of
+// them.
+template <typename Item, typename TextOf>
+Status JoinNetList(NET_API_STATUS rc, DWORD read, DWORD total, const UniqueNetBuffer& buffer,
+                   TextOf textOf, Buffer<char16_t>* out) {
+  if (rc != NERR_Success) return static_cast<Status>(rc);
+  if (read != total) return kErrorMoreData;
+  if (read == 0) return kErrorSuccess;
+  if (!buffer) return kErrorInvalidParameter;
+  return JoinTexts(reinterpret_cast<const Item*>(buffer.Get()), read, textOf, out);
+}
+
+LSA_HANDLE ToLsa(LsaHandle policy) {
+  return reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy));
+}
+
+}  // namespace
+
+Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
+  *record = LocalAccountRecord{};
+  UniqueModule netapi;
+  UniqueNetBuffer buffer;
+  const Status rc = GetUserInfo(user, 4, &netapi, &buffer);
+  if (rc != kErrorSuccess) return rc;
+  const auto* info = reinterpret_cast<const USER_INFO_4*>(buffer.Get());
+  record->flags = info->usri4_flags;
+  record->accountExpires = info->usri4_acct_expires;
+  record->passwordExpired = info->usri4_password_expired;
+  record->primaryGroupId = info->usri4_primary_group_id;
+  if (info->usri4_user_sid == nullptr) return kErrorInvalidParameter;
+  return SidText(info->usri4_user_sid, &record->sid);
+}
+
+Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
+  names->Clear();
+  UniqueModule netapi;
+  NetUserGetLocalGroupsFunction getGroups = nullptr;
+  const Status found = LoadNetApiFunction(&netapi, "NetUserGetLocalGroups", &getGroups);
+  if (found != kErrorSuccess) return found;
+  UniqueNetBuffer buffer;
+  DWORD read = 0;
+  DWORD total = 0;
+  const NET_API_STATUS rc = getGroups(nullptr, reinterpret_cast<const wchar_t*>(user), 0, flags,
+                                      buffer.Put(), MAX_PREFERRED_LENGTH, &read, &total);
+  return JoinNetList<LOCALGROUP_USERS_INFO_0>(
+      rc, read, total, buffer,
+      [](const LOCALGROUP_USERS_INFO_0& group, Buffer<char16_t>* text) {
+        return Copy(ViewOf(group.lgrui0_name), text);
+      },
+      names);
+}
+
+Status SidOfName(const char16_t* name, Buffer<char16_t>* sid) {
+  sid->Clear();
+  BYTE binary[SECURITY_MAX_SID_SIZE];
+  DWORD binarySize = sizeof(binary);
+  wchar_t domain[DNLEN + 1];
+  DWORD domainSize = DNLEN + 1;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!::LookupAccountNameW(nullptr, reinterpret_cast<const wchar_t*>(name), binary, &binarySize,
+                            domain, &domainSize, &use)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  return SidText(binary, sid);
+}
+
+Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights) {
+  rights->Clear();
+  PSID binary = nullptr;
+  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(sid), &binary)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  Unique<void*, LocalFreer> ownedSid(binary);
+  PLSA_UNICODE_STRING list = nullptr;
+  ULONG count = 0;
+  const NTSTATUS rc = ::LsaEnumerateAccountRights(ToLsa(policy), binary, &list, &count);
+  Unique<void*, LsaMemoryFreer> ownedList(list);
+  if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
+  return JoinTexts(
+      list, count,
+      [](const LSA_UNICODE_STRING& right, Buffer<char16_t>* text) {
+        return Copy(std::u16string_view(reinterpret_cast<const char16_t*>(right.Buffer),
+                                        right.Buffer != nullptr ? right.Length / 2 : 0),
+                    text);
+      },
+      rights);
+}
+
+Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
+  sids->Clear();
+  LSA_UNICODE_STRING name;
+  name.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(right.data()));
+  name.Length = static_cast<USHORT>(right.size() * sizeof(wchar_t));
+  name.MaximumLength = name.Length;
+  void* list = nullptr;
+  ULONG count = 0;
+  const NTSTATUS rc = ::LsaEnumerateAccountsWithUserRight(ToLsa(policy), &name, &list, &count);
+  Unique<void*, LsaMemoryFreer> owned(list);
+  if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
+  return JoinTexts(
+      static_cast<const LSA_ENUMERATION_INFORMATION*>(list), count,
+      [](const LSA_ENUMERATION_INFORMATION& holder, Buffer<char16_t>* text) {
+        return SidText(holder.Sid, text);
+      },
+      sids);
+}
+
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members) {
+  members->Clear();
+  PSID binary = nullptr;
+  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(groupSid), &binary)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  Unique<void*, LocalFreer> ownedSid(binary);
+  wchar_t name[GNLEN + 1];
+  DWORD nameSize = GNLEN + 1;
+  wchar_t domain[DNLEN + 1];
+  DWORD domainSize = DNLEN + 1;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!::LookupAccountSidW(nullptr, binary, name, &nameSize, domain, &domainSize, &use)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  if (use != SidTypeAlias) return kErrorNoSuchAlias;
+  UniqueModule netapi;
+  NetLocalGroupGetMembersFunction getMembers = nullptr;
+  const Status found = LoadNetApiFunction(&netapi, "NetLocalGroupGetMembers", &getMembers);
+  if (found != kErrorSuccess) return found;
+  UniqueNetBuffer buffer;
+  DWORD read = 0;
+  DWORD total = 0;
+  const NET_API_STATUS rc = getMembers(nullptr, name, 0, buffer.Put(), MAX_PREFERRED_LENGTH,
+                                       &read, &total, nullptr);
+  return JoinNetList<LOCALGROUP_MEMBERS_INFO_0>(
+      rc, read, total, buffer,
+      [](const LOCALGROUP_MEMBERS_INFO_0& member, Buffer<char16_t>* text) {
+        return SidText(member.lgrmi0_sid, text);
+      },
+      members);
+}
+
+std::uint64_t CurrentTime() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 }  // namespace platform

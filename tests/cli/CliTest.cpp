@@ -497,7 +497,8 @@ std::string JsonOf(const AutoLogonState& state) {
 // The keys after "blockers" when nothing beyond the registry was asked.
 const std::string kUnknownTail =
     ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
-    "\"verified\":null,\"warnings\":[]}\n";
+    "\"verified\":null,\"warnings\":[],\"account\":{\"exists\":null,\"disabled\":null,"
+    "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
 
 TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
   EXPECT_EQ(JsonOf(StateOf(false, nullptr, nullptr)),

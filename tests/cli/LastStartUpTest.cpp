@@ -458,9 +458,12 @@ TEST_F(LastStartUpTest, StatusJsonEndsWithLastStartUpAndKeepsTheOtherKeys) {
   cli::Text with;
   const LastStartUp last = Read(StartUpRead::NoEventLogApi, false, u"", u"", 0);
   cli::WriteStatusJson(state, &with, &last);
+  // The account object closes both; lastStartUp stands right before it.
   std::string before = Narrow(without.view());
-  ASSERT_EQ(before.substr(before.size() - 2), "}\n");
-  EXPECT_EQ(Narrow(with.view()), before.substr(0, before.size() - 2) + ",\"lastStartUp\":null}\n");
+  const std::size_t account = before.rfind(",\"account\":{");
+  ASSERT_NE(account, std::string::npos) << before;
+  EXPECT_EQ(Narrow(with.view()),
+            before.substr(0, account) + ",\"lastStartUp\":null" + before.substr(account));
 }
 
 std::u16string LineOf(const LastStartUp& last, Language language) {
@@ -555,7 +558,7 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   EXPECT_TRUE(Contains(json.out,
                        u",\"lastStartUp\":{\"bootTime\":\"2024-05-01T08:00:00Z\",\"loggedOn\":"
                        u"false,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\",\"reason\":"
-                       u"\"wrong-password\"}}\n"))
+                       u"\"wrong-password\"},\"account\":{"))
       << Narrow(json.out);
   Console text;
   EXPECT_EQ(Status(false, &text), cli::kExitFailed);
@@ -568,7 +571,7 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   mem::SetEventLogAnswer(platform::kErrorAccessDenied);
   Console denied;
   EXPECT_EQ(Status(true, &denied), cli::kExitFailed);
-  EXPECT_TRUE(Contains(denied.out, u",\"lastStartUp\":null}\n")) << Narrow(denied.out);
+  EXPECT_TRUE(Contains(denied.out, u",\"lastStartUp\":null,\"account\":{")) << Narrow(denied.out);
   EXPECT_TRUE(denied.err.empty());
 }
 

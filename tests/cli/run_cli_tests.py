@@ -657,7 +657,8 @@ def last_start_up_null_as_wine8_evtquery_is_a_stub(w):
             continue
         check("lastStartUp" in got and got["lastStartUp"] is None,
               "lastStartUp is null, got %r" % got.get("lastStartUp", "<missing>"))
-        check(list(got)[-1] == "lastStartUp", "lastStartUp is the last key: %r" % list(got))
+        check(list(got)[-2:] == ["lastStartUp", "account"],
+              "lastStartUp comes last but the account: %r" % list(got))
         check(err == b"", "nothing on stderr: %r" % err)
         for env, sentence in (
                 (ENGLISH, "Last start-up (system started "),
@@ -787,6 +788,55 @@ def ctrl_c_restores_echo(w):
     w.reset()
 
 
+def status_account_as_wine8_answers(w):
+    # Wine 8's NetUserGetInfo knows only the prefix's own user, and answers
+    # level 4 for it with NERR_InternalError (2140): nothing definite, so
+    # every fact is null. Any other name is NERR_UserNotFound: exists is
+    # false, and nothing else is asked. (Its LsaEnumerateAccountRights is a
+    # stub that finds no rights for any SID; it is never reached here.) No
+    # account fact adds a blocker, so the exit code and every earlier key
+    # stay as they were.
+    unknown = {"exists": None, "disabled": None, "locked": None, "expired": None,
+               "passwordExpired": None, "denyLogOnLocally": None}
+    missing = dict(unknown, exists=False)
+    user = os.environ.get("USER") or "root"
+    keys = ["autoAdminLogon", "userName", "domainName", "forceAutoLogon", "autoLogonCount",
+            "clearTextPassword", "legalNotice", "wow6432Node", "willLogOn", "blockers",
+            "passwordStored", "passwordExpiresInDays", "winlogonChangedAt", "verified",
+            "warnings", "lastStartUp", "account"]
+    cases = [
+        ("the prefix's own user", {"AutoAdminLogon": "1", "DefaultUserName": user,
+                                   "DefaultPassword": PASSWORD}, unknown, True, 0),
+        ("a name Wine does not know", {"AutoAdminLogon": "1", "DefaultUserName": "kiosk",
+                                       "DefaultPassword": PASSWORD}, missing, True, 0),
+        ("\".\" as the domain is this computer",
+         {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD,
+          "DefaultDomainName": "."}, missing, True, 0),
+        ("a domain account is not asked about",
+         {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD,
+          "DefaultDomainName": "LAB"}, unknown, True, 0),
+        ("off, no name", {}, unknown, False, 1),
+    ]
+    for name, values, account, will, code in cases:
+        w.reset(values)
+        rc, out, err = w.cli(["status", "--json"])
+        check(rc == code, "%s: status --json exits %d, got %d" % (name, code, rc))
+        got = json.loads(out.decode("ascii", "replace"))
+        check(list(got) == keys, "%s: keys in order, account last: %r" % (name, list(got)))
+        check(got.get("account") == account, "%s: account is %r" % (name, got.get("account")))
+        check(got["willLogOn"] is will, "%s: willLogOn %r" % (name, got["willLogOn"]))
+        check(got["blockers"] == ["clear-text-password"] if values else got["blockers"] == [],
+              "%s: blockers %r" % (name, got["blockers"]))
+        for env in (ENGLISH, CHINESE):
+            rc, out, err = w.cli(["status"], env=env)
+            check(rc == code, "%s: status exits %d, got %d" % (name, code, rc))
+            report = text_of(out, name)
+            for blocker in ("account-disabled", "account-locked", "account-expired",
+                            "password-expired", "logon-denied"):
+                check(blocker not in report, "%s: the report names no %s" % (name, blocker))
+    w.reset()
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
                                      console_prompt, stdin_refusals, failed_on_says_why,
@@ -794,7 +844,8 @@ SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, sta
                                      last_start_up_null_as_wine8_evtquery_is_a_stub,
                                      status_policies, status_names_exact_in_every_locale,
                                      status_winlogon_changed_at_moves,
-                                     status_verify_finds_no_secret_under_wine)}
+                                     status_verify_finds_no_secret_under_wine,
+                                     status_account_as_wine8_answers)}
 
 
 def main():

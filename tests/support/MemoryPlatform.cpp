@@ -232,9 +232,11 @@ std::string Describe(const Call& c) {
 }
 
 void ResetEventLog();
+void ResetAccounts();
 void Reset() {
   W() = World();
   ResetEventLog();
+  ResetAccounts();
 }
 
 namespace {
@@ -857,7 +859,6 @@ Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::u
   Call call{"LocalUserPassword", 0, name, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   auto it = W().localUsers.find(memory::Fold(name));
-  constexpr Status kNerrUserNotFound = 2221;
   if (it == W().localUsers.end()) {
     W().calls.back().result = kNerrUserNotFound;
     return kNerrUserNotFound;
@@ -874,5 +875,157 @@ Status MaxPasswordAge(std::uint32_t* seconds) {
   *seconds = W().maxPasswordAge;
   return kErrorSuccess;
 }
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The local accounts' records, groups and user rights.
+
+namespace platform {
+namespace memory {
+namespace {
+
+struct LocalGroup {
+  std::u16string sid;
+  std::vector<std::u16string> globalMembers;
+  std::vector<std::u16string> memberSids;
+};
+
+struct Directory {
+  std::map<std::string, LocalAccount> accounts;  // by folded name
+  std::map<std::string, LocalGroup> groups;      // by folded name
+  std::map<std::u16string, std::vector<std::u16string>> rights;
+};
+
+Directory& Dir() {
+  static Directory directory;
+  return directory;
+}
+
+std::string FoldWide(std::u16string_view name) { return Fold(NarrowName(name)); }
+
+// Texts one after another, each followed by a NUL.
+Status Join(const std::vector<std::u16string>& texts, Buffer<char16_t>* out) {
+  std::u16string joined;
+  for (const auto& text : texts) joined += text + u'\0';
+  return out->Assign(joined) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+Status Answer(Status rc) {
+  W().calls.back().result = rc;
+  return rc;
+}
+
+}  // namespace
+
+void ResetAccounts() { Dir() = Directory(); }
+void SetLocalAccount(const std::string& user, const LocalAccount& account) {
+  Dir().accounts[Fold(user)] = account;
+}
+void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
+                   const std::vector<std::u16string>& globalMembers,
+                   const std::vector<std::u16string>& memberSids) {
+  Dir().groups[FoldWide(name)] = {sid, globalMembers, memberSids};
+}
+void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights) {
+  Dir().rights[sid] = rights;
+}
+
+}  // namespace memory
+
+Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
+  *record = LocalAccountRecord{};
+  const std::string name = user ? memory::NarrowName(user) : "";
+  memory::Call call{"ReadLocalAccount", 0, name, 4, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = memory::Dir().accounts.find(memory::Fold(name));
+  if (it == memory::Dir().accounts.end()) return memory::Answer(kNerrUserNotFound);
+  record->flags = it->second.flags;
+  record->accountExpires = it->second.accountExpires;
+  record->passwordExpired = it->second.passwordExpired;
+  record->primaryGroupId = it->second.primaryGroupId;
+  return memory::Answer(record->sid.Assign(it->second.sid) ? kErrorSuccess : kErrorOutOfMemory);
+}
+
+Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
+  names->Clear();
+  const std::string name = user ? memory::NarrowName(user) : "";
+  memory::Call call{"LocalGroupsOf", 0, name, flags, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = memory::Dir().accounts.find(memory::Fold(name));
+  if (it == memory::Dir().accounts.end()) return memory::Answer(kNerrUserNotFound);
+  const memory::LocalAccount& account = it->second;
+  std::vector<std::u16string> found = account.groups;
+  if (flags & kLgIncludeIndirect) {
+    for (const auto& [groupName, group] : memory::Dir().groups) {
+      for (const auto& member : group.globalMembers) {
+        const bool holds = std::any_of(
+            account.globalGroups.begin(), account.globalGroups.end(),
+            [&](const std::u16string& global) {
+              return memory::FoldWide(global) == memory::FoldWide(member);
+            });
+        if (holds) found.push_back(std::u16string(groupName.begin(), groupName.end()));
+      }
+    }
+  }
+  return memory::Answer(memory::Join(found, names));
+}
+
+Status SidOfName(const char16_t* name, Buffer<char16_t>* sid) {
+  sid->Clear();
+  const std::string narrow = name ? memory::NarrowName(name) : "";
+  memory::Call call{"SidOfName", 0, narrow, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = memory::Dir().groups.find(memory::Fold(narrow));
+  constexpr Status kErrorNoneMapped = 1332;
+  if (it == memory::Dir().groups.end()) return memory::Answer(kErrorNoneMapped);
+  return memory::Answer(sid->Assign(it->second.sid) ? kErrorSuccess : kErrorOutOfMemory);
+}
+
+Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights) {
+  rights->Clear();
+  const std::u16string key = sid ? sid : u"";
+  memory::Call call{"AccountRights", Raw(policy), memory::NarrowName(key), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = memory::Dir().rights.find(key);
+  // STATUS_OBJECT_NAME_NOT_FOUND, as the real layer converts it.
+  if (it == memory::Dir().rights.end() || it->second.empty()) {
+    return memory::Answer(kErrorFileNotFound);
+  }
+  return memory::Answer(memory::Join(it->second, rights));
+}
+
+Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
+  sids->Clear();
+  memory::Call call{"AccountsWithRight", Raw(policy), memory::NarrowName(right), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  std::vector<std::u16string> holders;
+  for (const auto& [sid, rights] : memory::Dir().rights) {
+    if (std::find(rights.begin(), rights.end(), right) != rights.end()) holders.push_back(sid);
+  }
+  // STATUS_NO_MORE_ENTRIES, as the real layer converts it.
+  if (holders.empty()) return memory::Answer(kErrorNoMoreItems);
+  return memory::Answer(memory::Join(holders, sids));
+}
+
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members) {
+  members->Clear();
+  const std::u16string sid = groupSid ? groupSid : u"";
+  memory::Call call{"LocalGroupMemberSids", 0, memory::NarrowName(sid), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  for (const auto& [name, group] : memory::Dir().groups) {
+    if (group.sid != sid) continue;
+    std::vector<std::u16string> found = group.memberSids;
+    for (const auto& [user, account] : memory::Dir().accounts) {
+      for (const auto& own : account.groups) {
+        if (memory::FoldWide(own) == name) found.push_back(account.sid);
+      }
+    }
+    return memory::Answer(memory::Join(found, members));
+  }
+  return memory::Answer(kErrorNoSuchAlias);
+}
+
+std::uint64_t CurrentTime() { return W().clock; }
 
 }  // namespace platform

@@ -147,3 +147,36 @@ void SetLocalUser(const std::string& user, std::uint32_t passwordAgeSeconds,
 void SetMaxPasswordAge(std::uint32_t seconds);
 
 }  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// The local accounts' records, groups and user rights, as status reads them.
+
+namespace platform::memory {
+
+// What NetUserGetInfo level 4 answers for an account, and its groups.
+struct LocalAccount {
+  std::uint32_t flags = 0x0201;  // UF_SCRIPT | UF_NORMAL_ACCOUNT
+  std::uint32_t accountExpires = kTimeqForever;
+  std::uint32_t passwordExpired = 0;
+  std::u16string sid = u"S-1-5-21-1-2-3-1001";
+  std::uint32_t primaryGroupId = 513;
+  // Local groups it is a member of itself, by name.
+  std::vector<std::u16string> groups;
+  // Global groups it belongs to ("None" on a computer of its own); a local
+  // group that holds one of these holds the account indirectly.
+  std::vector<std::u16string> globalGroups = {u"None"};
+};
+// An account not set answers NERR_UserNotFound.
+void SetLocalAccount(const std::string& user, const LocalAccount& account);
+// A local group that LookupAccountNameW knows by name, the global groups
+// among its members (by name: NetUserGetLocalGroups follows them), and other
+// members by SID (well-known groups, as Users holds INTERACTIVE).
+// NetLocalGroupGetMembers lists those SIDs and the accounts that name the
+// group among their own groups.
+void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
+                   const std::vector<std::u16string>& globalMembers = {},
+                   const std::vector<std::u16string>& memberSids = {});
+// The rights assigned to a SID itself; a SID never set holds none.
+void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights);
+
+}  // namespace platform::memory

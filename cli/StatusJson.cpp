@@ -109,6 +109,12 @@ class JsonObject {
     write(value, &text_);
   }
 
+  // JSON text put down as it is.
+  void Raw(std::string_view key, std::u16string_view json) {
+    Key(key);
+    text_.Append(json);
+  }
+
   void WriteTo(Text* out) {
     text_.AppendAscii("}\n");
     out->Append(text_.view());
@@ -152,6 +158,53 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   json.Answer("verified", state.logonAttempted ? state.verified : Known::Unknown);
   json.Names("warnings", warnings, warningCount, WarningName);
   if (lastStartUp != nullptr) json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
+  json.WriteTo(out);
+}
+
+namespace {
+
+// A whole output's object without the line end that closes it.
+std::u16string_view ObjectOf(const Text& whole) {
+  std::u16string_view text = whole.view();
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  return text;
+}
+
+void WriteInForce(const autologon::InForce& now, Text* out) {
+  JsonObject json;
+  json.Bool("autoAdminLogon", now.autoAdminLogon);
+  json.String("userName", now.hasUserName, now.userName.view());
+  json.String("domainName", now.hasDomainName, now.domainName.view());
+  json.Bool("forceAutoLogon", now.forceAutoLogon);
+  json.Number("autoLogonCount", now.hasAutoLogonCount, now.autoLogonCount);
+  json.Answer("passwordStored", now.passwordStored);
+  Text object;
+  json.WriteTo(&object);
+  out->Append(ObjectOf(object));
+}
+
+}  // namespace
+
+void WriteCheckJson(const Property* differing, std::size_t count, const AutoLogonState& state,
+                    const autologon::LastStartUp* lastStartUp, Text* out) {
+  Text status;
+  WriteStatusJson(state, &status, lastStartUp);
+  JsonObject json;
+  json.Bool("inDesiredState", count == 0);
+  Property names[kPropertyCount];
+  for (std::size_t i = 0; i < count && i < kPropertyCount; ++i) names[i] = differing[i];
+  json.Names("differingProperties", names, count < kPropertyCount ? count : kPropertyCount,
+             PropertyName);
+  json.Raw("state", ObjectOf(status));
+  json.WriteTo(out);
+}
+
+void WriteSwitchJson(bool changed, const autologon::InForce& before,
+                     const autologon::InForce& after, Text* out) {
+  JsonObject json;
+  json.Bool("changed", changed);
+  json.Written("before", before, WriteInForce);
+  json.Written("after", after, WriteInForce);
   json.WriteTo(out);
 }
 

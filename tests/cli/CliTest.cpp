@@ -167,8 +167,33 @@ const std::vector<ParseCase> kParseCases = {
     {{u"on", u".\\a\\"}, UsageError::BadName, Command::On, u".\\a\\", false, false, u""},
     {{u"on", u"alice", u"hunter2"}, UsageError::ExtraArgument, Command::On, u"alice", false,
      false, u""},
-    {{u"on", u"alice", u"--json"}, UsageError::UnknownOption, Command::On, u"alice", false,
-     false, u"--json"},
+    {{u"on", u"alice", u"--json"}, UsageError::None, Command::On, u"alice", false, true, u""},
+    {{u"off", u"--json"}, UsageError::None, Command::Off, u"", false, true, u""},
+    {{u"check", u"alice"}, UsageError::None, Command::Check, u"alice", false, false, u""},
+    {{u"CHECK", u"--json", u"--after-logoff", u"--", u"-dash"}, UsageError::None,
+     Command::Check, u"-dash", true, true, u""},
+    {{u"check"}, UsageError::MissingName, Command::Check, u"", false, false, u""},
+    {{u"check", u"\\alice"}, UsageError::BadName, Command::Check, u"\\alice", false, false,
+     u""},
+    {{u"check", u"alice", u"--no-replace"}, UsageError::UnknownOption, Command::Check,
+     u"alice", false, false, u"--no-replace"},
+    {{u"on", u"alice", u"--with-password"}, UsageError::UnknownOption, Command::On, u"alice",
+     false, false, u"--with-password"},
+    {{u"off", u"--count", u"3"}, UsageError::UnknownOption, Command::Off, u"", false, false,
+     u"--count"},
+    // A count of start-ups: 1 to 999, in digits.
+    {{u"on", u"alice", u"--count", u"0"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count", u"1000"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count", u"x"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count", u"-3"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count"}, UsageError::BadCount, Command::On, u"alice", false, false,
+     u""},
+    {{u"check", u"alice", u"--count", u""}, UsageError::BadCount, Command::Check, u"alice",
+     false, false, u""},
     {{u"on", u"alice", u"--after-logof"}, UsageError::UnknownOption, Command::On, u"alice",
      false, false, u"--after-logof"},
     {{u"off", u"now"}, UsageError::ExtraArgument, Command::Off, u"", false, false, u""},
@@ -292,6 +317,12 @@ TEST_F(CliTest, EachOutcomeHasItsExitCodeAndLine) {
        u"Note: set, but the logon notice will stop automatic logon!"},
       {AutoLogonStatus::SwitchedOnButPolicy, 0,
        u"Note: set, but a system policy will stop automatic logon!"},
+      {AutoLogonStatus::AlreadyOn, 0,
+       u"Note: automatic logon is already set as asked, nothing was changed!"},
+      {AutoLogonStatus::AlreadyOff, 0,
+       u"Note: automatic logon is already off, nothing was changed!"},
+      {AutoLogonStatus::ReplaceRefused, 6,
+       u"Note: automatic logon is on for another account, nothing was changed!"},
   };
   ASSERT_EQ(cases.size(), autologon::kAutoLogonStatusCount);
   for (const auto& c : cases) {
@@ -498,6 +529,10 @@ std::string JsonOf(const AutoLogonState& state) {
 const std::string kUnknownTail =
     ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
     "\"verified\":null,\"warnings\":[]}\n";
+// The same with a count of start-ups: a warning, never a blocker.
+const std::string kCountTail =
+    ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
+    "\"verified\":null,\"warnings\":[\"logon-count\"]}\n";
 
 TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
   EXPECT_EQ(JsonOf(StateOf(false, nullptr, nullptr)),
@@ -516,7 +551,7 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "{\"autoAdminLogon\":true,\"userName\":\"\\u5f20\\\"\\u4e09\",\"domainName\":\"\","
             "\"forceAutoLogon\":true,\"autoLogonCount\":4294967295,\"clearTextPassword\":true,"
             "\"legalNotice\":true,\"wow6432Node\":true,\"willLogOn\":false,\"blockers\":["
-            "\"legal-notice\",\"logon-count\",\"clear-text-password\",\"wow6432node\"]" + kUnknownTail);
+            "\"legal-notice\",\"clear-text-password\",\"wow6432node\"]" + kCountTail);
 
   AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
   zero.hasAutoLogonCount = true;
@@ -524,8 +559,8 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
   EXPECT_EQ(JsonOf(zero),
             "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
             "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
-            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":["
-            "\"logon-count\"]" + kUnknownTail);
+            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":[]" +
+            kCountTail);
 
   EXPECT_EQ(JsonOf(StateOf(true, u"", nullptr)),
             "{\"autoAdminLogon\":true,\"userName\":\"\",\"domainName\":null,"
@@ -623,7 +658,7 @@ const std::vector<StateCase> kStateCases = {
        mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
                      Dword(3));
      },
-     true, "kiosk", nullptr, false, 3, false, false, false, {"logon-count"}, 0},
+     true, "kiosk", nullptr, false, 3, false, false, false, {}, 0},
     {"a logon count that is no REG_DWORD is not read as one",
      [] { Put(kWinlogon, "AutoLogonCount", "3"); },
      false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
@@ -665,7 +700,7 @@ const std::vector<StateCase> kStateCases = {
        Put(kWinlogon32, "ForceAutoLogon", "1");
      },
      true, "kiosk", "LAB", false, 0, true, true, true,
-     {"legal-notice", "logon-count", "clear-text-password", "wow6432node"}, 0},
+     {"legal-notice", "clear-text-password", "wow6432node"}, 0},
 };
 
 std::string Utf8Of(const platform::Buffer<char16_t>& text) {
@@ -963,8 +998,8 @@ const std::vector<TruthCase> kTruthCases = {
        KioskExpiresIn(1);
      },
      false,
-     {"legal-notice", "eas-policy", "password-sign-in-disabled", "no-password", "logon-count"},
-     {"passwordless-sign-in", "password-expires-soon"},
+     {"legal-notice", "eas-policy", "password-sign-in-disabled", "no-password"},
+     {"passwordless-sign-in", "password-expires-soon", "logon-count"},
      {"\"willLogOn\":false", "\"passwordStored\":false", "\"passwordExpiresInDays\":1"}},
 
     // status --verify, one logon with the stored account and secret.
@@ -1380,7 +1415,12 @@ TEST_F(CliTest, AFailedSwitchNamesTheStepAndWindowsError) {
        {u"on", u"alice"}, 3, u"velmora-cli: writing AutoAdminLogon = 0: Access is denied. (5)\n",
        u"velmora-cli：写入 AutoAdminLogon = 0：拒绝访问。 (5)\n"},
       {"an error Windows has no text for",
-       [] { mem::FailEvery("LsaDeleteSecret", 31); }, {u"off"}, 1,
+       [] {
+         // Off with a password stored: "off" has something to remove.
+         mem::SetSecret(u"DefaultPassword", u"old");
+         mem::FailEvery("LsaDeleteSecret", 31);
+       },
+       {u"off"}, 1,
        u"velmora-cli: deleting the password from LSA: Windows error (31)\n",
        u"velmora-cli：从 LSA 删除密码：Windows 错误 (31)\n"},
   };

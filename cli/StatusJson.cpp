@@ -130,6 +130,17 @@ class JsonObject {
   Text text_;
 };
 
+// The Winlogon values every object starts with, from the status's state or
+// from what a switch found in force.
+template <typename State>
+void WriteWinlogonValues(const State& state, JsonObject* json) {
+  json->Bool("autoAdminLogon", state.autoAdminLogon);
+  json->String("userName", state.hasUserName, state.userName.view());
+  json->String("domainName", state.hasDomainName, state.domainName.view());
+  json->Bool("forceAutoLogon", state.forceAutoLogon);
+  json->Number("autoLogonCount", state.hasAutoLogonCount, state.autoLogonCount);
+}
+
 }  // namespace
 
 void WriteStatusJson(const AutoLogonState& state, Text* out,
@@ -140,11 +151,7 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   const std::size_t warningCount = WarningsOf(state, warnings);
 
   JsonObject json;
-  json.Bool("autoAdminLogon", state.autoAdminLogon);
-  json.String("userName", state.hasUserName, state.userName.view());
-  json.String("domainName", state.hasDomainName, state.domainName.view());
-  json.Bool("forceAutoLogon", state.forceAutoLogon);
-  json.Number("autoLogonCount", state.hasAutoLogonCount, state.autoLogonCount);
+  WriteWinlogonValues(state, &json);
   json.Bool("clearTextPassword", state.clearTextPassword);
   json.Bool("legalNotice", state.legalNotice);
   json.Bool("wow6432Node", state.wow6432Node);
@@ -172,11 +179,7 @@ std::u16string_view ObjectOf(const Text& whole) {
 
 void WriteInForce(const autologon::InForce& now, Text* out) {
   JsonObject json;
-  json.Bool("autoAdminLogon", now.autoAdminLogon);
-  json.String("userName", now.hasUserName, now.userName.view());
-  json.String("domainName", now.hasDomainName, now.domainName.view());
-  json.Bool("forceAutoLogon", now.forceAutoLogon);
-  json.Number("autoLogonCount", now.hasAutoLogonCount, now.autoLogonCount);
+  WriteWinlogonValues(now, &json);
   json.Answer("passwordStored", now.passwordStored);
   Text object;
   json.WriteTo(&object);

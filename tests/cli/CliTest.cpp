@@ -7,6 +7,7 @@
 #include "cli/StatusReport.h"
 
 #include "autologon/AutoLogonState.h"
+#include "support/FakeConsole.h"
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
 #include "support/Winlogon.h"
@@ -48,41 +49,8 @@ std::string Dword(std::uint32_t n) {
 using testing_support::Contains;
 using testing_support::Narrow;
 
-// A console whose input is a set password, or piped bytes, and whose output
-// is kept.
-struct FakeConsole {
-  bool givesPassword = true;
-  std::u16string password = u"s3cret-密码";
-  std::optional<std::string> piped;  // standard input is these bytes
-  int passwordReads = 0;
-  std::u16string out;
-  std::u16string err;
-
-  cli::Io Io() {
-    cli::Io io;
-    io.context = this;
-    io.readPassword = [](void* context, Language, platform::Buffer<char16_t>* read) {
-      auto* self = static_cast<FakeConsole*>(context);
-      ++self->passwordReads;
-      if (self->piped) return cli::DecodePasswordInput(*self->piped, read);
-      if (!self->givesPassword) return cli::InputError::ReadFailed;
-      return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
-    };
-    io.write = [](void* context, bool toError, std::u16string_view text) {
-      auto* self = static_cast<FakeConsole*>(context);
-      (toError ? self->err : self->out).append(text);
-    };
-    return io;
-  }
-};
-
-int RunLine(const std::vector<std::u16string>& args, FakeConsole* console,
-            Language language = Language::English) {
-  std::vector<const char16_t*> argv;
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  const Arguments parsed = cli::ParseArguments(static_cast<int>(argv.size()), argv.data());
-  return cli::Run(parsed, language, console->Io());
-}
+using testing_support::FakeConsole;
+using testing_support::RunLine;
 
 std::string ValueOf(const std::string& path, const std::string& name) {
   const auto value = mem::GetValue(mem::kHkeyLocalMachine, path, name);

@@ -1,9 +1,7 @@
 // "check", and "on" and "off" that write only what differs, against one
 // table of starting machines; the secret compared in memory; the count and
 // the replacement guard.
-#include "cli/CommandLine.h"
-#include "cli/Run.h"
-
+#include "support/FakeConsole.h"
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
 #include "support/Winlogon.h"
@@ -27,33 +25,10 @@ using testing_support::Sz;
 
 const std::u16string kPassword = u"s3cret-密码";
 
-struct Console {
-  std::u16string password = kPassword;
-  int passwordReads = 0;
-  std::u16string out;
-  std::u16string err;
-
-  cli::Io Io() {
-    cli::Io io;
-    io.context = this;
-    io.readPassword = [](void* context, Language, platform::Buffer<char16_t>* read) {
-      auto* self = static_cast<Console*>(context);
-      ++self->passwordReads;
-      return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
-    };
-    io.write = [](void* context, bool toError, std::u16string_view text) {
-      auto* self = static_cast<Console*>(context);
-      (toError ? self->err : self->out).append(text);
-    };
-    return io;
-  }
-};
+using Console = testing_support::FakeConsole;
 
 int Cli(const std::vector<std::u16string>& args, Console* console) {
-  std::vector<const char16_t*> argv;
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  const cli::Arguments parsed = cli::ParseArguments(static_cast<int>(argv.size()), argv.data());
-  return cli::Run(parsed, Language::English, console->Io());
+  return testing_support::RunLine(args, console);
 }
 
 std::string Dword(std::uint32_t n) {

@@ -529,17 +529,21 @@ def status_verify_finds_no_secret_under_wine(w):
 
 def languages(w):
     w.reset()
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}
     cases = [
-        (CHINESE, ["status"], "自动登录：已关闭"),
-        (ENGLISH, ["status"], "Auto-logon is off"),
+        (CHINESE, ["status"], "自动登录：已关闭", {}),
+        (ENGLISH, ["status"], "Auto-logon is off", {}),
         (CHINESE, ["off"], "提示：系统取消自动登录"
-                           "执行成功！\r\n"),
-        (ENGLISH, ["off"], "Note: cancelling the system's automatic logon succeeded!\r\n"),
-        (CHINESE, ["--help"], "用法："),
-        (ENGLISH, ["--help"], "Usage:"),
-        ({"LANG": "C", "LC_ALL": "C"}, ["--help"], "Usage:"),
+                           "执行成功！\r\n", on),
+        (ENGLISH, ["off"], "Note: cancelling the system's automatic logon succeeded!\r\n", on),
+        (CHINESE, ["off"], "提示：自动登录已关闭，未做更改！\r\n", {}),
+        (ENGLISH, ["off"], "Note: automatic logon is already off, nothing was changed!\r\n", {}),
+        (CHINESE, ["--help"], "用法：", {}),
+        (ENGLISH, ["--help"], "Usage:", {}),
+        ({"LANG": "C", "LC_ALL": "C"}, ["--help"], "Usage:", {}),
     ]
-    for env, args, expected in cases:
+    for env, args, expected, planted in cases:
+        w.reset(planted)
         rc, out, err = w.cli(args, env=env)
         text = text_of(out, "%s %r" % (env["LANG"], args))
         check(expected in text, "%s %r: want %r in %r" % (env["LANG"], args, expected, text[:200]))

@@ -1,6 +1,7 @@
 #include "AutoLogon.h"
 
 #include "AutoLogonState.h"
+#include "WantedState.h"
 
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
@@ -237,6 +238,15 @@ constexpr StatusTexts kTexts[] = {
        "\xb2\xdf\xc2\xd4\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
        u"提示：已设置，但系统策略会"
        u"阻止自动登录！"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xd2\xd1\xb0\xb4\xd2\xaa\xc7"
+       "\xf3\xc9\xe8\xd6\xc3\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
+       u"提示：自动登录已按要求设置，未做更改！"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xd2\xd1\xb9\xd8\xb1\xd5"
+       "\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
+       u"提示：自动登录已关闭，未做更改！"},
+      {"\xcc\xe1\xca\xbe\xa3\xba\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xd2\xd1\xce\xaa\xc6\xe4"
+       "\xcb\xfb\xd5\xcb\xbb\xa7\xbf\xaa\xc6\xf4\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
+       u"提示：自动登录已为其他账户开启，未做更改！"},
 };
 static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == kAutoLogonStatusCount,
               "one text for every status");
@@ -275,8 +285,54 @@ platform::Buffer<char16_t> InitialUserNameW() {
   return wide;
 }
 
-AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
-                                bool logOnAgainAfterLogOff, SwitchFailure* failure) {
+namespace {
+
+// How a switch-on goes beyond the window's: velmora-cli asks for an exact
+// state, the window for its tick box alone.
+struct Plan {
+  bool logOnAgainAfterLogOff = false;
+  bool asAsked = false;  // write nothing when in force; ForceAutoLogon exactly as asked
+  std::uint32_t logonCount = 0;
+  bool noReplace = false;
+};
+
+platform::Status WriteLogonCount(std::uint32_t count) {
+  const char bytes[4] = {static_cast<char>(count & 0xff), static_cast<char>((count >> 8) & 0xff),
+                         static_cast<char>((count >> 16) & 0xff),
+                         static_cast<char>((count >> 24) & 0xff)};
+  return Func_Reg::WriteRegValue(WinlogonKeyPath, "AutoLogonCount", platform::kRegDword,
+                                 std::string_view(bytes, sizeof bytes), kWinlogonView)
+      .error;
+}
+
+// What stands already, against what is asked: nothing to write, a refusal
+// to replace another account, or a switch to make.
+bool InForceOrRefused(std::u16string_view userName, std::u16string_view password, const Plan& plan,
+                      AutoLogonStatus* stop) {
+  InForce now;
+  ReadInForce(&now);
+  const bool sameAccount =
+      !now.readFailed && AccountDifferences(userName, now.hasUserName, now.userName.view(),
+                                            now.hasDomainName, now.domainName.view()) == kSameAccount;
+  const bool countAsAsked = plan.logonCount == 0
+                                ? !now.hasAutoLogonCount
+                                : now.hasAutoLogonCount && now.autoLogonCount == plan.logonCount;
+  if (now.autoAdminLogon && sameAccount && now.forceAutoLogon == plan.logOnAgainAfterLogOff &&
+      countAsAsked && !now.clearTextPassword && !now.clearTextPassword32 &&
+      StoredSecretEquals(password) == Known::Yes) {
+    *stop = AutoLogonStatus::AlreadyOn;
+    return true;
+  }
+  // A guard that cannot see what is in force refuses.
+  if (plan.noReplace && (now.readFailed || (now.autoAdminLogon && !sameAccount))) {
+    *stop = AutoLogonStatus::ReplaceRefused;
+    return true;
+  }
+  return false;
+}
+
+AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view password,
+                         const Plan& plan, SwitchFailure* failure) {
   if (failure != nullptr) *failure = SwitchFailure{};
   if (userName.empty()) return AutoLogonStatus::EmptyUserName;
   AutoLogonStatus stop = AutoLogonStatus::SwitchOnFailed;
@@ -291,11 +347,13 @@ AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_vie
   // The password stays UTF-16 from the window to the LSA store.
   platform::Buffer<char16_t> secret;
   if (!secret.Assign(Func_Reg::FirstLineOf(password))) return AutoLogonStatus::SwitchOnFailed;
+  if (plan.asAsked && InForceOrRefused(userName, secret.view(), plan, &stop)) return stop;
   if (PasswordRefused(account, secret)) return AutoLogonStatus::WrongPassword;
 
   // Off first and on last: at no instant does Winlogon see "1" beside a
   // name or password of another switch, whatever stops the steps between.
   Outcome outcome;
+  const bool countAsked = plan.logonCount != 0;
   if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
     const bool written =
         DeleteClearTextPasswords(&outcome) &&
@@ -305,18 +363,26 @@ AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_vie
         outcome.Write(SwitchStep::WriteUserName,
                       WriteWinlogon("DefaultUserName", ansiName.view())) &&
         outcome.Write(SwitchStep::StoreSecret, StorePasswordSecret(secret.view())) &&
-        (!logOnAgainAfterLogOff ||
-         outcome.Write(SwitchStep::WriteForce, WriteWinlogon("ForceAutoLogon", "1"))) &&
+        (plan.logOnAgainAfterLogOff
+             ? outcome.Write(SwitchStep::WriteForce, WriteWinlogon("ForceAutoLogon", "1"))
+             // The window leaves an earlier "1" as it was; an exact state does not.
+             : !plan.asAsked ||
+                   outcome.Delete(SwitchStep::DeleteForce, DeleteWinlogon("ForceAutoLogon"))) &&
         // A count left by another tool would switch auto-logon off again
-        // after a few start-ups.
-        outcome.Delete(SwitchStep::DeleteLogonCount, DeleteWinlogon("AutoLogonCount")) &&
+        // after a few start-ups; one asked for is written last but the "1".
+        (countAsked
+             ? outcome.Write(SwitchStep::WriteLogonCount, WriteLogonCount(plan.logonCount))
+             : outcome.Delete(SwitchStep::DeleteLogonCount, DeleteWinlogon("AutoLogonCount"))) &&
         outcome.Write(SwitchStep::SwitchOn, WriteWinlogon("AutoAdminLogon", "1"));
-    // Auto-logon is off: a password stored for it has no use. (When "0"
-    // itself was refused, nothing changed, and the switch in force keeps
-    // its password.)
+    // Auto-logon is off: a password stored for it has no use, and a count
+    // asked for would end a later switch early. (When "0" itself was
+    // refused, nothing changed, and the switch in force keeps its password.)
     if (!written) {
       Outcome rollBack;
       DeletePasswordSecret(SwitchStep::DeleteSecret, &rollBack);
+      if (countAsked) {
+        rollBack.Delete(SwitchStep::DeleteLogonCount, DeleteWinlogon("AutoLogonCount"));
+      }
     }
   }
   outcome.Tell(failure);
@@ -326,6 +392,25 @@ AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_vie
   return LegalNoticeStopsAutoLogon() ? AutoLogonStatus::SwitchedOnButNotice
          : PolicyStopsAutoLogon()    ? AutoLogonStatus::SwitchedOnButPolicy
                                      : AutoLogonStatus::SwitchedOn;
+}
+
+}  // namespace
+
+AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
+                                bool logOnAgainAfterLogOff, SwitchFailure* failure) {
+  Plan plan;
+  plan.logOnAgainAfterLogOff = logOnAgainAfterLogOff;
+  return SwitchOn(userName, password, plan, failure);
+}
+
+AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_view password,
+                                const SwitchOnRequest& request, SwitchFailure* failure) {
+  Plan plan;
+  plan.logOnAgainAfterLogOff = request.afterLogoff;
+  plan.asAsked = true;
+  plan.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
+  plan.noReplace = request.noReplace;
+  return SwitchOn(userName, password, plan, failure);
 }
 
 AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
@@ -356,6 +441,17 @@ AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) {
   }
   outcome.Tell(failure);
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
+}
+
+AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure) {
+  InForce now;
+  ReadInForce(&now);
+  if (!now.readFailed && !now.autoAdminLogon && !now.forceAutoLogon && !now.clearTextPassword &&
+      !now.clearTextPassword32 && now.passwordStored == Known::No) {
+    if (failure != nullptr) *failure = SwitchFailure{};
+    return AutoLogonStatus::AlreadyOff;
+  }
+  return CancelAutoLogon(failure);
 }
 
 platform::Buffer<char16_t> ForeignDefaultDomain() {

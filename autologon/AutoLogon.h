@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace autologon {
@@ -28,8 +29,11 @@ enum class AutoLogonStatus {
   WrongPassword,       // Windows refused the name or password; nothing written
   SwitchedOnButNotice, // switched on, but a logon notice will stop it at start-up
   SwitchedOnButPolicy, // switched on, but a system policy will stop it at start-up
+  AlreadyOn,           // the auto-logon asked for was in force; nothing written
+  AlreadyOff,          // off with nothing stored; nothing written
+  ReplaceRefused,      // on for another account, and replacing it was refused
 };
-constexpr std::size_t kAutoLogonStatusCount = 10;
+constexpr std::size_t kAutoLogonStatusCount = 13;
 
 // The step of switching on or off that failed first, for callers that tell
 // an administrator why (velmora-cli); the window shows only the status.
@@ -44,6 +48,7 @@ enum class SwitchStep {
   StoreSecret,        // the LSA secret
   WriteForce,         // "ForceAutoLogon" = "1"
   DeleteLogonCount,   // "AutoLogonCount"
+  WriteLogonCount,    // "AutoLogonCount" = the count asked for
   SwitchOn,           // "AutoAdminLogon" = "1", the last write
   DeleteForce,        // "ForceAutoLogon", when switching off
   DeleteSecret,       // the LSA secret, when switching off
@@ -75,6 +80,30 @@ platform::Buffer<char16_t> InitialUserNameW();
 // caller wipes its own password.
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff, SwitchFailure* failure = nullptr);
+// What velmora-cli asks of switching on beyond the window's tick box.
+struct SwitchOnRequest {
+  bool afterLogoff = false;  // "ForceAutoLogon" = "1"; without it, any is deleted
+  // 1 to kMaxLogonCount: "AutoLogonCount" = this, written just before the
+  // final "1"; 0 deletes any count.
+  std::uint32_t logonCount = 0;
+  // Refuse, writing nothing, when auto-logon is on for another account (or
+  // when what is in force cannot be read).
+  bool noReplace = false;
+};
+constexpr std::uint32_t kMaxLogonCount = 999;
+
+// Switches on as ApplyAutoLogonW does, but writes nothing when the wanted
+// state is already in force (the same account, ForceAutoLogon and count as
+// asked, the stored secret equal to this password, no clear-text password);
+// that check compares the secret in memory, with no logon attempt.
+AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_view password,
+                                const SwitchOnRequest& request,
+                                SwitchFailure* failure = nullptr);
+// Switches off as CancelAutoLogon does, but writes nothing when auto-logon
+// is off with nothing stored (no secret, no clear-text password, no
+// ForceAutoLogon).
+AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure = nullptr);
+
 // The same with texts in the ANSI code page.
 AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
                                bool logOnAgainAfterLogOff);

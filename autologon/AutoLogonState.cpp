@@ -62,8 +62,9 @@ bool Exists(const char* path, const char* name) {
   return Read(path, name, &type, &data);
 }
 
-// Whether the secret exists; its data is wiped in the platform layer as
-// soon as its size is known. Not knowing (no rights) is not "absent".
+}  // namespace
+
+// Its data is wiped in the platform layer as soon as its size is known.
 Known SecretStored() {
   platform::UniquePolicy policy;
   if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
@@ -76,6 +77,8 @@ Known SecretStored() {
   if (rc == platform::kErrorSuccess) return Known::Yes;
   return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
 }
+
+namespace {
 
 // An account of this computer: no domain, ".", or this computer's name;
 // never name@domain.

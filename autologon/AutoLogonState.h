@@ -75,6 +75,10 @@ struct AutoLogonState {
 // be read leave their field at its default; nothing is created or written.
 void ReadAutoLogonState(AutoLogonState* state);
 
+// Whether the LSA secret "DefaultPassword" exists. Not knowing (no rights)
+// is not "absent".
+Known SecretStored();
+
 // One interactive logon with the stored name, domain and secret, which
 // counts towards the account's lockout policy: only when asked. Sets
 // logonAttempted, logonAnswer and verified (Yes when Windows accepts it, No

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "autologon/AutoLogon.h"
 #include "registry/Func_Reg.h"
 #include "velmora/Version.h"
 
@@ -55,6 +56,19 @@ std::u16string_view ViewOf(const char16_t* arg) {
   return arg != nullptr ? std::u16string_view(arg) : std::u16string_view();
 }
 
+// A count of start-ups, 1 to 999, in plain decimal digits.
+bool ParseCount(std::u16string_view text, std::uint32_t* count) {
+  if (text.empty() || text.size() > 3) return false;
+  std::uint32_t value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - u'0');
+  }
+  if (value < 1 || value > autologon::kMaxLogonCount) return false;
+  *count = value;
+  return true;
+}
+
 }  // namespace
 
 Arguments ParseArguments(int count, const char16_t* const* args) {
@@ -75,35 +89,47 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
     parsed.command = Command::Off;
   } else if (IsNoCase(command, "status")) {
     parsed.command = Command::Status;
+  } else if (IsNoCase(command, "check")) {
+    parsed.command = Command::Check;
   } else {
     return Fail(parsed, IsOption(command) ? UsageError::UnknownOption : UsageError::UnknownCommand,
                 command);
   }
 
+  const bool named = parsed.command == Command::On || parsed.command == Command::Check;
   bool haveName = false;
   bool optionsEnded = false;
   for (int i = 1; i < count; ++i) {
     const std::u16string_view arg = ViewOf(args[i]);
     if (!optionsEnded && IsOption(arg)) {
-      if (parsed.command == Command::On && IsNoCase(arg, "--")) {
+      if (named && IsNoCase(arg, "--")) {
         optionsEnded = true;
-      } else if (parsed.command == Command::On && IsNoCase(arg, "--after-logoff")) {
+      } else if (named && IsNoCase(arg, "--after-logoff")) {
         parsed.afterLogoff = true;
-      } else if (parsed.command == Command::Status && IsNoCase(arg, "--json")) {
+      } else if (named && IsNoCase(arg, "--count")) {
+        if (i + 1 >= count || !ParseCount(ViewOf(args[i + 1]), &parsed.logonCount)) {
+          return Fail(parsed, UsageError::BadCount);
+        }
+        ++i;
+      } else if (parsed.command == Command::On && IsNoCase(arg, "--no-replace")) {
+        parsed.noReplace = true;
+      } else if (parsed.command == Command::Check && IsNoCase(arg, "--with-password")) {
+        parsed.withPassword = true;
+      } else if (IsNoCase(arg, "--json")) {
         parsed.json = true;
       } else if (parsed.command == Command::Status && IsNoCase(arg, "--verify")) {
         parsed.verify = true;
       } else {
         return Fail(parsed, UsageError::UnknownOption, arg);
       }
-    } else if (parsed.command == Command::On && !haveName) {
+    } else if (named && !haveName) {
       haveName = true;
       parsed.userName = arg;
     } else {
       return Fail(parsed, UsageError::ExtraArgument);
     }
   }
-  if (parsed.command == Command::On) {
+  if (named) {
     if (!haveName) return Fail(parsed, UsageError::MissingName);
     if (parsed.userName.empty()) return Fail(parsed, UsageError::EmptyName);
     // As the actions read it: the first line, one backslash at most, with
@@ -125,49 +151,78 @@ namespace {
 
 constexpr Phrase kUsage = {
     u"Usage:\n"
-    u"  velmora-cli on NAME [--after-logoff]  switch automatic logon on for NAME\n"
-    u"                                        (name, DOMAIN\\name, .\\name or name@domain)\n"
-    u"  velmora-cli off                       switch automatic logon off\n"
-    u"  velmora-cli status [--json] [--verify]\n"
-    u"                                        tell what the next start-up will do\n"
-    u"  velmora-cli --help                    show this text\n"
+    u"  velmora-cli on NAME [--after-logoff] [--count N] [--no-replace] [--json]\n"
+    u"                        switch automatic logon on for NAME\n"
+    u"                        (name, DOMAIN\\name, .\\name or name@domain)\n"
+    u"  velmora-cli off [--json]                 switch automatic logon off\n"
+    u"  velmora-cli check NAME [--after-logoff] [--count N] [--json] [--with-password]\n"
+    u"                        exit 0 when automatic logon is on for NAME just so\n"
+    u"  velmora-cli status [--json] [--verify]   tell what the next start-up will do\n"
+    u"  velmora-cli --help                       show this text\n"
     u"\n"
     u"The password is the first line of standard input when that is a pipe or a\n"
     u"file (UTF-16 after a byte order mark, else UTF-8 or the console's code\n"
     u"page), else it is asked for without echo. A blank password is an empty line;\n"
     u"empty input or a line holding NUL is refused. It is never taken from the\n"
     u"command line.\n"
-    u"--after-logoff logs on again after each log-off (ForceAutoLogon).\n"
+    u"--after-logoff logs on again after each log-off (ForceAutoLogon); \"on\"\n"
+    u"without it deletes ForceAutoLogon.\n"
+    u"--count N (1 to 999) keeps automatic logon for N start-ups (AutoLogonCount);\n"
+    u"without it \"on\" deletes any count, so \"on NAME\" again clears one that\n"
+    u"status warns of (logon-count).\n"
+    u"--no-replace refuses (exit 6) when automatic logon is on for another account.\n"
+    u"--json: \"on\" and \"off\" print {\"changed\",\"before\",\"after\"}; \"check\"\n"
+    u"prints {\"inDesiredState\",\"differingProperties\",\"state\"}.\n"
+    u"\"on\" and \"off\" write nothing when the machine is already as asked.\n"
+    u"\"check\" writes nothing; --with-password (administrator) reads the password\n"
+    u"as \"on\" does and compares it with the stored one, with no logon attempt.\n"
     u"--verify (administrator) checks the stored password with ONE logon attempt,\n"
     u"which counts towards the account's lockout policy like any failed logon.\n"
     u"\n"
-    u"Exit codes: 0 done (status: auto-logon is on), 1 failed (status: it is off),\n"
-    u"2 usage, 3 needs administrator, 4 name or password refused by Windows,\n"
-    u"5 the user name holds a character that cannot be saved.\n",
+    u"Exit codes: 0 done (status: auto-logon is on; check: as asked), 1 failed\n"
+    u"(status: it is off; check: not as asked), 2 usage, 3 needs administrator,\n"
+    u"4 name or password refused by Windows, 5 the user name holds a character\n"
+    u"that cannot be saved, 6 on for another account (--no-replace).\n",
     u"用法：\n"
-    u"  velmora-cli on 用户名 [--after-logoff]  为该用户开启自动登录\n"
-    u"                                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
-    u"  velmora-cli off                       关闭自动登录\n"
-    u"  velmora-cli status [--json] [--verify]\n"
-    u"                                        说明下次启动时会发生什么\n"
-    u"  velmora-cli --help                    显示本说明\n"
+    u"  velmora-cli on 用户名 [--after-logoff] [--count N] [--no-replace] [--json]\n"
+    u"                        为该用户开启自动登录\n"
+    u"                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
+    u"  velmora-cli off [--json]                 关闭自动登录\n"
+    u"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
+    u"                        自动登录正按所需为该用户开启时退出码为 0\n"
+    u"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
+    u"  velmora-cli --help                       显示本说明\n"
     u"\n"
     u"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
     u"否则为 UTF-8 或控制台代码页），否则以不回显的方式提示输入。空密码为一个\n"
     u"空行；空输入或含 NUL 的行会被拒绝。密码从不取自命令行。\n"
-    u"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）。\n"
+    u"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）；不带此项时\n"
+    u"“on”删除 ForceAutoLogon。\n"
+    u"--count N（1 到 999）：自动登录只保持 N 次启动（AutoLogonCount）；不带此项时\n"
+    u"“on”删除任何计数，因此再次运行“on 用户名”即可清除 status 警告的计数\n"
+    u"（logon-count）。\n"
+    u"--no-replace：自动登录已为其他账户开启时拒绝（退出码 6）。\n"
+    u"--json：“on”和“off”输出 {\"changed\",\"before\",\"after\"}；“check”输出\n"
+    u"{\"inDesiredState\",\"differingProperties\",\"state\"}。\n"
+    u"系统已是所需设置时，“on”和“off”不写入任何内容。\n"
+    u"“check”不写入任何内容；--with-password（需管理员）像“on”一样读取密码，\n"
+    u"并与存储的密码比较，不尝试登录。\n"
     u"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
     u"与任何失败的登录一样，这一次计入账户锁定策略。\n"
     u"\n"
-    u"退出码：0 成功（status：自动登录已开启），1 失败（status：已关闭），\n"
-    u"2 用法错误，3 需要管理员权限，4 用户名或密码被 Windows 拒绝，\n"
-    u"5 用户名含有无法保存的字符。\n"};
+    u"退出码：0 成功（status：自动登录已开启；check：符合所需），1 失败\n"
+    u"（status：已关闭；check：不符合），2 用法错误，3 需要管理员权限，\n"
+    u"4 用户名或密码被 Windows 拒绝，5 用户名含有无法保存的字符，\n"
+    u"6 自动登录已为其他账户开启（--no-replace）。\n"};
 
 constexpr Phrase kErrorPrefix = {u"velmora-cli: ", u"velmora-cli："};
 constexpr Phrase kNoCommand = {u"no command given.", u"未给出命令。"};
 constexpr Phrase kUnknownCommand = {u"unknown command: ", u"未知命令："};
 constexpr Phrase kUnknownOption = {u"unknown option: ", u"未知选项："};
-constexpr Phrase kMissingName = {u"\"on\" needs a user name.", u"“on”需要用户名。"};
+constexpr Phrase kMissingName = {u"\"on\" and \"check\" need a user name.",
+                                 u"“on”和“check”需要用户名。"};
+constexpr Phrase kBadCount = {u"--count needs a whole number from 1 to 999.",
+                              u"--count 需要 1 到 999 的整数。"};
 constexpr Phrase kEmptyName = {u"the user name is empty.", u"用户名为空。"};
 constexpr Phrase kBadName = {
     u"the user name has an empty domain part or more than one backslash: use name, "
@@ -204,6 +259,7 @@ void WriteUsageError(const Arguments& arguments, Language language, Text* out) {
     case UsageError::BadName: out->Append(kBadName.In(language)); break;
     case UsageError::ExtraArgument: out->Append(kExtraArgument.In(language)); break;
     case UsageError::PasswordOption: out->Append(kPasswordOption.In(language)); break;
+    case UsageError::BadCount: out->Append(kBadCount.In(language)); break;
   }
   out->AppendAscii("\n\n");
   WriteUsage(language, out);

@@ -3,11 +3,12 @@
 
 #include "cli/Output.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace cli {
 
-enum class Command { Help, On, Off, Status };
+enum class Command { Help, On, Off, Status, Check };
 
 enum class UsageError {
   None,
@@ -19,6 +20,7 @@ enum class UsageError {
   BadName,         // "\name" or "A\b\c": no account Winlogon could pair
   ExtraArgument,   // never repeated back: it may be a password
   PasswordOption,  // --password and the like; never repeated back either
+  BadCount,        // --count without a whole number from 1 to 999
 };
 
 struct Arguments {
@@ -26,10 +28,13 @@ struct Arguments {
   UsageError error = UsageError::None;
   // The argument at fault, for UnknownCommand and UnknownOption only.
   std::u16string_view offending;
-  std::u16string_view userName;  // on
-  bool afterLogoff = false;      // on
-  bool json = false;             // status
+  std::u16string_view userName;  // on, check
+  bool afterLogoff = false;      // on, check
+  bool json = false;             // status, check, on, off
   bool verify = false;           // status
+  std::uint32_t logonCount = 0;  // on, check: --count N; 0 when not given
+  bool noReplace = false;        // on
+  bool withPassword = false;     // check
 };
 
 // args are the arguments after the program name.

@@ -31,6 +31,7 @@ enum ExitCode : int {
   kExitNeedsAdministrator = 3,
   kExitRefused = 4,  // Windows refused the name or password
   kExitUnsavable = 5,
+  kExitReplaceRefused = 6,  // on for another account, and --no-replace
 };
 
 // Growable UTF-16 text in C runtime memory (the program links no C++

@@ -1,6 +1,9 @@
 #include "Run.h"
 
+#include "Check.h"
+#include "StatusJson.h"
 #include "StatusReport.h"
+#include "autologon/WantedState.h"
 #include "autologon/LastStartUp.h"
 
 #include "platform/Platform.h"
@@ -43,6 +46,12 @@ constexpr StatusMeaning kMeanings[] = {
      u"Note: set, but the logon notice will stop automatic logon!"},
     {AutoLogonStatus::SwitchedOnButPolicy, kExitOk,
      u"Note: set, but a system policy will stop automatic logon!"},
+    {AutoLogonStatus::AlreadyOn, kExitOk,
+     u"Note: automatic logon is already set as asked, nothing was changed!"},
+    {AutoLogonStatus::AlreadyOff, kExitOk,
+     u"Note: automatic logon is already off, nothing was changed!"},
+    {AutoLogonStatus::ReplaceRefused, kExitReplaceRefused,
+     u"Note: automatic logon is on for another account, nothing was changed!"},
 };
 static_assert(sizeof(kMeanings) / sizeof(kMeanings[0]) == autologon::kAutoLogonStatusCount,
               "every status needs its exit code and line");
@@ -108,6 +117,8 @@ Phrase StepPhrase(SwitchStep step) {
       return {u"writing ForceAutoLogon = 1", u"写入 ForceAutoLogon = 1"};
     case SwitchStep::DeleteLogonCount:
       return {u"deleting AutoLogonCount", u"删除 AutoLogonCount"};
+    case SwitchStep::WriteLogonCount:
+      return {u"writing AutoLogonCount", u"写入 AutoLogonCount"};
     case SwitchStep::SwitchOn:
       return {u"writing AutoAdminLogon = 1", u"写入 AutoAdminLogon = 1"};
     case SwitchStep::DeleteForce:
@@ -161,8 +172,66 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
   out->Append(u'\n');
 }
 
+// Whether an action wrote anything: every failure after the first write
+// ("AutoAdminLogon" = "0") leaves a change behind.
+bool Changed(AutoLogonStatus status, const SwitchFailure& failure) {
+  switch (status) {
+    case AutoLogonStatus::SwitchedOn:
+    case AutoLogonStatus::SwitchedOff:
+    case AutoLogonStatus::SwitchedOnButNotice:
+    case AutoLogonStatus::SwitchedOnButPolicy:
+      return true;
+    case AutoLogonStatus::SwitchOnFailed:
+    case AutoLogonStatus::SwitchOffFailed:
+    case AutoLogonStatus::NeedsAdministrator:
+      return failure.step != SwitchStep::None && failure.step != SwitchStep::ComputerName &&
+             failure.step != SwitchStep::SwitchOff;
+    default:
+      return false;
+  }
+}
+
+bool SwitchedOn(AutoLogonStatus status) {
+  return status == AutoLogonStatus::SwitchedOn || status == AutoLogonStatus::SwitchedOnButNotice ||
+         status == AutoLogonStatus::SwitchedOnButPolicy;
+}
+
+// "DOMAIN\name" as Winlogon pairs them, or the name alone.
+void AppendAccountOf(const autologon::InForce& now, Text* out) {
+  if (now.hasDomainName && !now.domainName.empty() &&
+      now.userName.view().find(u'@') == std::u16string_view::npos) {
+    out->Append(now.domainName.view());
+    out->Append(u'\\');
+  }
+  out->Append(now.userName.view());
+}
+
+// Auto-logon is machine-wide: taking it from another account is said.
+void WriteReplaced(const autologon::InForce& before, std::u16string_view name, bool refused,
+                   Language language, const Io& io) {
+  if (!before.autoAdminLogon ||
+      autologon::AccountDifferences(name, before.hasUserName, before.userName.view(),
+                                    before.hasDomainName, before.domainName.view()) ==
+          autologon::kSameAccount) {
+    return;
+  }
+  const bool chinese = language == Language::Chinese;
+  Text line;
+  line.Append(kPrefix.In(language));
+  if (refused) {
+    line.Append(chinese ? u"自动登录已为 " : u"automatic logon is on for ");
+    AppendAccountOf(before, &line);
+    line.Append(chinese ? u" 开启（--no-replace）。\n" : u" (--no-replace).\n");
+  } else {
+    line.Append(chinese ? u"已替换 " : u"replaced automatic logon for ");
+    AppendAccountOf(before, &line);
+    line.Append(chinese ? u" 的自动登录。\n" : u".\n");
+  }
+  Say(io, true, line);
+}
+
 int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
-              Language language, const Io& io) {
+              Language language, const Io& io, bool json = false) {
   const int code = ExitCodeOf(status);
   Text line;
   line.Append(StatusLine(status, language));
@@ -174,7 +243,8 @@ int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16stri
   if (status == AutoLogonStatus::WrongPassword && IsPlainName(name)) {
     WriteDomainHint(name, language, &line);
   }
-  Say(io, code != kExitOk, line);
+  // With --json, standard output holds the object alone.
+  Say(io, json || code != kExitOk, line);
   return code;
 }
 
@@ -218,6 +288,72 @@ int RefuseInput(InputError error, Language language, const Io& io) {
   return kExitUsage;
 }
 
+// "on" and "off" with what stood before and after, for --json.
+template <typename Switch>
+int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
+  autologon::InForce before;
+  autologon::ReadInForce(&before);
+  SwitchFailure failure;
+  const AutoLogonStatus status = doSwitch(&failure);
+  if (arguments.command == Command::On) {
+    if (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused) {
+      WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused,
+                    language, io);
+    }
+  }
+  const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
+  if (arguments.json) {
+    autologon::InForce after;
+    autologon::ReadInForce(&after);
+    Text object;
+    WriteSwitchJson(Changed(status, failure), before, after, &object);
+    Say(io, false, object);
+  }
+  return code;
+}
+
+// Whether the machine is as asked, writing nothing.
+int RunCheck(const Arguments& arguments, Language language, const Io& io) {
+  Wanted wanted;
+  wanted.userName = arguments.userName;
+  wanted.afterLogoff = arguments.afterLogoff;
+  wanted.logonCount = arguments.logonCount;
+  if (arguments.withPassword) {
+    platform::Buffer<char16_t> password;
+    const InputError read = io.readPassword(io.context, language, &password);
+    if (read != InputError::None) {
+      password.Clear();
+      return RefuseInput(read, language, io);
+    }
+    wanted.comparePassword = true;
+    wanted.passwordMatches = autologon::StoredSecretEquals(password.view());
+    password.Clear();
+  }
+  AutoLogonState state;
+  autologon::ReadAutoLogonState(&state);
+  Property differing[kPropertyCount];
+  const std::size_t count = DifferingProperties(state, wanted, differing);
+  Text out;
+  if (arguments.json) {
+    autologon::LastStartUp lastStartUp;
+    autologon::ReadLastStartUp(&lastStartUp);
+    WriteCheckJson(differing, count, state, &lastStartUp, &out);
+  } else if (count == 0) {
+    out.Append(language == Language::Chinese ? u"自动登录符合所需。\n"
+                                             : u"Automatic logon is as asked.\n");
+  } else {
+    out.Append(language == Language::Chinese ? u"自动登录不符合所需，不同之处："
+                                             : u"Automatic logon is not as asked; differing: ");
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out.AppendAscii(", ");
+      out.AppendAscii(PropertyName(differing[i]));
+    }
+    out.Append(u'\n');
+  }
+  Say(io, false, out);
+  return count == 0 ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int Run(const Arguments& arguments, Language language, const Io& io) {
@@ -249,11 +385,10 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       Say(io, false, report);
       return StatusExitCode(state);
     }
-    case Command::Off: {
-      SwitchFailure failure;
-      const AutoLogonStatus status = autologon::CancelAutoLogon(&failure);
-      return RunAction(status, failure, {}, language, io);
-    }
+    case Command::Off:
+      return RunSwitch(arguments, language, io, [](SwitchFailure* failure) {
+        return autologon::SwitchOffAsAsked(failure);
+      });
     case Command::On: {
       platform::Buffer<char16_t> password;
       const InputError read = io.readPassword(io.context, language, &password);
@@ -261,12 +396,18 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
         password.Clear();
         return RefuseInput(read, language, io);
       }
-      SwitchFailure failure;
-      const AutoLogonStatus status = autologon::ApplyAutoLogonW(
-          arguments.userName, password.view(), arguments.afterLogoff, &failure);
+      autologon::SwitchOnRequest request;
+      request.afterLogoff = arguments.afterLogoff;
+      request.logonCount = arguments.logonCount;
+      request.noReplace = arguments.noReplace;
+      const int code = RunSwitch(arguments, language, io, [&](SwitchFailure* failure) {
+        return autologon::SwitchOnAsAsked(arguments.userName, password.view(), request, failure);
+      });
       password.Clear();
-      return RunAction(status, failure, arguments.userName, language, io);
+      return code;
     }
+    case Command::Check:
+      return RunCheck(arguments, language, io);
   }
   return kExitFailed;
 }

@@ -21,7 +21,6 @@ std::string_view BlockerName(Blocker blocker) {
     case Blocker::AccountExpired: return "account-expired";
     case Blocker::LogonDenied: return "logon-denied";
     case Blocker::LogonNotGranted: return "logon-not-granted";
-    case Blocker::LogonCount: return "logon-count";
     case Blocker::ClearTextPassword: return "clear-text-password";
     case Blocker::Wow6432Node: return "wow6432node";
   }
@@ -32,13 +31,13 @@ std::string_view WarningName(Warning warning) {
   switch (warning) {
     case Warning::PasswordlessSignIn: return "passwordless-sign-in";
     case Warning::PasswordExpiresSoon: return "password-expires-soon";
+    case Warning::LogonCount: return "logon-count";
   }
   return {};
 }
 
 bool StopsLogOn(Blocker blocker) {
-  return blocker != Blocker::LogonCount && blocker != Blocker::ClearTextPassword &&
-         blocker != Blocker::Wow6432Node;
+  return blocker != Blocker::ClearTextPassword && blocker != Blocker::Wow6432Node;
 }
 
 namespace {
@@ -96,7 +95,6 @@ std::size_t BlockersOf(const AutoLogonState& state, Blocker (&blockers)[kBlocker
     }
   }
   if (wasRefused && refused == Blocker::LogonNotGranted) blockers[count++] = refused;
-  if (state.hasAutoLogonCount) blockers[count++] = Blocker::LogonCount;
   if (state.clearTextPassword) blockers[count++] = Blocker::ClearTextPassword;
   if (state.wow6432Node) blockers[count++] = Blocker::Wow6432Node;
   return count;
@@ -108,6 +106,7 @@ std::size_t WarningsOf(const AutoLogonState& state, Warning (&warnings)[kWarning
   if (state.hasPasswordExpiresInDays && state.passwordExpiresInDays <= kExpiryWarningDays) {
     warnings[count++] = Warning::PasswordExpiresSoon;
   }
+  if (state.hasAutoLogonCount) warnings[count++] = Warning::LogonCount;
   return count;
 }
 

@@ -26,13 +26,13 @@ enum class Blocker {
   AccountExpired,
   LogonDenied,  // from the user rights, without a logon
   LogonNotGranted,
-  LogonCount,  // the last three do not stop the next logon
-  ClearTextPassword,
+  ClearTextPassword,  // the last two do not stop the next logon
   Wow6432Node,
 };
-constexpr std::size_t kBlockerCount = 15;
-enum class Warning { PasswordlessSignIn, PasswordExpiresSoon };
-constexpr std::size_t kWarningCount = 2;
+constexpr std::size_t kBlockerCount = 14;
+// LogonCount: auto-logon ends after the start-ups AutoLogonCount has left.
+enum class Warning { PasswordlessSignIn, PasswordExpiresSoon, LogonCount };
+constexpr std::size_t kWarningCount = 3;
 // A password that expires within this many days is worth a warning.
 constexpr std::int32_t kExpiryWarningDays = 14;
 

@@ -111,6 +111,12 @@ class JsonObject {
     write(value, &text_);
   }
 
+  // JSON text put down as it is.
+  void Raw(std::string_view key, std::u16string_view json) {
+    Key(key);
+    text_.Append(json);
+  }
+
   void WriteTo(Text* out) {
     text_.AppendAscii("}\n");
     out->Append(text_.view());
@@ -150,6 +156,17 @@ void WriteAccountJson(const autologon::AccountFacts& account, Text* out) {
   out->Append(u'}');
 }
 
+// The Winlogon values every object starts with, from the status's state or
+// from what a switch found in force.
+template <typename State>
+void WriteWinlogonValues(const State& state, JsonObject* json) {
+  json->Bool("autoAdminLogon", state.autoAdminLogon);
+  json->String("userName", state.hasUserName, state.userName.view());
+  json->String("domainName", state.hasDomainName, state.domainName.view());
+  json->Bool("forceAutoLogon", state.forceAutoLogon);
+  json->Number("autoLogonCount", state.hasAutoLogonCount, state.autoLogonCount);
+}
+
 }  // namespace
 
 void WriteStatusJson(const AutoLogonState& state, Text* out,
@@ -160,11 +177,7 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   const std::size_t warningCount = WarningsOf(state, warnings);
 
   JsonObject json;
-  json.Bool("autoAdminLogon", state.autoAdminLogon);
-  json.String("userName", state.hasUserName, state.userName.view());
-  json.String("domainName", state.hasDomainName, state.domainName.view());
-  json.Bool("forceAutoLogon", state.forceAutoLogon);
-  json.Number("autoLogonCount", state.hasAutoLogonCount, state.autoLogonCount);
+  WriteWinlogonValues(state, &json);
   json.Bool("clearTextPassword", state.clearTextPassword);
   json.Bool("legalNotice", state.legalNotice);
   json.Bool("wow6432Node", state.wow6432Node);
@@ -179,6 +192,49 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   json.Names("warnings", warnings, warningCount, WarningName);
   if (lastStartUp != nullptr) json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
   json.Written("account", state.account, WriteAccountJson);
+  json.WriteTo(out);
+}
+
+namespace {
+
+// A whole output's object without the line end that closes it.
+std::u16string_view ObjectOf(const Text& whole) {
+  std::u16string_view text = whole.view();
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  return text;
+}
+
+void WriteInForce(const autologon::InForce& now, Text* out) {
+  JsonObject json;
+  WriteWinlogonValues(now, &json);
+  json.Answer("passwordStored", now.passwordStored);
+  Text object;
+  json.WriteTo(&object);
+  out->Append(ObjectOf(object));
+}
+
+}  // namespace
+
+void WriteCheckJson(const Property* differing, std::size_t count, const AutoLogonState& state,
+                    const autologon::LastStartUp* lastStartUp, Text* out) {
+  Text status;
+  WriteStatusJson(state, &status, lastStartUp);
+  JsonObject json;
+  json.Bool("inDesiredState", count == 0);
+  Property names[kPropertyCount];
+  for (std::size_t i = 0; i < count && i < kPropertyCount; ++i) names[i] = differing[i];
+  json.Names("differingProperties", names, count < kPropertyCount ? count : kPropertyCount,
+             PropertyName);
+  json.Raw("state", ObjectOf(status));
+  json.WriteTo(out);
+}
+
+void WriteSwitchJson(bool changed, const autologon::InForce& before,
+                     const autologon::InForce& after, Text* out) {
+  JsonObject json;
+  json.Bool("changed", changed);
+  json.Written("before", before, WriteInForce);
+  json.Written("after", after, WriteInForce);
   json.WriteTo(out);
 }
 

@@ -2,7 +2,11 @@
 #pragma once
 
 #include "autologon/AutoLogonState.h"
+#include "autologon/WantedState.h"
+#include "cli/Check.h"
 #include "cli/Output.h"
+
+#include <cstddef>
 
 #include <string_view>
 
@@ -19,5 +23,14 @@ void AppendJsonString(std::u16string_view text, Text* out);
 // With lastStartUp, its key too, last.
 void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
                      const autologon::LastStartUp* lastStartUp = nullptr);
+
+// "check --json": {"inDesiredState","differingProperties","state"}, the
+// state being status's object.
+void WriteCheckJson(const Property* differing, std::size_t count,
+                    const autologon::AutoLogonState& state,
+                    const autologon::LastStartUp* lastStartUp, Text* out);
+// "on --json" and "off --json": {"changed","before","after"}, never a password.
+void WriteSwitchJson(bool changed, const autologon::InForce& before,
+                     const autologon::InForce& after, Text* out);
 
 }  // namespace cli

@@ -124,10 +124,6 @@ constexpr Phrase kBlockerHelp[kBlockerCount] = {
      u"user rights in Local Security Policy (Local Policies > User Rights Assignment).",
      u"该账户不得在此计算机上登录（错误 1385：未授予“允许本地登录”，或“拒绝本地登录”包含该账户）。"
      u"清除方法：在本地安全策略（本地策略 > 用户权限分配）中更改用户权限。"},
-    {u"AutoLogonCount is set: Windows lowers it at each start-up and switches auto-logon off "
-     u"at 0. To clear it, run velmora-cli on NAME again (it deletes the count).",
-     u"已设置 AutoLogonCount：Windows 每次启动将其减一，减到 0 时关闭自动登录。"
-     u"清除方法：再次运行 velmora-cli on 用户名（会删除该计数）。"},
     {u"a clear-text DefaultPassword value under Winlogon is readable by every local user. To "
      u"clear it, run velmora-cli on NAME (the password goes to the LSA store and the value is "
      u"deleted) or velmora-cli off.",
@@ -155,6 +151,11 @@ constexpr Phrase kWarningHelp[kWarningCount] = {
      u"it never expire (lusrmgr.msc: \"Password never expires\").",
      u"该账户的密码即将过期（见上），过期后自动登录将停止。清除方法：更改密码并用新密码运行 "
      u"velmora-cli on 用户名，或在 lusrmgr.msc 中设为“密码永不过期”。"},
+    {u"AutoLogonCount is set (the start-ups left are above): Windows lowers it at each "
+     u"start-up and switches auto-logon off at 0. To clear it when nobody asked for it, run "
+     u"velmora-cli on NAME again without --count (it deletes the count).",
+     u"已设置 AutoLogonCount（剩余启动次数见上）：Windows 每次启动将其减一，减到 0 时关闭自动登录。"
+     u"若并非有意设置，清除方法：不带 --count 再次运行 velmora-cli on 用户名（会删除该计数）。"},
 };
 
 void AppendAccount(const AutoLogonState& state, Language language, Text* out) {

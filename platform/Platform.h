@@ -178,6 +178,9 @@ Status LsaSecretSize(LsaHandle policy, std::u16string_view name, std::uint32_t* 
 // LsaRetrievePrivateData for the one logon that checks the secret: the LSA's
 // copy is wiped and freed before this returns; the caller wipes its own.
 Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char16_t>* data);
+// Overwrites a copy of a secret with SecureZeroMemory, which the compiler
+// may not drop, and empties the buffer.
+void WipeSecret(Buffer<char16_t>* copy);
 // NetUserGetInfo level 1 on this computer: seconds since the password was
 // set, and the account's UF_* flags. Gives a Win32 or NERR_* code. These
 // two load netapi32 from the system folder for the call; nothing imports it.

@@ -539,4 +539,9 @@ Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char
   return data->Assign(text) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
+void WipeSecret(Buffer<char16_t>* copy) {
+  if (copy->data() != nullptr) ::SecureZeroMemory(copy->data(), copy->size() * sizeof(char16_t));
+  copy->Clear();
+}
+
 }  // namespace platform

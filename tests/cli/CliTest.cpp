@@ -7,6 +7,7 @@
 #include "cli/StatusReport.h"
 
 #include "autologon/AutoLogonState.h"
+#include "support/FakeConsole.h"
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
 #include "support/Winlogon.h"
@@ -48,41 +49,8 @@ std::string Dword(std::uint32_t n) {
 using testing_support::Contains;
 using testing_support::Narrow;
 
-// A console whose input is a set password, or piped bytes, and whose output
-// is kept.
-struct FakeConsole {
-  bool givesPassword = true;
-  std::u16string password = u"s3cret-密码";
-  std::optional<std::string> piped;  // standard input is these bytes
-  int passwordReads = 0;
-  std::u16string out;
-  std::u16string err;
-
-  cli::Io Io() {
-    cli::Io io;
-    io.context = this;
-    io.readPassword = [](void* context, Language, platform::Buffer<char16_t>* read) {
-      auto* self = static_cast<FakeConsole*>(context);
-      ++self->passwordReads;
-      if (self->piped) return cli::DecodePasswordInput(*self->piped, read);
-      if (!self->givesPassword) return cli::InputError::ReadFailed;
-      return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
-    };
-    io.write = [](void* context, bool toError, std::u16string_view text) {
-      auto* self = static_cast<FakeConsole*>(context);
-      (toError ? self->err : self->out).append(text);
-    };
-    return io;
-  }
-};
-
-int RunLine(const std::vector<std::u16string>& args, FakeConsole* console,
-            Language language = Language::English) {
-  std::vector<const char16_t*> argv;
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  const Arguments parsed = cli::ParseArguments(static_cast<int>(argv.size()), argv.data());
-  return cli::Run(parsed, language, console->Io());
-}
+using testing_support::FakeConsole;
+using testing_support::RunLine;
 
 std::string ValueOf(const std::string& path, const std::string& name) {
   const auto value = mem::GetValue(mem::kHkeyLocalMachine, path, name);
@@ -167,8 +135,33 @@ const std::vector<ParseCase> kParseCases = {
     {{u"on", u".\\a\\"}, UsageError::BadName, Command::On, u".\\a\\", false, false, u""},
     {{u"on", u"alice", u"hunter2"}, UsageError::ExtraArgument, Command::On, u"alice", false,
      false, u""},
-    {{u"on", u"alice", u"--json"}, UsageError::UnknownOption, Command::On, u"alice", false,
-     false, u"--json"},
+    {{u"on", u"alice", u"--json"}, UsageError::None, Command::On, u"alice", false, true, u""},
+    {{u"off", u"--json"}, UsageError::None, Command::Off, u"", false, true, u""},
+    {{u"check", u"alice"}, UsageError::None, Command::Check, u"alice", false, false, u""},
+    {{u"CHECK", u"--json", u"--after-logoff", u"--", u"-dash"}, UsageError::None,
+     Command::Check, u"-dash", true, true, u""},
+    {{u"check"}, UsageError::MissingName, Command::Check, u"", false, false, u""},
+    {{u"check", u"\\alice"}, UsageError::BadName, Command::Check, u"\\alice", false, false,
+     u""},
+    {{u"check", u"alice", u"--no-replace"}, UsageError::UnknownOption, Command::Check,
+     u"alice", false, false, u"--no-replace"},
+    {{u"on", u"alice", u"--with-password"}, UsageError::UnknownOption, Command::On, u"alice",
+     false, false, u"--with-password"},
+    {{u"off", u"--count", u"3"}, UsageError::UnknownOption, Command::Off, u"", false, false,
+     u"--count"},
+    // A count of start-ups: 1 to 999, in digits.
+    {{u"on", u"alice", u"--count", u"0"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count", u"1000"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count", u"x"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count", u"-3"}, UsageError::BadCount, Command::On, u"alice", false,
+     false, u""},
+    {{u"on", u"alice", u"--count"}, UsageError::BadCount, Command::On, u"alice", false, false,
+     u""},
+    {{u"check", u"alice", u"--count", u""}, UsageError::BadCount, Command::Check, u"alice",
+     false, false, u""},
     {{u"on", u"alice", u"--after-logof"}, UsageError::UnknownOption, Command::On, u"alice",
      false, false, u"--after-logof"},
     {{u"off", u"now"}, UsageError::ExtraArgument, Command::Off, u"", false, false, u""},
@@ -292,6 +285,12 @@ TEST_F(CliTest, EachOutcomeHasItsExitCodeAndLine) {
        u"Note: set, but the logon notice will stop automatic logon!"},
       {AutoLogonStatus::SwitchedOnButPolicy, 0,
        u"Note: set, but a system policy will stop automatic logon!"},
+      {AutoLogonStatus::AlreadyOn, 0,
+       u"Note: automatic logon is already set as asked, nothing was changed!"},
+      {AutoLogonStatus::AlreadyOff, 0,
+       u"Note: automatic logon is already off, nothing was changed!"},
+      {AutoLogonStatus::ReplaceRefused, 6,
+       u"Note: automatic logon is on for another account, nothing was changed!"},
   };
   ASSERT_EQ(cases.size(), autologon::kAutoLogonStatusCount);
   for (const auto& c : cases) {
@@ -499,6 +498,11 @@ const std::string kUnknownTail =
     ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
     "\"verified\":null,\"warnings\":[],\"account\":{\"exists\":null,\"disabled\":null,"
     "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
+// The same with a count of start-ups: a warning, never a blocker.
+const std::string kCountTail =
+    ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
+    "\"verified\":null,\"warnings\":[\"logon-count\"],\"account\":{\"exists\":null,\"disabled\":null,"
+    "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
 
 TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
   EXPECT_EQ(JsonOf(StateOf(false, nullptr, nullptr)),
@@ -517,7 +521,7 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "{\"autoAdminLogon\":true,\"userName\":\"\\u5f20\\\"\\u4e09\",\"domainName\":\"\","
             "\"forceAutoLogon\":true,\"autoLogonCount\":4294967295,\"clearTextPassword\":true,"
             "\"legalNotice\":true,\"wow6432Node\":true,\"willLogOn\":false,\"blockers\":["
-            "\"legal-notice\",\"logon-count\",\"clear-text-password\",\"wow6432node\"]" + kUnknownTail);
+            "\"legal-notice\",\"clear-text-password\",\"wow6432node\"]" + kCountTail);
 
   AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
   zero.hasAutoLogonCount = true;
@@ -525,8 +529,8 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
   EXPECT_EQ(JsonOf(zero),
             "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
             "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
-            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":["
-            "\"logon-count\"]" + kUnknownTail);
+            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":[]" +
+            kCountTail);
 
   EXPECT_EQ(JsonOf(StateOf(true, u"", nullptr)),
             "{\"autoAdminLogon\":true,\"userName\":\"\",\"domainName\":null,"
@@ -624,7 +628,7 @@ const std::vector<StateCase> kStateCases = {
        mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
                      Dword(3));
      },
-     true, "kiosk", nullptr, false, 3, false, false, false, {"logon-count"}, 0},
+     true, "kiosk", nullptr, false, 3, false, false, false, {}, 0},
     {"a logon count that is no REG_DWORD is not read as one",
      [] { Put(kWinlogon, "AutoLogonCount", "3"); },
      false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
@@ -666,7 +670,7 @@ const std::vector<StateCase> kStateCases = {
        Put(kWinlogon32, "ForceAutoLogon", "1");
      },
      true, "kiosk", "LAB", false, 0, true, true, true,
-     {"legal-notice", "logon-count", "clear-text-password", "wow6432node"}, 0},
+     {"legal-notice", "clear-text-password", "wow6432node"}, 0},
 };
 
 std::string Utf8Of(const platform::Buffer<char16_t>& text) {
@@ -964,8 +968,8 @@ const std::vector<TruthCase> kTruthCases = {
        KioskExpiresIn(1);
      },
      false,
-     {"legal-notice", "eas-policy", "password-sign-in-disabled", "no-password", "logon-count"},
-     {"passwordless-sign-in", "password-expires-soon"},
+     {"legal-notice", "eas-policy", "password-sign-in-disabled", "no-password"},
+     {"passwordless-sign-in", "password-expires-soon", "logon-count"},
      {"\"willLogOn\":false", "\"passwordStored\":false", "\"passwordExpiresInDays\":1"}},
 
     // status --verify, one logon with the stored account and secret.
@@ -1381,7 +1385,12 @@ TEST_F(CliTest, AFailedSwitchNamesTheStepAndWindowsError) {
        {u"on", u"alice"}, 3, u"velmora-cli: writing AutoAdminLogon = 0: Access is denied. (5)\n",
        u"velmora-cli：写入 AutoAdminLogon = 0：拒绝访问。 (5)\n"},
       {"an error Windows has no text for",
-       [] { mem::FailEvery("LsaDeleteSecret", 31); }, {u"off"}, 1,
+       [] {
+         // Off with a password stored: "off" has something to remove.
+         mem::SetSecret(u"DefaultPassword", u"old");
+         mem::FailEvery("LsaDeleteSecret", 31);
+       },
+       {u"off"}, 1,
        u"velmora-cli: deleting the password from LSA: Windows error (31)\n",
        u"velmora-cli：从 LSA 删除密码：Windows 错误 (31)\n"},
   };

@@ -270,10 +270,13 @@ def off(w):
     w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "ForceAutoLogon": "1",
              "DefaultPassword": PASSWORD}, v32={"DefaultPassword": PASSWORD})
     check("DefaultPassword" in w.query("32"), "off: a 32-bit DefaultPassword was planted")
-    for attempt in ("first", "second"):
+    # The second finds auto-logon off with nothing stored (Wine's LSA holds
+    # no secret) and writes nothing.
+    for attempt, line in (("first", "Note: cancelling the system's automatic logon succeeded!\r\n"),
+                          ("second", "Note: automatic logon is already off, nothing was changed!\r\n")):
         rc, out, err = w.cli(["off"], stdin=pipe())
         check(rc == 0, "off (%s) exits 0, got %d: %r" % (attempt, rc, err))
-        check(text_of(out, "off") == "Note: cancelling the system's automatic logon succeeded!\r\n",
+        check(text_of(out, "off") == line,
               "off (%s): its line on stdout, got %r" % (attempt, out))
         check(err == b"", "off: nothing on stderr")
         no_password_in(out, err, "off")
@@ -304,7 +307,8 @@ STATES = [
      {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultDomainName": "LAB",
       "ForceAutoLogon": "1", "AutoLogonCount": 3}, {}, {},
      {"autoAdminLogon": True, "userName": "kiosk", "domainName": "LAB", "forceAutoLogon": True,
-      "autoLogonCount": 3, "blockers": ["no-password", "logon-count"], "willLogOn": False}, 0),
+      "autoLogonCount": 3, "blockers": ["no-password"], "warnings": ["logon-count"],
+      "willLogOn": False}, 0),
     ("off with a name",
      {"AutoAdminLogon": "0", "DefaultUserName": "kiosk"}, {}, {},
      {"userName": "kiosk", "willLogOn": False}, 1),
@@ -350,7 +354,8 @@ VIEW_STATES = [
      {"ForceAutoLogon": "1"}, {"LegalNoticeCaption": "Notice"},
      {"autoAdminLogon": True, "userName": "kiosk", "autoLogonCount": 0,
       "clearTextPassword": True, "legalNotice": True, "wow6432Node": True, "willLogOn": False,
-      "blockers": ["legal-notice", "logon-count", "clear-text-password", "wow6432node"]}, 0),
+      "blockers": ["legal-notice", "clear-text-password", "wow6432node"],
+      "warnings": ["logon-count"]}, 0),
 ]
 
 
@@ -524,17 +529,21 @@ def status_verify_finds_no_secret_under_wine(w):
 
 def languages(w):
     w.reset()
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"}
     cases = [
-        (CHINESE, ["status"], "自动登录：已关闭"),
-        (ENGLISH, ["status"], "Auto-logon is off"),
+        (CHINESE, ["status"], "自动登录：已关闭", {}),
+        (ENGLISH, ["status"], "Auto-logon is off", {}),
         (CHINESE, ["off"], "提示：系统取消自动登录"
-                           "执行成功！\r\n"),
-        (ENGLISH, ["off"], "Note: cancelling the system's automatic logon succeeded!\r\n"),
-        (CHINESE, ["--help"], "用法："),
-        (ENGLISH, ["--help"], "Usage:"),
-        ({"LANG": "C", "LC_ALL": "C"}, ["--help"], "Usage:"),
+                           "执行成功！\r\n", on),
+        (ENGLISH, ["off"], "Note: cancelling the system's automatic logon succeeded!\r\n", on),
+        (CHINESE, ["off"], "提示：自动登录已关闭，未做更改！\r\n", {}),
+        (ENGLISH, ["off"], "Note: automatic logon is already off, nothing was changed!\r\n", {}),
+        (CHINESE, ["--help"], "用法：", {}),
+        (ENGLISH, ["--help"], "Usage:", {}),
+        ({"LANG": "C", "LC_ALL": "C"}, ["--help"], "Usage:", {}),
     ]
-    for env, args, expected in cases:
+    for env, args, expected, planted in cases:
+        w.reset(planted)
         rc, out, err = w.cli(args, env=env)
         text = text_of(out, "%s %r" % (env["LANG"], args))
         check(expected in text, "%s %r: want %r in %r" % (env["LANG"], args, expected, text[:200]))
@@ -837,6 +846,139 @@ def status_account_as_wine8_answers(w):
     w.reset()
 
 
+# ---------------------------------------------------------------------------
+# check, --json results, --no-replace, --count. Wine's LSA finds no secret,
+# so "passwordStored" is false and differs in every state: check never exits
+# 0 here, and "on" never finds itself with nothing to do (the native tests
+# show both).
+
+CHECK_STATES = [
+    ("off", {}, [], ["autoAdminLogon", "userName", "domainName", "passwordStored"]),
+    ("on for NAME", {"AutoAdminLogon": "1", "DefaultUserName": "kiosk",
+                     "DefaultDomainName": "CORP"}, [], ["passwordStored"]),
+    ("on for NAME in other case, with a count asked for",
+     {"AutoAdminLogon": "1", "DefaultUserName": "KIOSK", "DefaultDomainName": "corp",
+      "AutoLogonCount": 3}, ["--count", "3"], ["passwordStored"]),
+    ("on for another account", {"AutoAdminLogon": "1", "DefaultUserName": "bob",
+                                "DefaultDomainName": "LAB"},
+     [], ["userName", "domainName", "passwordStored"]),
+    ("on for NAME, ForceAutoLogon not asked for, a count left, a clear-text value",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultDomainName": "CORP",
+      "ForceAutoLogon": "1", "AutoLogonCount": 2, "DefaultPassword": PASSWORD},
+     [], ["forceAutoLogon", "autoLogonCount", "passwordStored", "clearTextPassword"]),
+    ("on for NAME under a logon notice, --after-logoff asked for",
+     {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultDomainName": "CORP",
+      "LegalNoticeCaption": "Notice"},
+     ["--after-logoff"], ["forceAutoLogon", "passwordStored", "blockers"]),
+]
+
+
+def check_planted_states(w):
+    for name, v64, options, differing in CHECK_STATES:
+        w.reset(v64)
+        before = (w.query("64"), w.query("32"))
+        rc, out, err = w.cli(["check", "CORP\\kiosk", "--json"] + options)
+        check(rc == 1, "%s: check exits 1, got %d: %r" % (name, rc, err))
+        try:
+            got = json.loads(out.decode("ascii"))
+        except ValueError:
+            check(False, "%s: not one JSON object: %r" % (name, out))
+            continue
+        check(got.get("inDesiredState") is False, "%s: inDesiredState false" % name)
+        check(got.get("differingProperties") == differing,
+              "%s: differingProperties %r, want %r" % (name, got.get("differingProperties"),
+                                                       differing))
+        state = got.get("state", {})
+        check(state.get("userName") == v64.get("DefaultUserName") and
+              state.get("autoAdminLogon") == (v64.get("AutoAdminLogon") == "1"),
+              "%s: state is status's object, got %r" % (name, state))
+        rc, out, err = w.cli(["check", "CORP\\kiosk"] + options)
+        check(rc == 1 and text_of(out, name) ==
+              "Automatic logon is not as asked; differing: %s\r\n" % ", ".join(differing),
+              "%s: check's line, got %d %r" % (name, rc, out))
+        check((w.query("64"), w.query("32")) == before, "%s: check wrote nothing" % name)
+
+
+def no_replace_against_another_account(w):
+    planted = {"AutoAdminLogon": "1", "DefaultUserName": "bob", "DefaultDomainName": "LAB",
+               "ForceAutoLogon": "1", "AutoLogonCount": 4}
+    w.reset(planted)
+    before = (w.query("64"), w.query("32"))
+    rc, out, err = w.cli(["on", "CORP\\kiosk", "--no-replace"], stdin=pipe())
+    check(rc == 6, "--no-replace against another account exits 6, got %d: %r" % (rc, err))
+    said = text_of(err, "--no-replace")
+    check("automatic logon is on for LAB\\bob (--no-replace)" in said and
+          "Note: automatic logon is on for another account, nothing was changed!" in said,
+          "--no-replace says whose auto-logon stands, got %r" % said)
+    check((w.query("64"), w.query("32")) == before,
+          "--no-replace: every value as it was, got %r" % (w.query("64"),))
+    no_password_in(out, err, "--no-replace")
+    # Without it, "on" names the account it replaced; Wine's LSA stub then
+    # stops the switch.
+    rc, out, err = w.cli(["on", "CORP\\kiosk"], stdin=pipe())
+    check(rc == 1, "on over another account exits 1 under Wine, got %d" % rc)
+    check("replaced" not in text_of(err, "on"), "a failed switch replaced nothing, got %r" % err)
+
+
+def on_json_after_a_failed_store(w):
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "bob", "DefaultDomainName": "LAB",
+             "ForceAutoLogon": "1", "AutoLogonCount": 4})
+    rc, out, err = w.cli(["on", "CORP\\kiosk", "--count", "5", "--json"], stdin=pipe())
+    check(rc == 1, "on --json after a failed store exits 1, got %d: %r" % (rc, err))
+    check(text_of(err, "on --json").startswith(
+          "Note: setting the system to log on automatically failed!\r\n"),
+          "on --json: the status line on stderr, got %r" % err)
+    try:
+        got = json.loads(out.decode("ascii"))
+    except ValueError:
+        check(False, "on --json: not one JSON object: %r" % out)
+        return
+    check(list(got) == ["changed", "before", "after"], "on --json keys, got %r" % list(got))
+    keys = ["autoAdminLogon", "userName", "domainName", "forceAutoLogon", "autoLogonCount",
+            "passwordStored"]
+    check(got["changed"] is True, "on --json: the failed switch changed the machine")
+    check(got["before"] == {"autoAdminLogon": True, "userName": "bob", "domainName": "LAB",
+                            "forceAutoLogon": True, "autoLogonCount": 4,
+                            "passwordStored": False},
+          "on --json: before as planted, got %r" % got["before"])
+    values = w.query("64")
+    registry = {"autoAdminLogon": values.get("AutoAdminLogon", ("", ""))[1] == "1",
+                "userName": values.get("DefaultUserName", (None, None))[1],
+                "domainName": values.get("DefaultDomainName", (None, None))[1],
+                "forceAutoLogon": values.get("ForceAutoLogon", ("", ""))[1] == "1",
+                "autoLogonCount": int(values["AutoLogonCount"][1], 16)
+                if "AutoLogonCount" in values else None,
+                "passwordStored": False}
+    check(list(got["after"]) == keys and got["after"] == registry,
+          "on --json: after as the registry shows it, got %r, registry %r" % (got["after"],
+                                                                              registry))
+    check(registry["autoAdminLogon"] is False and registry["userName"] == "kiosk",
+          "on --json: the failed switch left auto-logon off, got %r" % registry)
+    check(registry["autoLogonCount"] is None,
+          "on --json: the count asked for is not left after the failed switch")
+    no_password_in(out, err, "on --json")
+    # off --json: changed, then nothing to change.
+    for changed in (True, False):
+        rc, out, err = w.cli(["off", "--json"])
+        got = json.loads(out.decode("ascii"))
+        check(rc == 0 and got["changed"] is changed and got["after"]["autoAdminLogon"] is False,
+              "off --json (changed %r), got %d %r" % (changed, rc, got))
+
+
+def count_usage_errors(w):
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "sentinel"})
+    before = w.query()
+    for count in ("0", "1000", "x"):
+        for command in ("on", "check"):
+            args = [command, "kiosk", "--count", count]
+            rc, out, err = w.cli(args, stdin=pipe())
+            check(rc == 2, "%r exits 2, got %d" % (args, rc))
+            said = text_of(err, repr(args))
+            check(out == b"" and "--count needs a whole number from 1 to 999." in said and
+                  "Usage:" in said, "%r: the reason and the usage on stderr, got %r" % (args, said))
+    check(w.query() == before, "--count usage errors left the Winlogon key as it was")
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
                                      console_prompt, stdin_refusals, failed_on_says_why,
@@ -845,7 +987,9 @@ SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, sta
                                      status_policies, status_names_exact_in_every_locale,
                                      status_winlogon_changed_at_moves,
                                      status_verify_finds_no_secret_under_wine,
-                                     status_account_as_wine8_answers)}
+                                     status_account_as_wine8_answers,
+                                     check_planted_states, no_replace_against_another_account,
+                                     on_json_after_a_failed_store, count_usage_errors)}
 
 
 def main():

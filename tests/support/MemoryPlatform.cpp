@@ -47,6 +47,8 @@ struct World {
   std::uintptr_t nextHandle = 0x1000;
   std::map<std::string, std::string> env;
   std::map<std::u16string, std::u16string> secrets;
+  // Copies of a secret LsaRetrieveSecret handed out and WipeSecret not yet seen.
+  std::vector<const char16_t*> secretCopies;
   std::size_t openLsa = 0;
   std::uintptr_t nextLsa = 0x7000;
   // (folded domain, folded user) -> password
@@ -345,6 +347,7 @@ std::vector<Call> StoreCalls() {
 std::size_t OpenKeyCount() { return W().open.size(); }
 std::size_t OpenLsaCount() { return W().openLsa; }
 std::size_t OpenTokenCount() { return W().openTokens; }
+std::size_t UnwipedSecretCopies() { return W().secretCopies.size(); }
 
 }  // namespace memory
 
@@ -849,7 +852,24 @@ Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char
   Status rc = kErrorFileNotFound;
   if (it != W().secrets.end()) rc = data->Assign(it->second) ? kErrorSuccess : kErrorOutOfMemory;
   W().calls.back().result = rc;
+  if (rc == kErrorSuccess) W().secretCopies.push_back(data->data());
   return rc;
+}
+
+void WipeSecret(Buffer<char16_t>* copy) {
+  // arg1: the buffer is a copy LsaRetrieveSecret handed out, still whole.
+  auto& copies = W().secretCopies;
+  std::uint32_t handedOut = 0;
+  for (auto it = copies.begin(); it != copies.end(); ++it) {
+    if (*it == copy->data() && copy->data() != nullptr) {
+      handedOut = 1;
+      copies.erase(it);
+      break;
+    }
+  }
+  W().calls.push_back(Call{"WipeSecret", 0, {}, handedOut, 0, {}, 0});
+  if (copy->data() != nullptr) WipeBytes(copy->data(), copy->size() * sizeof(char16_t));
+  copy->Clear();
 }
 
 Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::uint32_t* flags) {

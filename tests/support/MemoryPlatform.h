@@ -89,6 +89,10 @@ std::vector<Call> StoreCalls();
 std::size_t OpenKeyCount();
 std::size_t OpenLsaCount();
 std::size_t OpenTokenCount();
+// Copies of a secret that LsaRetrieveSecret handed out and that never went
+// through WipeSecret (which records each as a call "WipeSecret", arg1 1 when
+// the buffer was such a copy).
+std::size_t UnwipedSecretCopies();
 
 // ---------------------------------------------------------------------------
 // Faults over a range of calls, and a look at every instant.

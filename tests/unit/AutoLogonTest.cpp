@@ -58,6 +58,9 @@ TEST_F(AutoLogonTest, StatusTextsAreTheCodePage936Bytes) {
       {AutoLogonStatus::WrongPassword, "提示：用户名或密码不正确，未做更改！"},
       {AutoLogonStatus::SwitchedOnButNotice, "提示：已设置，但登录声明会阻止自动登录！"},
       {AutoLogonStatus::SwitchedOnButPolicy, "提示：已设置，但系统策略会阻止自动登录！"},
+      {AutoLogonStatus::AlreadyOn, "提示：自动登录已按要求设置，未做更改！"},
+      {AutoLogonStatus::AlreadyOff, "提示：自动登录已关闭，未做更改！"},
+      {AutoLogonStatus::ReplaceRefused, "提示：自动登录已为其他账户开启，未做更改！"},
   };
   ASSERT_EQ(texts.size(), autologon::kAutoLogonStatusCount);
   for (const auto& [status, utf8] : texts) {

@@ -88,7 +88,14 @@ struct Action {
   bool force;
   std::string name64;  // what switching on writes
   std::optional<std::string> domain;  // nullopt: left as it was
+  bool asAsked = false;  // velmora-cli's switch: ForceAutoLogon exactly as asked
+  std::uint32_t count = 0;  // AutoLogonCount asked for
 };
+
+std::string Dword(std::uint32_t n) {
+  return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
+          static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
+}
 
 const std::u16string kNewPassword = u"new 密";
 
@@ -97,11 +104,21 @@ const std::vector<Action>& Actions() {
       {"apply CORP\\alice, ticked", true, u"CORP\\alice", true, "alice", "CORP"},
       {"apply alice, unticked", true, u"alice", false, "alice", std::nullopt},
       {"cancel", false, u"", false, "", std::nullopt},
+      {"velmora-cli on CORP\\alice --count 7", true, u"CORP\\alice", false, "alice", "CORP", true,
+       7},
+      {"velmora-cli on alice --after-logoff --count 999", true, u"alice", true, "alice",
+       std::nullopt, true, 999},
   };
   return actions;
 }
 
 AutoLogonStatus RunAction(const Action& action, SwitchFailure* failure) {
+  if (action.asAsked) {
+    autologon::SwitchOnRequest request;
+    request.afterLogoff = action.force;
+    request.logonCount = action.count;
+    return autologon::SwitchOnAsAsked(action.user, kNewPassword, request, failure);
+  }
   return action.apply ? autologon::ApplyAutoLogonW(action.user, kNewPassword, action.force, failure)
                       : autologon::CancelAutoLogon(failure);
 }
@@ -114,8 +131,10 @@ bool WholeNewSwitch(const Action& action, const World& before, const World& now)
          Get(now.v64, "DefaultUserName") == Sz(action.name64) &&
          Get(now.v64, "DefaultDomainName") == domain && now.secret == kNewPassword &&
          now.v64.count("DefaultPassword") == 0 && now.v32.count("DefaultPassword") == 0 &&
-         now.v64.count("AutoLogonCount") == 0 &&
-         (!action.force || Get(now.v64, "ForceAutoLogon") == Sz("1"));
+         (action.count == 0 ? now.v64.count("AutoLogonCount") == 0
+                            : Get(now.v64, "AutoLogonCount") == Dword(action.count)) &&
+         (!action.force || Get(now.v64, "ForceAutoLogon") == Sz("1")) &&
+         (!action.asAsked || action.force || now.v64.count("ForceAutoLogon") == 0);
 }
 
 // The invariant: "1" stands only beside the name, domain and secret of one
@@ -161,8 +180,9 @@ SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
   }
   if (n == "DefaultDomainName") return SwitchStep::WriteDomain;
   if (n == "DefaultUserName") return SwitchStep::WriteUserName;
-  if (n == "ForceAutoLogon") return apply ? SwitchStep::WriteForce : SwitchStep::DeleteForce;
-  if (n == "AutoLogonCount") return SwitchStep::DeleteLogonCount;
+  const bool set = write.op == "RegSetValue";
+  if (n == "ForceAutoLogon") return apply && set ? SwitchStep::WriteForce : SwitchStep::DeleteForce;
+  if (n == "AutoLogonCount") return set ? SwitchStep::WriteLogonCount : SwitchStep::DeleteLogonCount;
   return SwitchStep::None;
 }
 
@@ -338,9 +358,13 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
                 // Nothing was changed: the switch in force keeps its password.
               } else {
                 EXPECT_EQ(Get(after.v64, "AutoAdminLogon"), Sz("0"));
-                // No new password stored, unless deleting it was refused.
+                // No new password stored, unless deleting it was refused;
+                // no count asked for left to cut short a later switch.
                 if (!rollBackRefused) {
                   EXPECT_FALSE(after.secret.has_value());
+                }
+                if (action.count != 0 && mode != Mode::AndEveryLaterCall) {
+                  EXPECT_NE(Get(after.v64, "AutoLogonCount"), Dword(action.count));
                 }
               }
             } else if (status == AutoLogonStatus::SwitchedOff) {
@@ -356,6 +380,48 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
             if (::testing::Test::HasFailure()) return;  // one broken case says enough
           }
         }
+      }
+    }
+  }
+}
+
+// --no-replace against auto-logon for another account: whatever read fails,
+// alone or with every call after it, nothing is written and the switch is
+// refused (a guard that cannot see what is in force refuses).
+TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
+  const Start& start = Starts()[1];  // on for another user
+  autologon::SwitchOnRequest request;
+  request.noReplace = true;
+  mem::Reset();
+  start.setUp();
+  const World before = Now();
+  ASSERT_EQ(autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request),
+            AutoLogonStatus::ReplaceRefused);
+  const std::size_t calls = mem::FallibleCallCount();
+  ASSERT_GT(calls, 0u);
+  for (std::size_t k = 0; k < calls; ++k) {
+    for (platform::Status error : {platform::kErrorAccessDenied, platform::Status{31}}) {
+      for (bool kill : {false, true}) {
+        SCOPED_TRACE("call " + std::to_string(k) + " fails with " + std::to_string(error) +
+                     (kill ? " and every later call" : " alone"));
+        mem::Reset();
+        start.setUp();
+        if (kill) {
+          mem::FailFrom(k, error);
+        } else {
+          mem::FailCall(k, error);
+        }
+        SwitchFailure failure;
+        EXPECT_EQ(autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request, &failure),
+                  AutoLogonStatus::ReplaceRefused);
+        EXPECT_EQ(failure.step, SwitchStep::None);
+        EXPECT_TRUE(Now() == before);
+        for (const auto& call : mem::Calls()) {
+          EXPECT_FALSE(IsWrite(call.op) || call.op == "LogonUser") << call.op << " " << call.name;
+        }
+        EXPECT_EQ(mem::OpenKeyCount(), 0u);
+        EXPECT_EQ(mem::OpenLsaCount(), 0u);
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }

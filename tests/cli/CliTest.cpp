@@ -987,6 +987,20 @@ const std::vector<TruthCase> kTruthCases = {
        mem::AddAccount("CORP", "kiosk", kStoredSecret);
      },
      true, {}, {}, {"\"verified\":true"}},
+    {"verify: a Microsoft account, checked in its own domain as switching on checks it",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultUserName", "dave@outlook.example");
+       mem::AddAccount("MicrosoftAccount", "dave@outlook.example", kStoredSecret);
+     },
+     true, {}, {}, {"\"verified\":true", "\"willLogOn\":true"}},
+    {"verify: a Microsoft account with a changed password is refused after both attempts",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultUserName", "dave@outlook.example");
+       mem::AddAccount("MicrosoftAccount", "dave@outlook.example", u"changed");
+     },
+     true, {"password-rejected"}, {}, {"\"verified\":false", "\"willLogOn\":false"}},
     {"verify: 1331 account disabled",
      [] { OnForKiosk(); mem::SetLogonAnswer(1331); }, true, {"account-disabled"}, {},
      {"\"verified\":false"}},
@@ -1059,9 +1073,23 @@ TEST_F(CliTest, StatusTellsTheWholeTruth) {
         // The secret never shows, in any form.
         EXPECT_FALSE(Contains(console.out, kStoredSecret)) << out;
         EXPECT_EQ(out.find("7331"), std::string::npos) << out;
-        // One logon attempt with --verify at most, none without; nothing
-        // written; every handle closed (TearDown).
-        EXPECT_LE(CountOf("LogonUser"), c.verify ? 1u : 0u);
+        // One logon attempt with --verify at most, none without, but for a
+        // second one in the Microsoft account domain after name@domain;
+        // nothing written; every handle closed (TearDown).
+        std::size_t attempts = 0;
+        std::size_t principalAttempts = 0;
+        std::size_t microsoftAttempts = 0;
+        for (const auto& call : mem::Calls()) {
+          if (call.op != "LogonUser") continue;
+          if (call.name.rfind("MicrosoftAccount\\", 0) == 0) {
+            ++microsoftAttempts;
+          } else {
+            ++attempts;
+            if (call.arg1 == 1) ++principalAttempts;
+          }
+        }
+        EXPECT_LE(attempts, c.verify ? 1u : 0u);
+        EXPECT_LE(microsoftAttempts, principalAttempts);
         EXPECT_EQ(CountOf("RegSetValue") + CountOf("RegDeleteValue") + CountOf("LsaStoreSecret") +
                       CountOf("LsaDeleteSecret"),
                   0u);

@@ -60,7 +60,8 @@ std::u16string_view ViewOf(const char16_t* arg) {
 Arguments ParseArguments(int count, const char16_t* const* args) {
   Arguments parsed;
   if (count <= 0) return Fail(parsed, UsageError::NoCommand);
-  for (int i = 0; i < count; ++i) {
+  // Up to "--", which ends the options: "on -- -pat" names "-pat".
+  for (int i = 0; i < count && ViewOf(args[i]) != u"--"; ++i) {
     if (IsPasswordOption(ViewOf(args[i]))) return Fail(parsed, UsageError::PasswordOption);
   }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,9 +55,27 @@ struct FakeConsole {
   bool givesPassword = true;
   std::u16string password = u"s3cret-密码";
   std::optional<std::string> piped;  // standard input is these bytes
+  // Or, when not empty, these writes of a pipe, each read apart ("" is a
+  // zero-length write).
+  std::vector<std::string> writes;
+  std::size_t nextWrite = 0;
   int passwordReads = 0;
   std::u16string out;
   std::u16string err;
+
+  // One write per read, as a pipe hands them over when the reader waits.
+  static cli::ReadResult ReadWrite(void* context, char* data, std::size_t size,
+                                   std::size_t* got) {
+    auto* self = static_cast<FakeConsole*>(context);
+    *got = 0;
+    if (self->nextWrite == self->writes.size()) return cli::ReadResult::End;
+    std::string& write = self->writes[self->nextWrite];
+    *got = write.size() < size ? write.size() : size;
+    std::copy(write.begin(), write.begin() + static_cast<std::ptrdiff_t>(*got), data);
+    write.erase(0, *got);
+    if (write.empty()) ++self->nextWrite;
+    return cli::ReadResult::Data;
+  }
 
   cli::Io Io() {
     cli::Io io;
@@ -64,7 +83,11 @@ struct FakeConsole {
     io.readPassword = [](void* context, Language, platform::Buffer<char16_t>* read) {
       auto* self = static_cast<FakeConsole*>(context);
       ++self->passwordReads;
-      if (self->piped) return cli::DecodePasswordInput(*self->piped, read);
+      if (!self->writes.empty() || self->piped) {
+        if (self->writes.empty()) self->writes = {*self->piped};
+        char buffer[cli::kMaxInputBytes];
+        return cli::ReadPasswordInput(ReadWrite, self, buffer, read);
+      }
       if (!self->givesPassword) return cli::InputError::ReadFailed;
       return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
     };
@@ -149,6 +172,11 @@ const std::vector<ParseCase> kParseCases = {
      false, u""},
     {{u"on", u"--after-logoff", u"--", u"-dash"}, UsageError::None, Command::On, u"-dash", true,
      false, u""},
+    // "--" ends the scan for password options too.
+    {{u"on", u"--", u"-pat"}, UsageError::None, Command::On, u"-pat", false, false, u""},
+    {{u"on", u"--", u"--password"}, UsageError::None, Command::On, u"--password", false, false,
+     u""},
+    {{u"on", u"--", u"/p:x"}, UsageError::None, Command::On, u"/p:x", false, false, u""},
     {{u"off"}, UsageError::None, Command::Off, u"", false, false, u""},
     {{u"status"}, UsageError::None, Command::Status, u"", false, false, u""},
     {{u"status", u"--json"}, UsageError::None, Command::Status, u"", false, true, u""},
@@ -198,6 +226,10 @@ const std::vector<ParseCase> kParseCases = {
     {{u"--password", u"x", u"on", u"alice"}, UsageError::PasswordOption, Command::Help, u"",
      false, false, u""},
     {{u"status", u"--pw"}, UsageError::PasswordOption, Command::Help, u"", false, false, u""},
+    {{u"on", u"-pat", u"--", u"alice"}, UsageError::PasswordOption, Command::Help, u"", false,
+     false, u""},
+    {{u"on", u"--", u"-pat", u"--password"}, UsageError::ExtraArgument, Command::On, u"-pat",
+     false, false, u""},
 };
 
 TEST_F(CliTest, ParsesEveryCommandOptionAndErrorWithItsExitCode) {
@@ -1314,6 +1346,7 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
     const char* name;
     std::string bytes;
     std::u16string secret;  // kRefused: exit 2, nothing touched
+    std::vector<std::string> writes = {};  // when given, the writes of a pipe, in place of bytes
   };
   const std::string utf16le("\xFF\xFEp\0w\0\x06\x5c\r\0\n\0next\0", 14);
   const std::string utf16be("\xFE\xFF\0p\0w\x5c\x06\0\n", 10);
@@ -1341,12 +1374,20 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
       {"one byte over the length limit", std::string(cli::kMaxPasswordBytes + 1, 'x') + "\n",
        kRefused},
       {"a code page 936 lead byte with no trail byte", "pw\xC3\n", kRefused},
+      // A writer's zero-length write reads as zero bytes: the input goes on.
+      {"a zero-length write between two parts of the line", "", u"pw", {"p", "", "w\n"}},
+      {"a zero-length write before anything", "", u"pw", {"", "pw\n"}},
+      {"a zero-length write after a byte order mark alone", "", u"pw",
+       {"\xEF\xBB\xBF", "", "pw\n"}},
+      {"zero-length writes only", "", kRefused, {"", "", ""}},
+      {"the line in many writes", "", u"pw-\u5BC6", {"p", "w", "-", "\xE5", "\xAF", "\x86", "\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     mem::Reset();
     FakeConsole console;
     console.piped = c.bytes;
+    console.writes = c.writes;
     const int code = RunLine({u"on", u"alice"}, &console);
     if (c.secret == kRefused) {
       EXPECT_EQ(code, 2);

@@ -141,6 +141,8 @@ bool ReadFromConsole(HANDLE input, cli::Language language, platform::Buffer<char
 
 // One read of a pipe or file. On a pipe, zero bytes is a writer's
 // zero-length write, not the end: that is the broken pipe of a closed writer.
+// Wine hands the end of a Unix pipe over as zero bytes as well, on a pipe
+// that can no longer be peeked at.
 cli::ReadResult ReadStream(void* context, char* data, std::size_t size, std::size_t* got) {
   const HANDLE input = *static_cast<const HANDLE*>(context);
   DWORD read = 0;
@@ -151,8 +153,11 @@ cli::ReadResult ReadStream(void* context, char* data, std::size_t size, std::siz
                                                                    : cli::ReadResult::Failed;
   }
   *got = read;
-  if (read == 0 && GetFileType(input) != FILE_TYPE_PIPE) return cli::ReadResult::End;
-  return cli::ReadResult::Data;
+  if (read > 0) return cli::ReadResult::Data;
+  DWORD available = 0;
+  const bool writerThere = GetFileType(input) == FILE_TYPE_PIPE &&
+                           PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr);
+  return writerThere ? cli::ReadResult::Data : cli::ReadResult::End;
 }
 
 cli::InputError ReadFromStream(HANDLE input, platform::Buffer<char16_t>* password) {

@@ -156,12 +156,6 @@ void DomainInForce(platform::Buffer<char16_t>* domain) {
   if (domain->empty()) domain->Assign(u".");
 }
 
-platform::Status TryLogon(const Account& account, const char16_t* domain,
-                          const platform::Buffer<char16_t>& password) {
-  platform::UniqueToken token;
-  return platform::LogOnUser(account.name.c_str(), domain, password.c_str(), token.Put());
-}
-
 // Only a definite "wrong name or password" refuses: any other answer (a
 // blank password the policy forbids over the network, no logon server, a
 // logon type not granted) may still let the console log on.
@@ -174,10 +168,8 @@ bool PasswordRefused(const Account& account, const platform::Buffer<char16_t>& p
     DomainInForce(&domain);
     checkIn = domain.c_str();
   }
-  if (TryLogon(account, checkIn, password) != platform::kErrorLogonFailure) return false;
-  // A Microsoft account signs on to this computer under its own domain.
-  return !account.principal ||
-         TryLogon(account, u"MicrosoftAccount", password) == platform::kErrorLogonFailure;
+  return CheckLogon(account.name.c_str(), checkIn, password.c_str()) ==
+         platform::kErrorLogonFailure;
 }
 
 // The user-name parts in the ANSI code page, which the registry calls take.
@@ -411,6 +403,20 @@ AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_vie
   plan.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
   plan.noReplace = request.noReplace;
   return SwitchOn(userName, password, plan, failure);
+}
+
+platform::Status CheckLogon(const char16_t* user, const char16_t* domain,
+                            const char16_t* password) {
+  const auto attempt = [&](const char16_t* in) {
+    platform::UniqueToken token;
+    return platform::LogOnUser(user, in, password, token.Put());
+  };
+  platform::Status answer = attempt(domain);
+  // A Microsoft account signs on to this computer under its own domain.
+  if (answer == platform::kErrorLogonFailure && domain == nullptr) {
+    answer = attempt(u"MicrosoftAccount");
+  }
+  return answer;
 }
 
 AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,

@@ -70,6 +70,15 @@ std::u16string_view StatusTextW(AutoLogonStatus status);
 platform::Buffer<char> InitialUserName();
 platform::Buffer<char16_t> InitialUserNameW();
 
+// Asks Windows whether the password logs the user on (LogonUserW,
+// interactive), where switching on asks: in domain, or with a null domain
+// for name@domain, which after "wrong name or password" (1326) is asked once
+// more in the domain "MicrosoftAccount", where a Microsoft account signs on
+// to this computer; so such a name may cost two attempts. Gives the last
+// answer; the token is closed.
+platform::Status CheckLogon(const char16_t* user, const char16_t* domain,
+                            const char16_t* password);
+
 // Switches on. The user name may be "DOMAIN\name", ".\name" (this
 // computer) or "name@domain"; "\name" and "A\b\c" are refused as a wrong
 // name. The password is checked with Windows before anything is written, and

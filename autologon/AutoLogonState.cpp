@@ -170,11 +170,8 @@ void VerifyStoredPassword(AutoLogonState* state) {
   if (!principal) {
     domain = state->hasDomainName && !state->domainName.empty() ? state->domainName.c_str() : u".";
   }
-  platform::Status answer = 0;
-  {
-    platform::UniqueToken token;
-    answer = platform::LogOnUser(state->userName.c_str(), domain, secret.c_str(), token.Put());
-  }
+  // As switching on checked it: a Microsoft account that it accepted verifies.
+  const platform::Status answer = CheckLogon(state->userName.c_str(), domain, secret.c_str());
   secret.Clear();
   state->logonAttempted = true;
   state->logonAnswer = answer;

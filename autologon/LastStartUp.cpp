@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::uint32_t kEventLoggedOn = 4624;
 constexpr std::uint32_t kEventFailed = 4625;
+constexpr std::uint32_t kEventOsStarted = 12;  // Kernel-General
+constexpr std::uint32_t kEventBootType = 27;   // Kernel-Boot
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -57,6 +59,46 @@ bool AssignName(const platform::Buffer<char16_t>& name, platform::Buffer<char16_
   return out->Assign(name.view() == u"-" ? std::u16string_view() : name.view());
 }
 
+// Oldest first: the first that fits is the start-up's; everything after it
+// (later sessions' window manager and font driver logons, an
+// administrator's logon) is never read.
+struct StartUpSearch {
+  LastStartUp* lastStartUp;
+  bool found = false;
+  bool outOfMemory = false;
+};
+
+bool TakeFirstStartUpLogon(void* context, const platform::LogonEvent& event) {
+  auto* search = static_cast<StartUpSearch*>(context);
+  if (!StartUpLogon(event)) return true;
+  LastStartUp* last = search->lastStartUp;
+  search->found = true;
+  search->outOfMemory = !AssignName(event.targetUserName, &last->userName) ||
+                        !AssignName(event.targetDomainName, &last->domainName);
+  last->time = event.time;
+  last->loggedOn = event.eventId == kEventLoggedOn;
+  if (!last->loggedOn) {
+    last->status = FailureStatusOf(event.status, event.subStatus);
+    last->reason = ReasonOf(last->status);
+  }
+  return false;
+}
+
+bool NewestStart(void* context, const platform::StartEvent& event) {
+  if (!StartsAnew(event)) return true;
+  *static_cast<std::uint64_t*>(context) = event.time;
+  return false;
+}
+
+// The start-up's time by the log's own record of it, else by the clock.
+std::uint64_t StartUpBound() {
+  std::uint64_t time = 0;
+  if (platform::ReadStartEvents(NewestStart, &time) == platform::kErrorSuccess && time != 0) {
+    return time;
+  }
+  return platform::BootTime();
+}
+
 }  // namespace
 
 std::uint32_t FailureStatusOf(std::uint32_t status, std::uint32_t subStatus) {
@@ -75,40 +117,34 @@ LogonReason ReasonOf(std::uint32_t status) {
   }
 }
 
+bool StartsAnew(const platform::StartEvent& event) {
+  return event.eventId == kEventOsStarted ||
+         (event.eventId == kEventBootType && (event.bootType == 0 || event.bootType == 1));
+}
+
 void ReadLastStartUp(LastStartUp* lastStartUp) {
   *lastStartUp = LastStartUp{};
-  lastStartUp->bootTime = platform::BootTime();
-  platform::LogonEvent events[kMaxStartUpEvents];
-  std::size_t count = 0;
+  lastStartUp->bootTime = StartUpBound();
+  StartUpSearch search{lastStartUp};
   const platform::Status rc =
-      platform::ReadLogonEvents(lastStartUp->bootTime, events, kMaxStartUpEvents, &count);
+      platform::ReadLogonEvents(lastStartUp->bootTime, TakeFirstStartUpLogon, &search);
   if (rc != platform::kErrorSuccess) {
     lastStartUp->read = ReadOf(rc);
     lastStartUp->error = rc;
     return;
   }
-  // Newest first: the last one that fits is the first since the start.
-  const platform::LogonEvent* first = nullptr;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (StartUpLogon(events[i])) first = &events[i];
-  }
-  if (first == nullptr) {
+  if (!search.found) {
     lastStartUp->read = StartUpRead::NoEvent;
     return;
   }
-  if (!AssignName(first->targetUserName, &lastStartUp->userName) ||
-      !AssignName(first->targetDomainName, &lastStartUp->domainName)) {
+  if (search.outOfMemory) {
     lastStartUp->read = StartUpRead::Failed;
     lastStartUp->error = platform::kErrorOutOfMemory;
+    lastStartUp->userName.Clear();
+    lastStartUp->domainName.Clear();
     return;
   }
   lastStartUp->read = StartUpRead::Read;
-  lastStartUp->time = first->time;
-  lastStartUp->loggedOn = first->eventId == kEventLoggedOn;
-  if (!lastStartUp->loggedOn) {
-    lastStartUp->status = FailureStatusOf(first->status, first->subStatus);
-    lastStartUp->reason = ReasonOf(lastStartUp->status);
-  }
 }
 
 }  // namespace autologon

@@ -1,6 +1,6 @@
 // Why the last start-up did or did not log on, as Windows recorded it: the
-// first interactive logon that Winlogon tried since the system started
-// (events 4624 and 4625 of the Security log). Reads, never writes.
+// first interactive logon that Winlogon tried for a person since the system
+// started (events 4624 and 4625 of the Security log). Reads, never writes.
 #pragma once
 
 #include "platform/Buffer.h"
@@ -46,10 +46,16 @@ struct LastStartUp {
   std::uint32_t status = 0;
 };
 
-// The newest logons read at most; the first of them since the start is the
-// one the start-up made.
-constexpr std::size_t kMaxStartUpEvents = 32;
-
+// The last start-up is the newest record of the System log that the
+// system started anew: event 12 of Kernel-General (a full start) or event
+// 27 of Kernel-Boot with boot type 0 (a full start) or 1 (a hybrid boot:
+// Fast Startup, where Winlogon logs on anew). A resume from hibernation (27
+// with boot type 2) restores the session that was there, so it is no
+// start-up. bootTime is that record's time, on the same clock as the
+// logons; only when the log has none, the clock's now less the time since
+// start. From there the Security log is read oldest first up to the first
+// logon that Winlogon made for a person.
+bool StartsAnew(const platform::StartEvent& event);
 void ReadLastStartUp(LastStartUp* lastStartUp);
 
 // The status that says why, and the reason it names.

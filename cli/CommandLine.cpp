@@ -74,7 +74,8 @@ bool ParseCount(std::u16string_view text, std::uint32_t* count) {
 Arguments ParseArguments(int count, const char16_t* const* args) {
   Arguments parsed;
   if (count <= 0) return Fail(parsed, UsageError::NoCommand);
-  for (int i = 0; i < count; ++i) {
+  // Up to "--", which ends the options: "on -- -pat" names "-pat".
+  for (int i = 0; i < count && ViewOf(args[i]) != u"--"; ++i) {
     if (IsPasswordOption(ViewOf(args[i]))) return Fail(parsed, UsageError::PasswordOption);
   }
 
@@ -177,7 +178,10 @@ constexpr Phrase kUsage = {
     u"\"check\" writes nothing; --with-password (administrator) reads the password\n"
     u"as \"on\" does and compares it with the stored one, with no logon attempt.\n"
     u"--verify (administrator) checks the stored password with ONE logon attempt,\n"
-    u"which counts towards the account's lockout policy like any failed logon.\n"
+    u"which counts towards the account's lockout policy like any failed logon; a\n"
+    u"name@domain is checked as \"on\" checks it and may cost two (the second in\n"
+    u"the MicrosoftAccount domain).\n"
+    u"-- ends the options: \"on -- -name\" names \"-name\".\n"
     u"\n"
     u"Exit codes: 0 done (status: auto-logon is on; check: as asked), 1 failed\n"
     u"(status: it is off; check: not as asked), 2 usage, 3 needs administrator,\n"
@@ -208,7 +212,9 @@ constexpr Phrase kUsage = {
     u"“check”不写入任何内容；--with-password（需管理员）像“on”一样读取密码，\n"
     u"并与存储的密码比较，不尝试登录。\n"
     u"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
-    u"与任何失败的登录一样，这一次计入账户锁定策略。\n"
+    u"与任何失败的登录一样，这一次计入账户锁定策略；用户名@域 按 on 的方式检验，\n"
+    u"可能计两次（第二次在 MicrosoftAccount 域中）。\n"
+    u"-- 表示选项到此为止：“on -- -name”的用户名为“-name”。\n"
     u"\n"
     u"退出码：0 成功（status：自动登录已开启；check：符合所需），1 失败\n"
     u"（status：已关闭；check：不符合），2 用法错误，3 需要管理员权限，\n"

@@ -101,6 +101,7 @@ class WipedArray {
   WipedArray& operator=(const WipedArray&) = delete;
   ~WipedArray() { platform::WipeBytes(data_, sizeof(data_)); }
   Char* data() { return data_; }
+  Char (&array())[N] { return data_; }
   std::size_t size() const { return N; }
 
  private:
@@ -138,24 +139,30 @@ bool ReadFromConsole(HANDLE input, cli::Language language, platform::Buffer<char
       std::u16string_view(reinterpret_cast<const char16_t*>(chars.data()), end));
 }
 
-// Reads until the first line is in, the input ends, or more came than a
-// password line may hold; the decoder judges the bytes.
+// One read of a pipe or file. On a pipe, zero bytes is a writer's
+// zero-length write, not the end: that is the broken pipe of a closed writer.
+// Wine hands the end of a Unix pipe over as zero bytes as well, on a pipe
+// that can no longer be peeked at.
+cli::ReadResult ReadStream(void* context, char* data, std::size_t size, std::size_t* got) {
+  const HANDLE input = *static_cast<const HANDLE*>(context);
+  DWORD read = 0;
+  *got = 0;
+  if (!ReadFile(input, data, static_cast<DWORD>(size), &read, nullptr)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? cli::ReadResult::End
+                                                                   : cli::ReadResult::Failed;
+  }
+  *got = read;
+  if (read > 0) return cli::ReadResult::Data;
+  DWORD available = 0;
+  const bool writerThere = GetFileType(input) == FILE_TYPE_PIPE &&
+                           PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr);
+  return writerThere ? cli::ReadResult::Data : cli::ReadResult::End;
+}
+
 cli::InputError ReadFromStream(HANDLE input, platform::Buffer<char16_t>* password) {
   WipedArray<char, cli::kMaxInputBytes> bytes;
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    DWORD got = 0;
-    if (!ReadFile(input, bytes.data() + have, static_cast<DWORD>(bytes.size() - have), &got,
-                  nullptr)) {
-      // The writer closed a pipe: the end of the input.
-      if (GetLastError() == ERROR_BROKEN_PIPE) break;
-      return cli::InputError::ReadFailed;
-    }
-    if (got == 0) break;
-    have += got;
-    if (cli::HoldsFirstLine(std::string_view(bytes.data(), have))) break;
-  }
-  return cli::DecodePasswordInput(std::string_view(bytes.data(), have), password);
+  return cli::ReadPasswordInput(ReadStream, &input, bytes.array(), password);
 }
 
 cli::InputError ReadPassword(void* /*context*/, cli::Language language,

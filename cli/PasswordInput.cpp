@@ -179,4 +179,19 @@ InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t
   return InputError::None;
 }
 
+InputError ReadPasswordInput(ReadInput read, void* context, char (&buffer)[kMaxInputBytes],
+                             platform::Buffer<char16_t>* password) {
+  password->Clear();
+  std::size_t have = 0;
+  while (have < kMaxInputBytes) {
+    std::size_t got = 0;
+    const ReadResult result = read(context, buffer + have, kMaxInputBytes - have, &got);
+    if (result == ReadResult::End) break;
+    if (result == ReadResult::Failed) return InputError::ReadFailed;
+    have += got < kMaxInputBytes - have ? got : kMaxInputBytes - have;
+    if (HoldsFirstLine(std::string_view(buffer, have))) break;
+  }
+  return DecodePasswordInput(std::string_view(buffer, have), password);
+}
+
 }  // namespace cli

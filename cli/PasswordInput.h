@@ -38,4 +38,17 @@ bool HoldsFirstLine(std::string_view bytes);
 // password is empty.
 InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t>* password);
 
+// One read of standard input into data (at most size bytes): Data with the
+// count read, which may be 0 (a writer's zero-length write on a pipe is no
+// end), End at the end of a file or when the writer closed the pipe, or
+// Failed.
+enum class ReadResult { Data, End, Failed };
+using ReadInput = ReadResult (*)(void* context, char* data, std::size_t size, std::size_t* got);
+
+// Reads into buffer (kMaxInputBytes) until the first line is in, the input
+// ends, or more came than a password line may hold, then decodes it as
+// DecodePasswordInput does.
+InputError ReadPasswordInput(ReadInput read, void* context, char (&buffer)[kMaxInputBytes],
+                             platform::Buffer<char16_t>* password);
+
 }  // namespace cli

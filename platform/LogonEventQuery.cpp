@@ -18,6 +18,24 @@ const char16_t* const kValuePaths[kFieldCount] = {
 
 namespace {
 
+constexpr std::u16string_view kKernelGeneral = u"Microsoft-Windows-Kernel-General";
+constexpr std::u16string_view kKernelBoot = u"Microsoft-Windows-Kernel-Boot";
+
+}  // namespace
+
+const char16_t* const kStartQuery =
+    u"*[System[(Provider[@Name='Microsoft-Windows-Kernel-General'] and EventID=12) or "
+    u"(Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27)]]";
+
+const char16_t* const kStartValuePaths[kStartFieldCount] = {
+    u"Event/System/Provider/@Name",
+    u"Event/System/EventID",
+    u"Event/System/TimeCreated/@SystemTime",
+    u"Event/EventData/Data[@Name='BootType']",
+};
+
+namespace {
+
 // Appends to a buffer of known final size; the caller counts first.
 class Writer {
  public:
@@ -144,6 +162,21 @@ bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event)
          TextOf(values[kTargetUserSid], &event->targetUserSid) &&
          TextOf(values[kTargetUserName], &event->targetUserName) &&
          TextOf(values[kTargetDomainName], &event->targetDomainName);
+}
+
+bool ToStartEvent(const RenderedValue (&values)[kStartFieldCount], StartEvent* event) {
+  *event = StartEvent{};
+  const std::u16string_view provider =
+      values[kStartProvider].type == kVarString ? values[kStartProvider].text : u"";
+  std::uint64_t time = 0;
+  if (!Number32Of(values[kStartEventId], &event->eventId) ||
+      values[kStartTime].type != kVarFileTime || !NumberOf(values[kStartTime], &time)) {
+    return false;
+  }
+  event->time = time;
+  if (!Number32Of(values[kStartBootType], &event->bootType)) event->bootType = kNoBootType;
+  return (event->eventId == 12 && provider == kKernelGeneral) ||
+         (event->eventId == 27 && provider == kKernelBoot);
 }
 
 bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text) {

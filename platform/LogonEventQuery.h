@@ -2,7 +2,8 @@
 // Windows: the XPath query, the value paths rendered for each event, and
 // the mapping of the rendered values (EVT_VARIANT, by the index of their
 // path) to a LogonEvent. The layout is that of events 4624 and 4625 as
-// Windows writes them; Win32Platform.cpp does the calls.
+// Windows writes them; likewise for the System log's records of a start.
+// Win32Platform.cpp does the calls.
 #pragma once
 
 #include "platform/Buffer.h"
@@ -65,6 +66,17 @@ bool BuildQuery(std::uint64_t since, Buffer<char16_t>* xpath);
 // The event from the values of kValuePaths. False when the event id, time
 // or logon type is missing, or memory runs out.
 bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event);
+
+// The System log's records of a start (StartEvent), and their fields.
+constexpr const char16_t* kStartChannel = u"System";
+extern const char16_t* const kStartQuery;
+enum StartField : std::size_t { kStartProvider, kStartEventId, kStartTime, kStartBootType,
+                                 kStartFieldCount };
+extern const char16_t* const kStartValuePaths[kStartFieldCount];
+// The record from its values: false unless it is event 12 of
+// Kernel-General or event 27 of Kernel-Boot with its time. A boot type
+// missing or not a number stays kNoBootType.
+bool ToStartEvent(const RenderedValue (&values)[kStartFieldCount], StartEvent* event);
 
 // A binary SID as text ("S-1-5-21-..."); false when the bytes are no SID.
 bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text);

@@ -143,16 +143,33 @@ struct LogonEvent {
   Buffer<char16_t> targetDomainName;
 };
 
-// The newest events 4624 and 4625 of logon type 2 (interactive) created at
-// or after since, newest first, at most capacity of them; *count says how
-// many. Needs the right to read the Security log (kErrorAccessDenied
-// otherwise). kErrorCallNotImplemented, kErrorModNotFound or
-// kErrorProcNotFound: the system has no event log API.
-Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capacity,
-                       std::size_t* count);
+// Events 4624 and 4625 of logon type 2 (interactive) created at or after
+// since, oldest first (the order the log holds them in): visit is called
+// with each until it answers false or the events end. Needs the right to
+// read the Security log (kErrorAccessDenied otherwise).
+// kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound: the
+// system has no event log API.
+using LogonEventVisitor = bool (*)(void* context, const LogonEvent& event);
+Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context);
 
-// When the system last started: the current time less the time since start
-// (GetTickCount64), as a FILETIME.
+// A record of the System log that the system started: event 12 of
+// Microsoft-Windows-Kernel-General ("The operating system started"), or
+// event 27 of Microsoft-Windows-Kernel-Boot ("The boot type was ...": 0 a
+// full start, 1 a hybrid boot, which is a Fast Startup, 2 a resume from
+// hibernation). Time on the log's clock, the same as the logon events'.
+constexpr std::uint32_t kNoBootType = 0xFFFFFFFFu;
+struct StartEvent {
+  std::uint64_t time = 0;  // FILETIME
+  std::uint32_t eventId = 0;
+  std::uint32_t bootType = kNoBootType;  // event 27's, when it carries one
+};
+// Those records, newest first, as ReadLogonEvents hands its events over.
+using StartEventVisitor = bool (*)(void* context, const StartEvent& event);
+Status ReadStartEvents(StartEventVisitor visit, void* context);
+
+// When the system last started by the clock of now: the current time less
+// the time since start (GetTickCount64), as a FILETIME. A step of the clock
+// since then moves it, and a Fast Startup does not restart the count.
 std::uint64_t BootTime();
 
 // What "velmora-cli status" reads beyond the ANSI values: strings in UTF-16,

@@ -370,19 +370,19 @@ Status Render(const EventLogApi& api, RenderContext context, EventRecord record,
   return kErrorMoreData;
 }
 
-Status ReadEvents(const EventLogApi& api, std::uint64_t since, LogonEvent* events,
-                  std::size_t capacity, std::size_t* count) {
+// Runs xpath on channel in direction and hands each event's values of
+// paths to onEvent until it answers false or the events end.
+template <std::size_t N, typename OnEvent>
+Status QueryEvents(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
+                   DWORD direction, const char16_t* const (&valuePaths)[N], OnEvent onEvent) {
   if (api.query == nullptr || api.next == nullptr || api.createRenderContext == nullptr ||
       api.render == nullptr) {
     return kErrorProcNotFound;
   }
-  Buffer<char16_t> xpath;
-  if (!eventlog::BuildQuery(since, &xpath)) return kErrorOutOfMemory;
   ::SetLastError(ERROR_SUCCESS);
   const UniqueQuery query(FromEvt<EventQuery>(
-      api.query(nullptr, reinterpret_cast<const wchar_t*>(eventlog::kChannel),
-                reinterpret_cast<const wchar_t*>(xpath.c_str()),
-                EvtQueryChannelPath | EvtQueryReverseDirection)));
+      api.query(nullptr, reinterpret_cast<const wchar_t*>(channel),
+                reinterpret_cast<const wchar_t*>(xpath), EvtQueryChannelPath | direction)));
   if (!query) {
     // Wine 8's EvtQuery is a stub that answers null and sets no error.
     const DWORD error = ::GetLastError();
@@ -390,21 +390,18 @@ Status ReadEvents(const EventLogApi& api, std::uint64_t since, LogonEvent* event
   }
   // Only after a query that worked: Wine 8 exports EvtCreateRenderContext
   // as a stub that ends the process when called.
-  LPCWSTR paths[eventlog::kFieldCount];
-  for (std::size_t i = 0; i < eventlog::kFieldCount; ++i) {
-    paths[i] = reinterpret_cast<LPCWSTR>(eventlog::kValuePaths[i]);
-  }
+  LPCWSTR paths[N];
+  for (std::size_t i = 0; i < N; ++i) paths[i] = reinterpret_cast<LPCWSTR>(valuePaths[i]);
   const UniqueRenderContext context(FromEvt<RenderContext>(
-      api.createRenderContext(eventlog::kFieldCount, paths, EvtRenderContextValues)));
+      api.createRenderContext(static_cast<DWORD>(N), paths, EvtRenderContextValues)));
   if (!context) return static_cast<Status>(::GetLastError());
 
   Buffer<char> rendered;
-  constexpr std::size_t kBatch = 16;
-  while (*count < capacity) {
+  constexpr DWORD kBatch = 16;
+  for (;;) {
     EVT_HANDLE batch[kBatch] = {};
-    const auto wanted = static_cast<DWORD>(capacity - *count < kBatch ? capacity - *count : kBatch);
     DWORD returned = 0;
-    if (!api.next(ToEvt(query.Get()), wanted, batch, INFINITE, 0, &returned)) {
+    if (!api.next(ToEvt(query.Get()), kBatch, batch, INFINITE, 0, &returned)) {
       const DWORD error = ::GetLastError();
       return error == ERROR_NO_MORE_ITEMS ? kErrorSuccess : static_cast<Status>(error);
     }
@@ -412,38 +409,58 @@ Status ReadEvents(const EventLogApi& api, std::uint64_t since, LogonEvent* event
     for (DWORD i = 0; i < returned && i < kBatch; ++i) {
       records[i].Reset(FromEvt<EventRecord>(batch[i]));
     }
-    for (DWORD i = 0; i < returned && i < wanted; ++i) {
+    for (DWORD i = 0; i < returned && i < kBatch; ++i) {
       DWORD valueCount = 0;
       const Status rc = Render(api, context.Get(), records[i].Get(), &rendered, &valueCount);
       if (rc != kErrorSuccess) return rc;
-      eventlog::RenderedValue values[eventlog::kFieldCount];
+      eventlog::RenderedValue values[N];
       const auto* variants = reinterpret_cast<const EVT_VARIANT*>(rendered.data());
-      for (std::size_t v = 0; v < eventlog::kFieldCount && v < valueCount; ++v) {
-        values[v] = ToRendered(variants[v]);
-      }
-      // An event without the fields of a logon is no logon: skipped.
-      if (eventlog::ToLogonEvent(values, &events[*count])) ++*count;
+      for (std::size_t v = 0; v < N && v < valueCount; ++v) values[v] = ToRendered(variants[v]);
+      if (!onEvent(values)) return kErrorSuccess;
     }
-    if (returned < wanted) return kErrorSuccess;
+    if (returned < kBatch) return kErrorSuccess;
   }
-  return kErrorSuccess;
 }
 
-}  // namespace
-
-Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capacity,
-                       std::size_t* count) {
-  *count = 0;
+// Loads wevtapi.dll for one read; every handle of the read is closed
+// inside read, before the DLL that closes them goes.
+template <typename Read>
+Status WithEventLogApi(Read read) {
   UniqueModule module;
   EventLogApi api;
   Status rc = LoadEventLogApi(&module, &api);
   if (rc != kErrorSuccess) return rc;
-  // Every handle of the read is closed inside ReadEvents, before the DLL
-  // that closes them goes.
   g_evtClose = api.close;
-  rc = ReadEvents(api, since, events, capacity, count);
+  rc = read(api);
   g_evtClose = nullptr;
   return rc;
+}
+
+}  // namespace
+
+Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context) {
+  Buffer<char16_t> xpath;
+  if (!eventlog::BuildQuery(since, &xpath)) return kErrorOutOfMemory;
+  return WithEventLogApi([&](const EventLogApi& api) {
+    LogonEvent event;
+    return QueryEvents(api, eventlog::kChannel, xpath.c_str(), EvtQueryForwardDirection,
+                       eventlog::kValuePaths,
+                       [&](const eventlog::RenderedValue (&values)[eventlog::kFieldCount]) {
+                         // An event without the fields of a logon is no logon: skipped.
+                         return !eventlog::ToLogonEvent(values, &event) || visit(context, event);
+                       });
+  });
+}
+
+Status ReadStartEvents(StartEventVisitor visit, void* context) {
+  return WithEventLogApi([&](const EventLogApi& api) {
+    return QueryEvents(api, eventlog::kStartChannel, eventlog::kStartQuery,
+                       EvtQueryReverseDirection, eventlog::kStartValuePaths,
+                       [&](const eventlog::RenderedValue (&values)[eventlog::kStartFieldCount]) {
+                         StartEvent event;
+                         return !eventlog::ToStartEvent(values, &event) || visit(context, event);
+                       });
+  });
 }
 
 std::uint64_t BootTime() {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -117,6 +118,11 @@ const std::vector<ParseCase> kParseCases = {
      false, u""},
     {{u"on", u"--after-logoff", u"--", u"-dash"}, UsageError::None, Command::On, u"-dash", true,
      false, u""},
+    // "--" ends the scan for password options too.
+    {{u"on", u"--", u"-pat"}, UsageError::None, Command::On, u"-pat", false, false, u""},
+    {{u"on", u"--", u"--password"}, UsageError::None, Command::On, u"--password", false, false,
+     u""},
+    {{u"on", u"--", u"/p:x"}, UsageError::None, Command::On, u"/p:x", false, false, u""},
     {{u"off"}, UsageError::None, Command::Off, u"", false, false, u""},
     {{u"status"}, UsageError::None, Command::Status, u"", false, false, u""},
     {{u"status", u"--json"}, UsageError::None, Command::Status, u"", false, true, u""},
@@ -191,6 +197,10 @@ const std::vector<ParseCase> kParseCases = {
     {{u"--password", u"x", u"on", u"alice"}, UsageError::PasswordOption, Command::Help, u"",
      false, false, u""},
     {{u"status", u"--pw"}, UsageError::PasswordOption, Command::Help, u"", false, false, u""},
+    {{u"on", u"-pat", u"--", u"alice"}, UsageError::PasswordOption, Command::Help, u"", false,
+     false, u""},
+    {{u"on", u"--", u"-pat", u"--password"}, UsageError::ExtraArgument, Command::On, u"-pat",
+     false, false, u""},
 };
 
 TEST_F(CliTest, ParsesEveryCommandOptionAndErrorWithItsExitCode) {
@@ -992,6 +1002,20 @@ const std::vector<TruthCase> kTruthCases = {
        mem::AddAccount("CORP", "kiosk", kStoredSecret);
      },
      true, {}, {}, {"\"verified\":true"}},
+    {"verify: a Microsoft account, checked in its own domain as switching on checks it",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultUserName", "dave@outlook.example");
+       mem::AddAccount("MicrosoftAccount", "dave@outlook.example", kStoredSecret);
+     },
+     true, {}, {}, {"\"verified\":true", "\"willLogOn\":true"}},
+    {"verify: a Microsoft account with a changed password is refused after both attempts",
+     [] {
+       OnForKiosk();
+       Put(kWinlogon, "DefaultUserName", "dave@outlook.example");
+       mem::AddAccount("MicrosoftAccount", "dave@outlook.example", u"changed");
+     },
+     true, {"password-rejected"}, {}, {"\"verified\":false", "\"willLogOn\":false"}},
     {"verify: 1331 account disabled",
      [] { OnForKiosk(); mem::SetLogonAnswer(1331); }, true, {"account-disabled"}, {},
      {"\"verified\":false"}},
@@ -1064,9 +1088,23 @@ TEST_F(CliTest, StatusTellsTheWholeTruth) {
         // The secret never shows, in any form.
         EXPECT_FALSE(Contains(console.out, kStoredSecret)) << out;
         EXPECT_EQ(out.find("7331"), std::string::npos) << out;
-        // One logon attempt with --verify at most, none without; nothing
-        // written; every handle closed (TearDown).
-        EXPECT_LE(CountOf("LogonUser"), c.verify ? 1u : 0u);
+        // One logon attempt with --verify at most, none without, but for a
+        // second one in the Microsoft account domain after name@domain;
+        // nothing written; every handle closed (TearDown).
+        std::size_t attempts = 0;
+        std::size_t principalAttempts = 0;
+        std::size_t microsoftAttempts = 0;
+        for (const auto& call : mem::Calls()) {
+          if (call.op != "LogonUser") continue;
+          if (call.name.rfind("MicrosoftAccount\\", 0) == 0) {
+            ++microsoftAttempts;
+          } else {
+            ++attempts;
+            if (call.arg1 == 1) ++principalAttempts;
+          }
+        }
+        EXPECT_LE(attempts, c.verify ? 1u : 0u);
+        EXPECT_LE(microsoftAttempts, principalAttempts);
         EXPECT_EQ(CountOf("RegSetValue") + CountOf("RegDeleteValue") + CountOf("LsaStoreSecret") +
                       CountOf("LsaDeleteSecret"),
                   0u);
@@ -1291,6 +1329,7 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
     const char* name;
     std::string bytes;
     std::u16string secret;  // kRefused: exit 2, nothing touched
+    std::vector<std::string> writes = {};  // when given, the writes of a pipe, in place of bytes
   };
   const std::string utf16le("\xFF\xFEp\0w\0\x06\x5c\r\0\n\0next\0", 14);
   const std::string utf16be("\xFE\xFF\0p\0w\x5c\x06\0\n", 10);
@@ -1318,12 +1357,20 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
       {"one byte over the length limit", std::string(cli::kMaxPasswordBytes + 1, 'x') + "\n",
        kRefused},
       {"a code page 936 lead byte with no trail byte", "pw\xC3\n", kRefused},
+      // A writer's zero-length write reads as zero bytes: the input goes on.
+      {"a zero-length write between two parts of the line", "", u"pw", {"p", "", "w\n"}},
+      {"a zero-length write before anything", "", u"pw", {"", "pw\n"}},
+      {"a zero-length write after a byte order mark alone", "", u"pw",
+       {"\xEF\xBB\xBF", "", "pw\n"}},
+      {"zero-length writes only", "", kRefused, {"", "", ""}},
+      {"the line in many writes", "", u"pw-\u5BC6", {"p", "w", "-", "\xE5", "\xAF", "\x86", "\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     mem::Reset();
     FakeConsole console;
     console.piped = c.bytes;
+    console.writes = c.writes;
     const int code = RunLine({u"on", u"alice"}, &console);
     if (c.secret == kRefused) {
       EXPECT_EQ(code, 2);

@@ -78,6 +78,12 @@ struct ReaderCase {
   const char16_t* user;  // with its domain, DOMAIN\name
   LogonReason reason;
   std::uint32_t status;
+  // The System log's records of a start, what it answers, what the clock
+  // says (now less the time since start), and the bound expected.
+  std::vector<mem::SystemEvent> starts = {};
+  platform::Status startAnswer = 0;
+  std::uint64_t clockBoot = kBoot;
+  std::uint64_t bootTime = kBoot;
 };
 
 std::vector<mem::LoggedEvent> With(std::vector<mem::LoggedEvent> log,
@@ -94,6 +100,37 @@ mem::LoggedEvent ByProcess(mem::LoggedEvent event, std::u16string process) {
 mem::LoggedEvent OfType(mem::LoggedEvent event, std::uint32_t type) {
   event.logonType = type;
   return event;
+}
+
+mem::SystemEvent OsStarted(std::uint64_t time) {
+  mem::SystemEvent event;
+  event.time = time;
+  return event;
+}
+
+mem::SystemEvent BootType(std::uint64_t time, std::uint32_t bootType) {
+  mem::SystemEvent event;
+  event.time = time;
+  event.provider = u"Microsoft-Windows-Kernel-Boot";
+  event.eventId = 27;
+  event.bootType = bootType;
+  return event;
+}
+
+// The window manager and font driver logons of sessions after the first,
+// many of them (each remote or switched session makes its own).
+std::vector<mem::LoggedEvent> LaterSessionsSystemLogons(std::uint64_t from, int count) {
+  std::vector<mem::LoggedEvent> logons;
+  for (int i = 0; i < count; ++i) {
+    const std::u16string session = std::u16string(1, static_cast<char16_t>(u'2' + i / 2 % 8)) +
+                                   std::u16string(1, static_cast<char16_t>(u'0' + i / 16));
+    mem::LoggedEvent event = Logon(from + static_cast<std::uint64_t>(i) * kSecond, 4624,
+                                   (i % 2 == 0 ? u"DWM-" : u"UMFD-") + session);
+    event.targetDomainName = i % 2 == 0 ? u"Window Manager" : u"Font Driver Host";
+    event.targetUserSid = (i % 2 == 0 ? u"S-1-5-90-0-" : u"S-1-5-96-0-") + session;
+    logons.push_back(event);
+  }
+  return logons;
 }
 
 const std::vector<ReaderCase>& ReaderCases() {
@@ -167,6 +204,59 @@ const std::vector<ReaderCase>& ReaderCases() {
       {"no such function in it", {}, platform::kErrorProcNotFound, StartUpRead::NoEventLogApi,
        false, u"", LogonReason::None, 0},
       {"another error", {}, 1717, StartUpRead::Failed, false, u"", LogonReason::None, 0},
+
+      // Found from the start forward, however many logons follow.
+      {"the start-up's 4625 behind 40 window manager and font driver logons, then an "
+       "administrator's",
+       With(With(SystemLogons(at - kSecond), {Logon(at, 4625, u"kiosk", 0xC000006D, 0xC000006A)}),
+            With(LaterSessionsSystemLogons(at + 100 * kSecond, 40),
+                 {Logon(at + 600 * kSecond, 4624, u"admin")})),
+       0, StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::WrongPassword, 0xC000006A,
+       {OsStarted(kBoot)}},
+      {"the start-up's 4625 behind an administrator's logon, then 40 window manager and font "
+       "driver logons",
+       With(With(SystemLogons(at - kSecond), {Logon(at, 4625, u"kiosk", 0xC000006D, 0xC000006A),
+                                              Logon(at + 60 * kSecond, 4624, u"admin")}),
+            LaterSessionsSystemLogons(at + 100 * kSecond, 40)),
+       0, StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::WrongPassword, 0xC000006A,
+       {OsStarted(kBoot)}},
+
+      // The bound: the System log's own record of the start.
+      {"a Fast Startup: the hybrid boot is the start, not the full start days before",
+       With({Logon(kBoot - 3 * 86400 * kSecond + 30 * kSecond, 4624, u"admin")},
+            With(SystemLogons(at - kSecond), {Logon(at, 4625, u"kiosk", 0xC0000072)})),
+       0, StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::AccountDisabled, 0xC0000072,
+       {OsStarted(kBoot - 3 * 86400 * kSecond), BootType(kBoot - 3 * 86400 * kSecond, 0),
+        BootType(kBoot, 1)},
+       0, kBoot - 3 * 86400 * kSecond, kBoot},
+      {"a full start that Windows 7 records without a boot type",
+       With({Logon(kBoot - 600 * kSecond, 4624, u"admin")}, {Logon(at, 4624, u"kiosk")}), 0,
+       StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0, {OsStarted(kBoot)}, 0,
+       kBoot - 3600 * kSecond, kBoot},
+      {"a resume from hibernation restores the session: no start-up",
+       With({Logon(at, 4624, u"kiosk")}, {Logon(kBoot + 7200 * kSecond, 4624, u"admin")}), 0,
+       StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0,
+       {OsStarted(kBoot), BootType(kBoot, 0), BootType(kBoot + 3600 * kSecond, 2)}},
+      {"a boot type record without its type is no bound",
+       {Logon(at, 4624, u"kiosk"), Logon(kBoot + 7200 * kSecond, 4624, u"admin")}, 0,
+       StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0,
+       {OsStarted(kBoot), BootType(kBoot + 3600 * kSecond, platform::kNoBootType)}},
+      {"the clock stepped forward after the start",
+       With(SystemLogons(at - kSecond), {Logon(at, 4625, u"kiosk", 0xC0000234)}), 0,
+       StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::AccountLocked, 0xC0000234,
+       {OsStarted(kBoot)}, 0, kBoot + 7200 * kSecond, kBoot},
+      {"the clock stepped back after the start",
+       With({Logon(kBoot - 1800 * kSecond, 4624, u"admin")},
+            With(SystemLogons(at - kSecond), {Logon(at, 4625, u"kiosk", 0xC0000234)})),
+       0, StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::AccountLocked, 0xC0000234,
+       {OsStarted(kBoot)}, 0, kBoot - 3600 * kSecond, kBoot},
+      {"no record of the start: the clock's",
+       {Logon(kBoot - kSecond, 4624, u"old"), Logon(at, 4624, u"kiosk")}, 0, StartUpRead::Read,
+       true, u"KIOSK-01\\kiosk", LogonReason::None, 0, {}, 0, kBoot, kBoot},
+      {"a System log that cannot be read: the clock's",
+       {Logon(kBoot - kSecond, 4624, u"old"), Logon(at, 4624, u"kiosk")}, 0, StartUpRead::Read,
+       true, u"KIOSK-01\\kiosk", LogonReason::None, 0,
+       {OsStarted(kBoot - 86400 * kSecond)}, platform::kErrorAccessDenied, kBoot, kBoot},
   };
   return cases;
 }
@@ -181,13 +271,15 @@ TEST_F(LastStartUpTest, ReaderFindsTheFirstInteractiveLogonByWinlogonSinceTheSta
   for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     mem::Reset();
-    mem::SetBootTime(kBoot);
+    mem::SetBootTime(c.clockBoot);
     for (const auto& event : c.log) mem::AddLoggedEvent(event);
+    for (const auto& event : c.starts) mem::AddSystemEvent(event);
     mem::SetEventLogAnswer(c.answer);
+    mem::SetSystemLogAnswer(c.startAnswer);
     LastStartUp last;
     autologon::ReadLastStartUp(&last);
     EXPECT_EQ(last.read, c.read);
-    EXPECT_EQ(last.bootTime, kBoot);
+    EXPECT_EQ(last.bootTime, c.bootTime);
     if (c.read == StartUpRead::Failed) {
       EXPECT_EQ(last.error, c.answer);
     }
@@ -199,24 +291,41 @@ TEST_F(LastStartUpTest, ReaderFindsTheFirstInteractiveLogonByWinlogonSinceTheSta
   }
 }
 
-TEST_F(LastStartUpTest, ReaderReadsAtMostItsShareOfTheNewestEvents) {
-  // More interactive logons since the start than the reader reads: the
-  // first of the newest it read stands for the start-up.
-  for (std::uint64_t i = 0; i < autologon::kMaxStartUpEvents + 8; ++i) {
-    mem::AddLoggedEvent(Logon(kBoot + (i + 1) * kSecond, 4624, u"user"));
+TEST_F(LastStartUpTest, ReaderReadsNoFurtherThanTheFirstLogonForAPerson) {
+  // Far more interactive logons since the start than any batch: the first
+  // for a person is found, and nothing after it is read.
+  mem::AddSystemEvent(OsStarted(kBoot));
+  for (const auto& event : SystemLogons(kBoot + kSecond)) mem::AddLoggedEvent(event);
+  for (std::uint64_t i = 0; i < 100; ++i) {
+    mem::AddLoggedEvent(Logon(kBoot + (i + 2) * kSecond, 4624, u"user"));
   }
   LastStartUp last;
   autologon::ReadLastStartUp(&last);
   ASSERT_EQ(last.read, StartUpRead::Read);
-  EXPECT_EQ(last.time, kBoot + 9 * kSecond);
+  EXPECT_EQ(last.time, kBoot + 2 * kSecond);
   std::size_t reads = 0;
   for (const auto& call : mem::Calls()) {
     if (call.op == "ReadLogonEvents") {
       ++reads;
-      EXPECT_EQ(call.arg1, autologon::kMaxStartUpEvents);
+      EXPECT_EQ(call.arg1, 3u) << "events handed over";
     }
   }
   EXPECT_EQ(reads, 1u);
+}
+
+TEST_F(LastStartUpTest, AStartIsAFullStartOrAHybridBootButNoResumeFromHibernation) {
+  const std::pair<platform::StartEvent, bool> cases[] = {
+      {{kBoot, 12, platform::kNoBootType}, true},
+      {{kBoot, 27, 0}, true},
+      {{kBoot, 27, 1}, true},
+      {{kBoot, 27, 2}, false},
+      {{kBoot, 27, platform::kNoBootType}, false},
+      {{kBoot, 27, 3}, false},
+  };
+  for (const auto& [event, anew] : cases) {
+    SCOPED_TRACE(std::to_string(event.eventId) + " " + std::to_string(event.bootType));
+    EXPECT_EQ(autologon::StartsAnew(event), anew);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +372,63 @@ TEST_F(LastStartUpTest, QueryAsksForInteractiveLogonsAndFailuresSinceTheStart) {
   };
   for (std::size_t i = 0; i < ev::kFieldCount; ++i) {
     EXPECT_EQ(Narrow(ev::kValuePaths[i]), expected[i]);
+  }
+}
+
+TEST_F(LastStartUpTest, StartQueryAsksTheSystemLogForTheRecordsOfAStart) {
+  EXPECT_EQ(Narrow(ev::kStartChannel), "System");
+  EXPECT_EQ(Narrow(ev::kStartQuery),
+            "*[System[(Provider[@Name='Microsoft-Windows-Kernel-General'] and EventID=12) or "
+            "(Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27)]]");
+  const char* const expected[ev::kStartFieldCount] = {
+      "Event/System/Provider/@Name",
+      "Event/System/EventID",
+      "Event/System/TimeCreated/@SystemTime",
+      "Event/EventData/Data[@Name='BootType']",
+  };
+  for (std::size_t i = 0; i < ev::kStartFieldCount; ++i) {
+    EXPECT_EQ(Narrow(ev::kStartValuePaths[i]), expected[i]);
+  }
+}
+
+ev::RenderedValue Number(std::uint32_t type, std::uint64_t number);
+ev::RenderedValue String(std::u16string_view text);
+
+TEST_F(LastStartUpTest, RenderedValuesOfTheRecordsOfAStart) {
+  const auto general = String(u"Microsoft-Windows-Kernel-General");
+  const auto boot = String(u"Microsoft-Windows-Kernel-Boot");
+  const auto at = Number(ev::kVarFileTime, kBoot);
+  struct Case {
+    const char* name;
+    ev::RenderedValue values[ev::kStartFieldCount];
+    bool ok;
+    std::uint32_t eventId;
+    std::uint32_t bootType;
+  };
+  const Case cases[] = {
+      {"the operating system started", {general, Number(ev::kVarUInt16, 12), at, {}}, true, 12,
+       platform::kNoBootType},
+      {"a hybrid boot", {boot, Number(ev::kVarUInt16, 27), at, Number(ev::kVarUInt32, 1)}, true,
+       27, 1},
+      {"a full start, its type as text", {boot, Number(ev::kVarUInt16, 27), at, String(u"0x0")},
+       true, 27, 0},
+      {"a boot type that is no number", {boot, Number(ev::kVarUInt16, 27), at, String(u"x")},
+       true, 27, platform::kNoBootType},
+      {"event 12 of another provider", {boot, Number(ev::kVarUInt16, 12), at, {}}, false, 0, 0},
+      {"event 27 of another provider", {general, Number(ev::kVarUInt16, 27), at, {}}, false, 0,
+       0},
+      {"no provider", {{}, Number(ev::kVarUInt16, 12), at, {}}, false, 0, 0},
+      {"no time", {general, Number(ev::kVarUInt16, 12), {}, {}}, false, 0, 0},
+      {"no event id", {general, {}, at, {}}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::StartEvent event;
+    ASSERT_EQ(ev::ToStartEvent(c.values, &event), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(event.time, kBoot);
+    EXPECT_EQ(event.eventId, c.eventId);
+    EXPECT_EQ(event.bootType, c.bootType);
   }
 }
 

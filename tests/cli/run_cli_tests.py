@@ -718,6 +718,11 @@ def stdin_refusals(w):
     rc, out, err = w.cli(["on", "--", "-dash"], stdin=pipe())
     check(rc == 1, "on -- -dash names -dash (exit 1 under Wine), got %d: %r" % (rc, err))
     check(w.query("64").get("DefaultUserName") == ("REG_SZ", "-dash"), "-dash written as the name")
+    # ... and the scan for password options: "-pat" is a name there.
+    w.reset()
+    rc, out, err = w.cli(["on", "--", "-pat"], stdin=pipe())
+    check(rc == 1, "on -- -pat names -pat (exit 1 under Wine), got %d: %r" % (rc, err))
+    check(w.query("64").get("DefaultUserName") == ("REG_SZ", "-pat"), "-pat written as the name")
     for name in ("\\kiosk", "A\\b\\c"):
         w.reset(planted)
         before = w.query("64")
@@ -979,10 +984,30 @@ def count_usage_errors(w):
     check(w.query() == before, "--count usage errors left the Winlogon key as it was")
 
 
+def zero_length_pipe_writes(w):
+    # A writer's zero-length write between two parts of the line reads as
+    # zero bytes; the input goes on until the writer closes the pipe. The
+    # first part alone would be refused (exit 2); the whole line is read as
+    # the password, and the (stub) store fails (exit 1 under Wine).
+    writer = sys.argv[5] if len(sys.argv) > 5 else None
+    if not check(writer and os.path.isfile(writer), "the pipe writer is built"):
+        return
+    for parts, what in (("efbbbf,,70770a", "a UTF-8 byte order mark, a zero-length write, pw"),
+                        ("fffe70,,0077000a00", "UTF-16 cut in a character by a zero-length write")):
+        w.reset()
+        rc, out, err = w.wine([writer, w.exe, parts, "on", "kiosk"])
+        text = text_of(err, what)
+        check(rc == 1 and "pipe the password" not in text,
+              "%s: read on to the whole line (exit 1 under Wine), got %d: %r" % (what, rc, text))
+        check(w.query("64").get("DefaultUserName") == ("REG_SZ", "kiosk"),
+              "%s: the switch went on to its writes" % what)
+    w.reset()
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
                                      console_prompt, stdin_refusals, failed_on_says_why,
-                                     ctrl_c_restores_echo,
+                                     ctrl_c_restores_echo, zero_length_pipe_writes,
                                      last_start_up_null_as_wine8_evtquery_is_a_stub,
                                      status_policies, status_names_exact_in_every_locale,
                                      status_winlogon_changed_at_moves,

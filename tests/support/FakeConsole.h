@@ -6,6 +6,8 @@
 #include "cli/PasswordInput.h"
 #include "cli/Run.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +20,27 @@ struct FakeConsole {
   bool givesPassword = true;
   std::u16string password = u"s3cret-密码";
   std::optional<std::string> piped;  // standard input is these bytes
+  // Or, when not empty, these writes of a pipe, each read apart ("" is a
+  // zero-length write).
+  std::vector<std::string> writes;
+  std::size_t nextWrite = 0;
   int passwordReads = 0;
   std::u16string out;
   std::u16string err;
+
+  // One write per read, as a pipe hands them over when the reader waits.
+  static cli::ReadResult ReadWrite(void* context, char* data, std::size_t size,
+                                   std::size_t* got) {
+    auto* self = static_cast<FakeConsole*>(context);
+    *got = 0;
+    if (self->nextWrite == self->writes.size()) return cli::ReadResult::End;
+    std::string& write = self->writes[self->nextWrite];
+    *got = write.size() < size ? write.size() : size;
+    std::copy(write.begin(), write.begin() + static_cast<std::ptrdiff_t>(*got), data);
+    write.erase(0, *got);
+    if (write.empty()) ++self->nextWrite;
+    return cli::ReadResult::Data;
+  }
 
   cli::Io Io() {
     cli::Io io;
@@ -28,7 +48,11 @@ struct FakeConsole {
     io.readPassword = [](void* context, cli::Language, platform::Buffer<char16_t>* read) {
       auto* self = static_cast<FakeConsole*>(context);
       ++self->passwordReads;
-      if (self->piped) return cli::DecodePasswordInput(*self->piped, read);
+      if (!self->writes.empty() || self->piped) {
+        if (self->writes.empty()) self->writes = {*self->piped};
+        char buffer[cli::kMaxInputBytes];
+        return cli::ReadPasswordInput(ReadWrite, self, buffer, read);
+      }
       if (!self->givesPassword) return cli::InputError::ReadFailed;
       return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
     };

@@ -634,6 +634,8 @@ struct EventLog {
   std::vector<LoggedEvent> events;
   std::uint64_t bootTime = 0;
   Status answer = kErrorSuccess;
+  std::vector<SystemEvent> systemEvents;
+  Status systemAnswer = kErrorSuccess;
 };
 
 EventLog& Log() {
@@ -649,20 +651,22 @@ void ResetEventLog() { Log() = EventLog(); }
 void AddLoggedEvent(const LoggedEvent& event) { Log().events.push_back(event); }
 void SetBootTime(std::uint64_t fileTime) { Log().bootTime = fileTime; }
 void SetEventLogAnswer(Status status) { Log().answer = status; }
+void AddSystemEvent(const SystemEvent& event) { Log().systemEvents.push_back(event); }
+void SetSystemLogAnswer(Status status) { Log().systemAnswer = status; }
 
 }  // namespace memory
 
-Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capacity,
-                       std::size_t* count) {
-  *count = 0;
-  memory::Call call{"ReadLogonEvents", 0, {}, static_cast<std::uint32_t>(capacity), 0, {}, 0};
+Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context) {
+  // arg1: how many events were handed over before the visitor stopped.
+  memory::Call call{"ReadLogonEvents", 0, {}, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
+  const std::size_t index = W().calls.size() - 1;
   const memory::EventLog& log = memory::Log();
   if (log.answer != kErrorSuccess) {
     W().calls.back().result = log.answer;
     return log.answer;
   }
-  // Newest first: by time, and the later added first among equal times.
+  // Oldest first: by time, and the earlier added first among equal times.
   std::vector<const memory::LoggedEvent*> matching;
   for (const auto& event : log.events) {
     if ((event.eventId == 4624 || event.eventId == 4625) && event.logonType == 2 &&
@@ -670,13 +674,10 @@ Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capa
       matching.push_back(&event);
     }
   }
-  std::reverse(matching.begin(), matching.end());
   std::stable_sort(matching.begin(), matching.end(),
-                   [](const auto* a, const auto* b) { return a->time > b->time; });
+                   [](const auto* a, const auto* b) { return a->time < b->time; });
   for (const memory::LoggedEvent* event : matching) {
-    if (*count == capacity) break;
-    LogonEvent& out = events[*count];
-    out = LogonEvent{};
+    LogonEvent out;
     out.time = event->time;
     out.eventId = event->eventId;
     out.logonType = event->logonType;
@@ -688,7 +689,37 @@ Status ReadLogonEvents(std::uint64_t since, LogonEvent* events, std::size_t capa
         !memory::Assign(event->targetDomainName, &out.targetDomainName)) {
       return kErrorOutOfMemory;
     }
-    ++*count;
+    ++W().calls[index].arg1;
+    if (!visit(context, out)) break;
+  }
+  return kErrorSuccess;
+}
+
+Status ReadStartEvents(StartEventVisitor visit, void* context) {
+  memory::Call call{"ReadStartEvents", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  const memory::EventLog& log = memory::Log();
+  if (log.systemAnswer != kErrorSuccess) {
+    W().calls.back().result = log.systemAnswer;
+    return log.systemAnswer;
+  }
+  // What the query lets through, newest first.
+  std::vector<const memory::SystemEvent*> matching;
+  for (const auto& event : log.systemEvents) {
+    if ((event.provider == u"Microsoft-Windows-Kernel-General" && event.eventId == 12) ||
+        (event.provider == u"Microsoft-Windows-Kernel-Boot" && event.eventId == 27)) {
+      matching.push_back(&event);
+    }
+  }
+  std::reverse(matching.begin(), matching.end());
+  std::stable_sort(matching.begin(), matching.end(),
+                   [](const auto* a, const auto* b) { return a->time > b->time; });
+  for (const memory::SystemEvent* event : matching) {
+    StartEvent out;
+    out.time = event->time;
+    out.eventId = event->eventId;
+    out.bootType = event->bootType;
+    if (!visit(context, out)) break;
   }
   return kErrorSuccess;
 }

@@ -128,11 +128,24 @@ struct LoggedEvent {
 };
 // Adds an event; events of the same time count as newer the later added.
 void AddLoggedEvent(const LoggedEvent& event);
-// BootTime's answer (default 0).
+// BootTime's answer (default 0): the clock's now less the time since start.
 void SetBootTime(std::uint64_t fileTime);
 // What ReadLogonEvents answers instead of the events (e.g. kErrorAccessDenied,
 // or kErrorCallNotImplemented for a system without the event log API).
 void SetEventLogAnswer(Status status);
+
+// One record of the System log, as ReadStartEvents reads it: only event 12
+// of Kernel-General and event 27 of Kernel-Boot pass its query.
+struct SystemEvent {
+  std::uint64_t time = 0;  // FILETIME
+  std::u16string provider = u"Microsoft-Windows-Kernel-General";
+  std::uint32_t eventId = 12;
+  std::uint32_t bootType = kNoBootType;
+};
+// Adds a record; records of the same time count as newer the later added.
+void AddSystemEvent(const SystemEvent& event);
+// What ReadStartEvents answers instead of the records.
+void SetSystemLogAnswer(Status status);
 
 // What "velmora-cli status" reads beyond the ANSI values.
 

@@ -37,8 +37,42 @@ void Text::Append(std::u16string_view text) {
   for (char16_t c : text) data_[size_++] = c;
 }
 
-void Text::AppendAscii(std::string_view text) {
-  for (char c : text) Append(static_cast<char16_t>(static_cast<unsigned char>(c)));
+void Text::Append(std::string_view utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto byte = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[at]));
+    };
+    const std::uint32_t lead = byte(i);
+    std::size_t length = lead < 0x80                  ? 1
+                         : lead >= 0xF0 && lead < 0xF5 ? 4
+                         : lead >= 0xE0 && lead < 0xF0 ? 3
+                         : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                       : 0;
+    std::uint32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= utf8.size() || (byte(i + k) & 0xC0) != 0x80) {
+        length = 0;
+        break;
+      }
+      c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies beyond U+10FFFF are not text.
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (length == 0 || c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      Append(u'\uFFFD');
+      i += 1;
+      continue;
+    }
+    i += length;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      Append(static_cast<char16_t>(0xD800 + (c >> 10)));
+      Append(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      Append(static_cast<char16_t>(c));
+    }
+  }
 }
 
 void Text::AppendNumber(std::uint32_t number) {

@@ -21,37 +21,37 @@ namespace {
 struct StatusMeaning {
   AutoLogonStatus status;
   int exitCode;
-  std::u16string_view english;
+  std::string_view english;
 };
 
 // In the order of the enumeration; a new status without its row fails the
 // build below.
 constexpr StatusMeaning kMeanings[] = {
-    {AutoLogonStatus::EmptyUserName, kExitUsage, u"Note: the system user cannot be empty!"},
+    {AutoLogonStatus::EmptyUserName, kExitUsage, u8"Note: the system user cannot be empty!"},
     {AutoLogonStatus::SwitchedOn, kExitOk,
-     u"Note: setting the system to log on automatically succeeded!"},
+     u8"Note: setting the system to log on automatically succeeded!"},
     {AutoLogonStatus::SwitchedOff, kExitOk,
-     u"Note: cancelling the system's automatic logon succeeded!"},
+     u8"Note: cancelling the system's automatic logon succeeded!"},
     {AutoLogonStatus::NeedsAdministrator, kExitNeedsAdministrator,
-     u"Note: administrator rights are needed, please run as administrator!"},
+     u8"Note: administrator rights are needed, please run as administrator!"},
     {AutoLogonStatus::SwitchOnFailed, kExitFailed,
-     u"Note: setting the system to log on automatically failed!"},
+     u8"Note: setting the system to log on automatically failed!"},
     {AutoLogonStatus::SwitchOffFailed, kExitFailed,
-     u"Note: cancelling the system's automatic logon failed!"},
+     u8"Note: cancelling the system's automatic logon failed!"},
     {AutoLogonStatus::UnsavableCharacter, kExitUnsavable,
-     u"Note: the user name holds a character that cannot be saved!"},
+     u8"Note: the user name holds a character that cannot be saved!"},
     {AutoLogonStatus::WrongPassword, kExitRefused,
-     u"Note: the user name or password is incorrect, nothing was changed!"},
+     u8"Note: the user name or password is incorrect, nothing was changed!"},
     {AutoLogonStatus::SwitchedOnButNotice, kExitOk,
-     u"Note: set, but the logon notice will stop automatic logon!"},
+     u8"Note: set, but the logon notice will stop automatic logon!"},
     {AutoLogonStatus::SwitchedOnButPolicy, kExitOk,
-     u"Note: set, but a system policy will stop automatic logon!"},
+     u8"Note: set, but a system policy will stop automatic logon!"},
     {AutoLogonStatus::AlreadyOn, kExitOk,
-     u"Note: automatic logon is already set as asked, nothing was changed!"},
+     u8"Note: automatic logon is already set as asked, nothing was changed!"},
     {AutoLogonStatus::AlreadyOff, kExitOk,
-     u"Note: automatic logon is already off, nothing was changed!"},
+     u8"Note: automatic logon is already off, nothing was changed!"},
     {AutoLogonStatus::ReplaceRefused, kExitReplaceRefused,
-     u"Note: automatic logon is on for another account, nothing was changed!"},
+     u8"Note: automatic logon is on for another account, nothing was changed!"},
 };
 static_assert(sizeof(kMeanings) / sizeof(kMeanings[0]) == autologon::kAutoLogonStatusCount,
               "every status needs its exit code and line");
@@ -76,10 +76,14 @@ int ExitCodeOf(AutoLogonStatus status) {
   return outcome != nullptr ? outcome->exitCode : kExitFailed;
 }
 
-std::u16string_view StatusLine(AutoLogonStatus status, Language language) {
+void AppendStatusLine(AutoLogonStatus status, Language language, Text* out) {
   const StatusMeaning* outcome = MeaningOf(status);
-  if (outcome == nullptr) return {};
-  return language == Language::Chinese ? autologon::StatusTextW(status) : outcome->english;
+  if (outcome == nullptr) return;
+  if (language == Language::Chinese) {
+    out->Append(autologon::StatusTextW(status));
+  } else {
+    out->Append(outcome->english);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -92,55 +96,55 @@ void Say(const Io& io, bool toError, const Text& text) { io.write(io.context, to
 using autologon::SwitchFailure;
 using autologon::SwitchStep;
 
-constexpr Phrase kPrefix = {u"velmora-cli: ", u"velmora-cli："};
+constexpr Phrase kPrefix = {u8"velmora-cli: ", u8"velmora-cli："};
 
 Phrase StepPhrase(SwitchStep step) {
   switch (step) {
     case SwitchStep::None: break;
     case SwitchStep::ComputerName:
-      return {u"reading this computer's name", u"读取本机名称"};
+      return {u8"reading this computer's name", u8"读取本机名称"};
     case SwitchStep::SwitchOff:
-      return {u"writing AutoAdminLogon = 0", u"写入 AutoAdminLogon = 0"};
+      return {u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0"};
     case SwitchStep::DeleteClearText:
-      return {u"deleting the clear-text DefaultPassword",
-              u"删除明文 DefaultPassword"};
+      return {u8"deleting the clear-text DefaultPassword",
+              u8"删除明文 DefaultPassword"};
     case SwitchStep::DeleteClearText32:
-      return {u"deleting the clear-text DefaultPassword under WOW6432Node",
-              u"删除 WOW6432Node 下的明文 DefaultPassword"};
+      return {u8"deleting the clear-text DefaultPassword under WOW6432Node",
+              u8"删除 WOW6432Node 下的明文 DefaultPassword"};
     case SwitchStep::WriteDomain:
-      return {u"writing DefaultDomainName", u"写入 DefaultDomainName"};
+      return {u8"writing DefaultDomainName", u8"写入 DefaultDomainName"};
     case SwitchStep::WriteUserName:
-      return {u"writing DefaultUserName", u"写入 DefaultUserName"};
+      return {u8"writing DefaultUserName", u8"写入 DefaultUserName"};
     case SwitchStep::StoreSecret:
-      return {u"storing the password in LSA", u"将密码存入 LSA"};
+      return {u8"storing the password in LSA", u8"将密码存入 LSA"};
     case SwitchStep::WriteForce:
-      return {u"writing ForceAutoLogon = 1", u"写入 ForceAutoLogon = 1"};
+      return {u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1"};
     case SwitchStep::DeleteLogonCount:
-      return {u"deleting AutoLogonCount", u"删除 AutoLogonCount"};
+      return {u8"deleting AutoLogonCount", u8"删除 AutoLogonCount"};
     case SwitchStep::WriteLogonCount:
-      return {u"writing AutoLogonCount", u"写入 AutoLogonCount"};
+      return {u8"writing AutoLogonCount", u8"写入 AutoLogonCount"};
     case SwitchStep::SwitchOn:
-      return {u"writing AutoAdminLogon = 1", u"写入 AutoAdminLogon = 1"};
+      return {u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1"};
     case SwitchStep::DeleteForce:
-      return {u"deleting ForceAutoLogon", u"删除 ForceAutoLogon"};
+      return {u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon"};
     case SwitchStep::DeleteSecret:
-      return {u"deleting the password from LSA", u"从 LSA 删除密码"};
+      return {u8"deleting the password from LSA", u8"从 LSA 删除密码"};
   }
-  return {u"", u""};
+  return {u8"", u8""};
 }
 
 // "storing the password in LSA: <Windows' text> (2)", for an administrator.
 void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out) {
   out->Append(kPrefix.In(language));
   out->Append(StepPhrase(failure.step).In(language));
-  out->Append(language == Language::Chinese ? u"：" : u": ");
+  out->Append(language == Language::Chinese ? u8"：" : u8": ");
   platform::Buffer<char16_t> message;
   const std::uint16_t languageId = language == Language::Chinese ? 0x0804 : 0x0409;
   if (platform::SystemMessage(failure.error, languageId, &message) == platform::kErrorSuccess &&
       !message.empty()) {
     out->Append(message.view());
   } else {
-    out->Append(language == Language::Chinese ? u"Windows 错误" : u"Windows error");
+    out->Append(language == Language::Chinese ? u8"Windows 错误" : u8"Windows error");
   }
   out->AppendAscii(" (");
   out->AppendNumber(failure.error);
@@ -158,15 +162,15 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
   const platform::Buffer<char16_t> domain = autologon::ForeignDefaultDomain();
   if (domain.empty()) return;
   if (language == Language::Chinese) {
-    out->Append(u"提示：DefaultDomainName 为“");
+    out->Append(u8"提示：DefaultDomainName 为“");
     out->Append(domain.view());
-    out->Append(u"”，不带域的用户名在该域中"
-                u"验证。本机账户请用 .\\");
+    out->Append(u8"”，不带域的用户名在该域中"
+                u8"验证。本机账户请用 .\\");
   } else {
-    out->Append(u"Hint: DefaultDomainName is \"");
+    out->Append(u8"Hint: DefaultDomainName is \"");
     out->Append(domain.view());
-    out->Append(u"\", so a plain name is checked in that domain. For an account of this "
-                u"computer, use .\\");
+    out->Append(u8"\", so a plain name is checked in that domain. For an account of this "
+                u8"computer, use .\\");
   }
   out->Append(name);
   out->Append(u'\n');
@@ -219,13 +223,13 @@ void WriteReplaced(const autologon::InForce& before, std::u16string_view name, b
   Text line;
   line.Append(kPrefix.In(language));
   if (refused) {
-    line.Append(chinese ? u"自动登录已为 " : u"automatic logon is on for ");
+    line.Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
     AppendAccountOf(before, &line);
-    line.Append(chinese ? u" 开启（--no-replace）。\n" : u" (--no-replace).\n");
+    line.Append(chinese ? u8" 开启（--no-replace）。\n" : u8" (--no-replace).\n");
   } else {
-    line.Append(chinese ? u"已替换 " : u"replaced automatic logon for ");
+    line.Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
     AppendAccountOf(before, &line);
-    line.Append(chinese ? u" 的自动登录。\n" : u".\n");
+    line.Append(chinese ? u8" 的自动登录。\n" : u8".\n");
   }
   Say(io, true, line);
 }
@@ -234,7 +238,7 @@ int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16stri
               Language language, const Io& io, bool json = false) {
   const int code = ExitCodeOf(status);
   Text line;
-  line.Append(StatusLine(status, language));
+  AppendStatusLine(status, language, &line);
   line.Append(u'\n');
   if ((code == kExitFailed || code == kExitNeedsAdministrator) &&
       failure.step != SwitchStep::None) {
@@ -256,34 +260,34 @@ int RefuseInput(InputError error, Language language, const Io& io) {
   switch (error) {
     case InputError::None:
     case InputError::ReadFailed:
-      text.Append(chinese ? u"未能读取密码，未做更改。\n"
-                          : u"no password could be read; nothing was changed.\n");
+      text.Append(chinese ? u8"未能读取密码，未做更改。\n"
+                          : u8"no password could be read; nothing was changed.\n");
       Say(io, true, text);
       return kExitFailed;
     case InputError::Empty:
-      text.Append(chinese ? u"标准输入为空"
-                          : u"standard input is empty");
+      text.Append(chinese ? u8"标准输入为空"
+                          : u8"standard input is empty");
       break;
     case InputError::Nul:
-      text.Append(chinese ? u"标准输入的第一行含有 NUL 字符"
-                          : u"the first line of standard input holds a NUL character");
+      text.Append(chinese ? u8"标准输入的第一行含有 NUL 字符"
+                          : u8"the first line of standard input holds a NUL character");
       break;
     case InputError::TooLong:
-      text.Append(chinese ? u"标准输入的第一行超过 4096 字节"
-                          : u"the first line of standard input is longer than 4096 bytes");
+      text.Append(chinese ? u8"标准输入的第一行超过 4096 字节"
+                          : u8"the first line of standard input is longer than 4096 bytes");
       break;
     case InputError::Undecodable:
-      text.Append(chinese ? u"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取"
-                          : u"standard input is neither UTF-16, UTF-8 nor the console's code page");
+      text.Append(chinese ? u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取"
+                          : u8"standard input is neither UTF-16, UTF-8 nor the console's code page");
       break;
   }
   text.Append(chinese
-                  ? u"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
-                    u"的 UTF-16 或控制台代码页），空密码只传一个"
-                    u"换行符（\"\\n\"）。未做更改。\n"
-                  : u": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
-                    u"or the console's code page); for a blank password, a line end alone "
-                    u"(\"\\n\"). Nothing was changed.\n");
+                  ? u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
+                    u8"的 UTF-16 或控制台代码页），空密码只传一个"
+                    u8"换行符（\"\\n\"）。未做更改。\n"
+                  : u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
+                    u8"or the console's code page); for a blank password, a line end alone "
+                    u8"(\"\\n\"). Nothing was changed.\n");
   Say(io, true, text);
   return kExitUsage;
 }
@@ -339,11 +343,11 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
     autologon::ReadLastStartUp(&lastStartUp);
     WriteCheckJson(differing, count, state, &lastStartUp, &out);
   } else if (count == 0) {
-    out.Append(language == Language::Chinese ? u"自动登录符合所需。\n"
-                                             : u"Automatic logon is as asked.\n");
+    out.Append(language == Language::Chinese ? u8"自动登录符合所需。\n"
+                                             : u8"Automatic logon is as asked.\n");
   } else {
-    out.Append(language == Language::Chinese ? u"自动登录不符合所需，不同之处："
-                                             : u"Automatic logon is not as asked; differing: ");
+    out.Append(language == Language::Chinese ? u8"自动登录不符合所需，不同之处："
+                                             : u8"Automatic logon is not as asked; differing: ");
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out.AppendAscii(", ");
       out.AppendAscii(PropertyName(differing[i]));

@@ -15,7 +15,7 @@ namespace cli {
 // An action's outcome for a script: the exit code and the line it prints.
 // The Chinese line is the window's status text itself.
 int ExitCodeOf(autologon::AutoLogonStatus status);
-std::u16string_view StatusLine(autologon::AutoLogonStatus status, Language language);
+void AppendStatusLine(autologon::AutoLogonStatus status, Language language, Text* out);
 
 // The console half, handed in by the program (and by tests).
 struct Io {

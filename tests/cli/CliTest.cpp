@@ -53,6 +53,12 @@ using testing_support::Narrow;
 using testing_support::FakeConsole;
 using testing_support::RunLine;
 
+std::u16string StatusLine(AutoLogonStatus status, Language language) {
+  cli::Text line;
+  cli::AppendStatusLine(status, language, &line);
+  return std::u16string(line.view());
+}
+
 std::string ValueOf(const std::string& path, const std::string& name) {
   const auto value = mem::GetValue(mem::kHkeyLocalMachine, path, name);
   return value ? value->data : "<absent>";
@@ -306,9 +312,9 @@ TEST_F(CliTest, EachOutcomeHasItsExitCodeAndLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.english));
     EXPECT_EQ(cli::ExitCodeOf(c.status), c.exitCode);
-    EXPECT_EQ(Narrow(cli::StatusLine(c.status, Language::English)), Narrow(c.english));
+    EXPECT_EQ(Narrow(StatusLine(c.status, Language::English)), Narrow(c.english));
     // In Chinese the line is the window's own status text.
-    EXPECT_TRUE(cli::StatusLine(c.status, Language::Chinese) ==
+    EXPECT_TRUE(StatusLine(c.status, Language::Chinese) ==
                 autologon::StatusTextW(c.status));
   }
 }
@@ -411,7 +417,7 @@ TEST_F(CliTest, OnAndOffRunTheWindowsActionsWithTheirExitCodes) {
       c.setUp();
       FakeConsole console;
       EXPECT_EQ(RunLine(c.args, &console, language), c.exitCode);
-      const std::u16string line = std::u16string(cli::StatusLine(c.status, language)) + u"\n";
+      const std::u16string line = std::u16string(StatusLine(c.status, language)) + u"\n";
       // Done goes to standard output, anything else to standard error; a
       // failure adds the step that failed (its own test checks that line).
       const std::u16string& said = c.exitCode == 0 ? console.out : console.err;

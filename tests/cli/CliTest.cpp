@@ -1519,6 +1519,33 @@ TEST_F(CliTest, RedirectedOutputIsUtf8WithCrLf) {
   }
 }
 
+// The program's own texts are stored as UTF-8 and appended as UTF-16.
+TEST_F(CliTest, StoredTextsBecomeTheSameCharactersInUtf16) {
+  const std::vector<std::pair<std::string, std::u16string>> cases = {
+      {"", u""},
+      {"Usage:\n", u"Usage:\n"},
+      {"\x7f", u"\u007f"},
+      {"\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A", u"提示："},
+      {"\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", u"\u00e9\u07ff\u0800\uffff"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      // Not text: each stray byte is one replacement character.
+      {"a\x80" "b", u"a\uFFFDb"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                    // overlong
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},        // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},        // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xE6\x8F", u"\uFFFD\uFFFD"},                    // cut short
+      {"\xE6\x8Fx", u"\uFFFD\uFFFDx"},
+  };
+  for (const auto& [utf8, utf16] : cases) {
+    SCOPED_TRACE(utf8);
+    cli::Text text;
+    text.Append(std::string_view(utf8));
+    EXPECT_EQ(std::u16string(text.view()), utf16);
+  }
+}
+
 TEST_F(CliTest, TextGrowsAndPrintsNumbers) {
   cli::Text text;
   for (int i = 0; i < 1000; ++i) text.AppendAscii("0123456789");

@@ -46,15 +46,29 @@ ChildClass ClassFor(const ControlSpec& control) {
   return {L"STATIC", 0, 0};
 }
 
+// The procedure the password field had before PasswordFieldProc took its
+// place.
+WNDPROC OriginalFieldProc(HWND edit) {
+  return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+}
+
 // False when memory runs out. One allocation of the final size, so no stray
-// copy of a password is left behind by a reallocation.
+// copy of a password is left behind by a reallocation. The form's own read
+// goes straight to the control's procedure: the guard in front of it cannot
+// tell this thread's read from the sent message it runs in (a BM_CLICK from
+// another thread or process).
 bool WindowText(HWND window, platform::Buffer<char16_t>* text) {
   text->Clear();
-  const int length = GetWindowTextLengthW(window);
+  const WNDPROC original = OriginalFieldProc(window);
+  const auto ask = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+    return original != nullptr ? CallWindowProcW(original, window, message, wParam, lParam)
+                               : SendMessageW(window, message, wParam, lParam);
+  };
+  const auto length = static_cast<int>(ask(WM_GETTEXTLENGTH, 0, 0));
   if (length <= 0) return true;
   if (!text->Resize(static_cast<std::size_t>(length))) return false;
-  const int copied =
-      GetWindowTextW(window, reinterpret_cast<wchar_t*>(text->data()), length + 1);
+  const auto copied = static_cast<int>(ask(WM_GETTEXT, static_cast<WPARAM>(length) + 1,
+                                           reinterpret_cast<LPARAM>(text->data())));
   text->Truncate(static_cast<std::size_t>(copied > 0 ? copied : 0));
   return true;
 }
@@ -90,7 +104,7 @@ void WipeField(HWND edit) {
 // own: Windows keeps an ES_PASSWORD field's text from other processes, and
 // so must a system that does not (Wine).
 LRESULT CALLBACK PasswordFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+  const WNDPROC original = OriginalFieldProc(edit);
   const bool fromElsewhere = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
   if (fromElsewhere && (message == WM_GETTEXT || message == EM_GETLINE)) {
     if (message == WM_GETTEXT && wParam > 0 && lParam != 0) {

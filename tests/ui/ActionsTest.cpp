@@ -3,6 +3,7 @@
 #include "FormHarness.h"
 #include "support/Winlogon.h"
 
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -309,6 +310,37 @@ TEST_F(FormTest, ClosingOverwritesThenEmptiesThePasswordFieldOutOfSight) {
   EXPECT_EQ(log.texts, wanted);
   EXPECT_FALSE(log.shownWhileChanged) << "the field changed while the window showed";
   EXPECT_EQ(log.textAtDestroy, L"");
+}
+
+// A message sent from a thread of its own, as automation or another program
+// sends it; this thread answers sent messages until it has been handled.
+LRESULT SendFromAnotherThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::atomic<bool> done{false};
+  LRESULT result = 0;
+  std::thread sender([&] {
+    result = SendMessageW(window, message, wParam, lParam);
+    done.store(true);
+  });
+  while (!done.load()) {
+    MSG peeked;
+    PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE);  // answers sent messages
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
+  }
+  sender.join();
+  return result;
+}
+
+// Apply takes the typed password whoever presses it, while the field keeps
+// its text from every other thread.
+TEST_F(FormTest, ApplyClickedFromAnotherThreadStoresTheTypedPassword) {
+  Open();
+  SetWindowTextW(form().Edit2, L"typed-pw");
+  SendFromAnotherThread(form().Button1, BM_CLICK, 0, 0);
+  EXPECT_EQ(Status(), L"提示：系统设置为自动登录执行成功！");
+  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"typed-pw"));
+  wchar_t seen[32] = L"unchanged";
+  SendFromAnotherThread(form().Edit2, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(seen));
+  EXPECT_EQ(std::wstring(seen), L"") << "another thread read the password field";
 }
 
 // Names Winlogon could not pair get the wrong-name text; nothing is written.

@@ -114,13 +114,31 @@ Phrase StepPhrase(SwitchStep step) {
       return {u"deleting ForceAutoLogon", u"删除 ForceAutoLogon"};
     case SwitchStep::DeleteSecret:
       return {u"deleting the password from LSA", u"从 LSA 删除密码"};
+    case SwitchStep::SwitchLock:
+      return {u"taking the switch lock Global\\Velmora.Switch",
+              u"获取切换锁 Global\\Velmora.Switch"};
   }
   return {u"", u""};
 }
 
+constexpr Phrase kAnotherSwitch = {
+    u"another switch on or off is running (it held the switch lock for 10 seconds); "
+    u"nothing was changed. Try again when it has ended.\n",
+    u"另一个开启或取消自动登录的操作正在进行"
+    u"（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n"};
+constexpr Phrase kPasswordKept = {
+    u"the new password is still stored in LSA (deleting it was refused); "
+    u"`velmora-cli off` removes it.\n",
+    u"新密码仍存储在 LSA 中（删除被拒绝），"
+    u"运行 `velmora-cli off` 可将其删除。\n"};
+
 // "storing the password in LSA: <Windows' text> (2)", for an administrator.
 void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out) {
   out->Append(kPrefix.In(language));
+  if (failure.step == SwitchStep::SwitchLock && failure.error == platform::kErrorTimeout) {
+    out->Append(kAnotherSwitch.In(language));
+    return;
+  }
   out->Append(StepPhrase(failure.step).In(language));
   out->Append(language == Language::Chinese ? u"：" : u": ");
   platform::Buffer<char16_t> message;
@@ -170,6 +188,10 @@ int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16stri
   if ((code == kExitFailed || code == kExitNeedsAdministrator) &&
       failure.step != SwitchStep::None) {
     WriteFailedStep(failure, language, &line);
+  }
+  if (failure.newPasswordKept) {
+    line.Append(kPrefix.In(language));
+    line.Append(kPasswordKept.In(language));
   }
   if (status == AutoLogonStatus::WrongPassword && IsPlainName(name)) {
     WriteDomainHint(name, language, &line);

@@ -69,6 +69,11 @@ Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
   SECURITY_ATTRIBUTES attributes{};
   if (!Describe(&security, &attributes)) return static_cast<Status>(::GetLastError());
   HANDLE mutex = ::CreateMutexW(&attributes, FALSE, kLockName);
+  // Made by a holder of a higher integrity level (SYSTEM), the lock cannot
+  // be opened for all access; waiting needs only this right.
+  if (mutex == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, kLockName);
+  }
   if (mutex == nullptr) return static_cast<Status>(::GetLastError());
   const DWORD waited =
       g_wait != nullptr ? g_wait(mutex, timeoutMs) : ::WaitForSingleObject(mutex, timeoutMs);

@@ -343,10 +343,16 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   if (PasswordRefused(account, secret)) return AutoLogonStatus::WrongPassword;
 
   // Off first and on last: at no instant does Winlogon see "1" beside a
-  // name or password of another switch, whatever stops the steps between.
+  // name or password of another switch, whatever stops the steps between;
+  // and no other switch writes between them while the lock is held.
   Outcome outcome;
   const bool countAsked = plan.logonCount != 0;
-  if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+  bool passwordKept = false;
+  platform::UniqueSwitchLock lock;
+  if (outcome.Write(SwitchStep::SwitchLock,
+                    platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put())) &&
+      outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+    bool stored = false;
     const bool written =
         DeleteClearTextPasswords(&outcome) &&
         (!account.typedDomain ||
@@ -354,7 +360,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
                        WriteWinlogon("DefaultDomainName", ansiDomain.view()))) &&
         outcome.Write(SwitchStep::WriteUserName,
                       WriteWinlogon("DefaultUserName", ansiName.view())) &&
-        outcome.Write(SwitchStep::StoreSecret, StorePasswordSecret(secret.view())) &&
+        (stored = outcome.Write(SwitchStep::StoreSecret, StorePasswordSecret(secret.view()))) &&
         (plan.logOnAgainAfterLogOff
              ? outcome.Write(SwitchStep::WriteForce, WriteWinlogon("ForceAutoLogon", "1"))
              // The window leaves an earlier "1" as it was; an exact state does not.
@@ -371,13 +377,15 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
     // refused, nothing changed, and the switch in force keeps its password.)
     if (!written) {
       Outcome rollBack;
-      DeletePasswordSecret(SwitchStep::DeleteSecret, &rollBack);
+      passwordKept = !DeletePasswordSecret(SwitchStep::DeleteSecret, &rollBack) && stored;
       if (countAsked) {
         rollBack.Delete(SwitchStep::DeleteLogonCount, DeleteWinlogon("AutoLogonCount"));
       }
     }
   }
+  lock.Reset();
   outcome.Tell(failure);
+  if (failure != nullptr) failure->newPasswordKept = passwordKept;
   if (outcome.Failed()) {
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
@@ -433,9 +441,12 @@ AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view passw
 
 AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) {
   Outcome outcome;
+  platform::UniqueSwitchLock lock;
   // Removing the password while "1" stands would make the next start-up
   // try a logon that fails.
-  if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+  if (outcome.Write(SwitchStep::SwitchLock,
+                    platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put())) &&
+      outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
     outcome.Delete(SwitchStep::DeleteForce, DeleteWinlogon("ForceAutoLogon"));
     // Nothing needs the password once auto-logon is off; a stored one with
     // no use is what attack tools look for.

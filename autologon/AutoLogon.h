@@ -52,11 +52,19 @@ enum class SwitchStep {
   SwitchOn,           // "AutoAdminLogon" = "1", the last write
   DeleteForce,        // "ForceAutoLogon", when switching off
   DeleteSecret,       // the LSA secret, when switching off
+  SwitchLock,         // one switch at a time: another held the lock throughout the wait
 };
 struct SwitchFailure {
   SwitchStep step = SwitchStep::None;
   platform::Status error = 0;  // the Win32 error code of that step
+  // Switching on failed after storing the new password, and deleting it
+  // again was refused: it is still in the LSA store.
+  bool newPasswordKept = false;
 };
+
+// How long a switch waits for another to end before it gives up, writing
+// nothing.
+constexpr std::uint32_t kSwitchLockWaitMs = 10000;
 
 // The status text in code page 936, as the core holds its texts, for
 // callers of the ANSI ApplyAutoLogon, which work in that code page; the
@@ -85,8 +93,10 @@ platform::Status CheckLogon(const char16_t* user, const char16_t* domain,
 // only ever goes to the LSA store. "AutoAdminLogon" is "0" from the first
 // write to the last, which makes it "1": a failure, or a process killed on
 // the way, leaves auto-logon off. After a failure the stored password is
-// deleted again. failure, when given, names the first failed step. The
-// caller wipes its own password.
+// deleted again. The writes hold the machine's switch lock: while another
+// switch holds it, this one waits, and fails with nothing written when it
+// cannot take it in kSwitchLockWaitMs. failure, when given, names the first
+// failed step. The caller wipes its own password.
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff, SwitchFailure* failure = nullptr);
 // What velmora-cli asks of switching on beyond the window's tick box.
@@ -118,7 +128,8 @@ AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view passw
                                bool logOnAgainAfterLogOff);
 // Switches off and removes the stored password and any clear-text one, in
 // either registry view. When "AutoAdminLogon" cannot be set to "0" nothing
-// else is removed: auto-logon stays as it was, with its password.
+// else is removed: auto-logon stays as it was, with its password. Holds the
+// switch lock as switching on does.
 AutoLogonStatus CancelAutoLogon(SwitchFailure* failure = nullptr);
 
 // "DefaultDomainName" when it names another domain than this computer (a

@@ -180,6 +180,8 @@ cli::InputError ReadPassword(void* /*context*/, cli::Language language,
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Before anything loads a DLL on demand (the event log, netapi32).
+  platform::LoadDllsFromSystemFolderOnly();
   const cli::Language language = cli::LanguageOf(platform::UserUiLanguage());
   const cli::Arguments arguments =
       cli::ParseArguments(argc - 1, reinterpret_cast<const char16_t* const*>(argv + 1));

@@ -129,13 +129,31 @@ Phrase StepPhrase(SwitchStep step) {
       return {u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon"};
     case SwitchStep::DeleteSecret:
       return {u8"deleting the password from LSA", u8"从 LSA 删除密码"};
+    case SwitchStep::SwitchLock:
+      return {u8"taking the switch lock Global\\Velmora.Switch",
+              u8"获取切换锁 Global\\Velmora.Switch"};
   }
   return {u8"", u8""};
 }
 
+constexpr Phrase kAnotherSwitch = {
+    u8"another switch on or off is running (it held the switch lock for 10 seconds); "
+    u8"nothing was changed. Try again when it has ended.\n",
+    u8"另一个开启或取消自动登录的操作正在进行"
+    u8"（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n"};
+constexpr Phrase kPasswordKept = {
+    u8"the new password is still stored in LSA (deleting it was refused); "
+    u8"`velmora-cli off` removes it.\n",
+    u8"新密码仍存储在 LSA 中（删除被拒绝），"
+    u8"运行 `velmora-cli off` 可将其删除。\n"};
+
 // "storing the password in LSA: <Windows' text> (2)", for an administrator.
 void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out) {
   out->Append(kPrefix.In(language));
+  if (failure.step == SwitchStep::SwitchLock && failure.error == platform::kErrorTimeout) {
+    out->Append(kAnotherSwitch.In(language));
+    return;
+  }
   out->Append(StepPhrase(failure.step).In(language));
   out->Append(language == Language::Chinese ? u8"：" : u8": ");
   platform::Buffer<char16_t> message;
@@ -243,6 +261,10 @@ int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16stri
   if ((code == kExitFailed || code == kExitNeedsAdministrator) &&
       failure.step != SwitchStep::None) {
     WriteFailedStep(failure, language, &line);
+  }
+  if (failure.newPasswordKept) {
+    line.Append(kPrefix.In(language));
+    line.Append(kPasswordKept.In(language));
   }
   if (status == AutoLogonStatus::WrongPassword && IsPlainName(name)) {
     WriteDomainHint(name, language, &line);

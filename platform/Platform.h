@@ -259,3 +259,38 @@ constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 std::uint64_t CurrentTime();
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The process: where its DLLs come from, and one switch at a time.
+
+namespace platform {
+
+constexpr Status kErrorTimeout = 1460;
+
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) where the system
+// has it (Windows 7 without its update has not): every DLL loaded after this
+// comes from the system folder, none from beside the program or the current
+// folder. False when it could not be set.
+bool LoadDllsFromSystemFolderOnly();
+
+// The machine-wide lock that one switch on or off holds from its first
+// write to its last ("Global\Velmora.Switch", a named mutex).
+enum class SwitchLock : std::uintptr_t {};
+// Waits at most timeoutMs for any other holder, in this or another process,
+// to let go; kErrorTimeout when none did. A lock whose holder ended without
+// letting go is taken over.
+Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out);
+void ReleaseSwitchLock(SwitchLock lock);
+struct SwitchLockReleaser {
+  void operator()(SwitchLock lock) const { ReleaseSwitchLock(lock); }
+};
+using UniqueSwitchLock = Unique<SwitchLock, SwitchLockReleaser>;
+
+// How TakeSwitchLock waits on this process's threads: handle is the lock's
+// HANDLE, milliseconds the most to wait; the answer is WaitForSingleObject's
+// (WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT or WAIT_FAILED). A window
+// program sets one that keeps its window answering; null waits plainly.
+using HandleWait = std::uint32_t (*)(void* handle, std::uint32_t milliseconds);
+void SetHandleWait(HandleWait wait);
+
+}  // namespace platform

@@ -1,9 +1,11 @@
 #include "ui/Form1.h"
 
 #include "platform/Buffer.h"
+#include "platform/Platform.h"
 #include "ui/FontFallback.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace ui {
@@ -46,15 +48,29 @@ ChildClass ClassFor(const ControlSpec& control) {
   return {L"STATIC", 0, 0};
 }
 
+// The procedure the password field had before PasswordFieldProc took its
+// place.
+WNDPROC OriginalFieldProc(HWND edit) {
+  return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+}
+
 // False when memory runs out. One allocation of the final size, so no stray
-// copy of a password is left behind by a reallocation.
+// copy of a password is left behind by a reallocation. The form's own read
+// goes straight to the control's procedure: the guard in front of it cannot
+// tell this thread's read from the sent message it runs in (a BM_CLICK from
+// another thread or process).
 bool WindowText(HWND window, platform::Buffer<char16_t>* text) {
   text->Clear();
-  const int length = GetWindowTextLengthW(window);
+  const WNDPROC original = OriginalFieldProc(window);
+  const auto ask = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+    return original != nullptr ? CallWindowProcW(original, window, message, wParam, lParam)
+                               : SendMessageW(window, message, wParam, lParam);
+  };
+  const auto length = static_cast<int>(ask(WM_GETTEXTLENGTH, 0, 0));
   if (length <= 0) return true;
   if (!text->Resize(static_cast<std::size_t>(length))) return false;
-  const int copied =
-      GetWindowTextW(window, reinterpret_cast<wchar_t*>(text->data()), length + 1);
+  const auto copied = static_cast<int>(ask(WM_GETTEXT, static_cast<WPARAM>(length) + 1,
+                                           reinterpret_cast<LPARAM>(text->data())));
   text->Truncate(static_cast<std::size_t>(copied > 0 ? copied : 0));
   return true;
 }
@@ -90,7 +106,7 @@ void WipeField(HWND edit) {
 // own: Windows keeps an ES_PASSWORD field's text from other processes, and
 // so must a system that does not (Wine).
 LRESULT CALLBACK PasswordFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+  const WNDPROC original = OriginalFieldProc(edit);
   const bool fromElsewhere = (InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
   if (fromElsewhere && (message == WM_GETTEXT || message == EM_GETLINE)) {
     if (message == WM_GETTEXT && wParam > 0 && lParam != 0) {
@@ -200,6 +216,7 @@ bool TForm1::CreateControls(HINSTANCE instance, int dpi) {
   SetWindowLongPtrW(Edit2, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PasswordFieldProc));
   SendMessageW(CheckBox1, BM_SETCHECK, BST_CHECKED, 0);
   lastFocus_ = Edit1;
+  platform::SetHandleWait(&WaitAnswering);
   return true;
 }
 
@@ -213,7 +230,59 @@ void TForm1::FormActivate() {
   SetWindowTextW(Edit1, reinterpret_cast<const wchar_t*>(name.c_str()));
 }
 
+// The switch lock's wait on the window's thread: while another switch ends,
+// the window keeps painting, moving and answering. A WM_QUIT met meanwhile
+// is posted again once the wait is over.
+std::uint32_t WaitAnswering(void* handle, std::uint32_t milliseconds) {
+  const DWORD start = GetTickCount();
+  bool quit = false;
+  WPARAM quitCode = 0;
+  for (;;) {
+    const DWORD elapsed = GetTickCount() - start;
+    const DWORD left = elapsed >= milliseconds ? 0 : milliseconds - elapsed;
+    if (quit) {
+      const DWORD waited = WaitForSingleObject(handle, left);
+      PostQuitMessage(static_cast<int>(quitCode));
+      return waited;
+    }
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, &handle, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke != WAIT_OBJECT_0 + 1) return woke;
+    MSG message;
+    while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = message.wParam;
+      } else {
+        RouteMessage(message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr,
+                     &message);
+      }
+    }
+  }
+}
+
+// While a switch runs, its wait for the lock may handle messages: a second
+// click must not start another switch inside it, nor a close destroy the
+// window under it. Apply and Cancel are greyed meanwhile, and a close waits
+// for the end of the switch.
+bool TForm1::BeginSwitch() {
+  if (switching_) return false;
+  switching_ = true;
+  EnableWindow(Button1, FALSE);
+  EnableWindow(Button2, FALSE);
+  return true;
+}
+
+void TForm1::EndSwitch(autologon::AutoLogonStatus status) {
+  EnableWindow(Button1, TRUE);
+  EnableWindow(Button2, TRUE);
+  switching_ = false;
+  SetStatus(status);
+  if (closeWhenDone_) PostMessageW(handle_, WM_CLOSE, 0, 0);
+}
+
 void TForm1::Button1Click() {
+  if (switching_) return;
   platform::Buffer<char16_t> userName;
   platform::Buffer<char16_t> password;
   if (!WindowText(Edit1, &userName) || !WindowText(Edit2, &password)) {
@@ -221,10 +290,14 @@ void TForm1::Button1Click() {
     return;
   }
   const bool logOnAgain = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  SetStatus(autologon::ApplyAutoLogonW(userName.view(), password.view(), logOnAgain));
+  if (!BeginSwitch()) return;
+  EndSwitch(autologon::ApplyAutoLogonW(userName.view(), password.view(), logOnAgain));
 }
 
-void TForm1::Button2Click() { SetStatus(autologon::CancelAutoLogon()); }
+void TForm1::Button2Click() {
+  if (!BeginSwitch()) return;
+  EndSwitch(autologon::CancelAutoLogon());
+}
 
 void TForm1::SetStatus(autologon::AutoLogonStatus status) {
   // The text is a literal, so data() ends in a NUL.
@@ -266,6 +339,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case DM_GETDEFID:
       return 0;  // no default button
+    case WM_CLOSE:
+      if (switching_) {
+        closeWhenDone_ = true;
+        return 0;
+      }
+      break;
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DRAWITEM: {

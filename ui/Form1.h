@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "autologon/AutoLogon.h"
 
@@ -80,6 +81,8 @@ class TForm1 {
   LRESULT OnCtlColorStatic(HDC dc, HWND control);
   void DrawBevel(const DRAWITEMSTRUCT& item);
   void SetStatus(autologon::AutoLogonStatus status);
+  bool BeginSwitch();
+  void EndSwitch(autologon::AutoLogonStatus status);
 
   UniqueFont formFont_;
   UniqueFont controlFont_;
@@ -88,6 +91,8 @@ class TForm1 {
   HWND handle_ = nullptr;
   HWND lastFocus_ = nullptr;
   bool activated_ = false;
+  bool switching_ = false;
+  bool closeWhenDone_ = false;
 };
 
 // Declares the process dpi-aware, so the system does not stretch the window
@@ -98,6 +103,10 @@ int SystemDpi();
 // One message, routed as the program's loop routes it: Tab and access keys
 // go through the dialog manager; Enter and Escape press nothing.
 void RouteMessage(HWND form, MSG* message);
+// Waits on handle for at most milliseconds as WaitForSingleObject does,
+// routing this thread's messages meanwhile; the switch lock's wait in the
+// window program.
+std::uint32_t WaitAnswering(void* handle, std::uint32_t milliseconds);
 // Runs until the window is closed; returns the exit code.
 int RunMessageLoop(HWND form);
 

@@ -1,11 +1,14 @@
 // Program entry: declare dpi awareness, make the window, run the loop until
 // the window is closed.
+#include "platform/Platform.h"
 #include "ui/Form1.h"
 
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int nShowCmd) {
+  // Before anything loads a DLL on demand (themes, fonts, input methods).
+  platform::LoadDllsFromSystemFolderOnly();
   ui::DeclareDpiAware();
   const ui::FormClass formClass(hInstance);
   if (!formClass.Registered()) return 1;

@@ -1426,8 +1426,40 @@ TEST_F(CliTest, AFailedSwitchNamesTheStepAndWindowsError) {
     int code;
     std::u16string english;
     std::u16string chinese;
+    bool writesNothing = false;
+  };
+  const std::u16string anotherSwitch =
+      u"velmora-cli: another switch on or off is running (it held the switch lock for 10 "
+      u"seconds); nothing was changed. Try again when it has ended.\n";
+  const std::u16string anotherSwitchChinese =
+      u"velmora-cli：另一个开启或取消自动登录的操作正在进行"
+      u"（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n";
+  // Once the new password is stored, every later write and the roll-back
+  // are refused.
+  const auto refuseAfterStoring = [] {
+    mem::OnEveryCall([] {
+      if (!mem::GetSecret(u"DefaultPassword")) return;
+      mem::FailEvery("RegSetValue", 31);
+      mem::FailEvery("LsaDeleteSecret", platform::kErrorAccessDenied);
+    });
   };
   const std::vector<Case> cases = {
+      {"another switch holds the lock: on", [] { mem::HoldSwitchLockElsewhere(true); },
+       {u"on", u"alice"}, 1, anotherSwitch, anotherSwitchChinese, true},
+      // A machine that is on: off has something to change, so it waits.
+      {"another switch holds the lock: off",
+       [] {
+         mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon", 1, Sz("1"));
+         mem::HoldSwitchLockElsewhere(true);
+       },
+       {u"off"}, 1, anotherSwitch, anotherSwitchChinese, true},
+      {"a refused roll-back", refuseAfterStoring, {u"on", u"alice"}, 1,
+       u"velmora-cli: writing AutoAdminLogon = 1: Windows error (31)\n"
+       u"velmora-cli: the new password is still stored in LSA (deleting it was refused); "
+       u"`velmora-cli off` removes it.\n",
+       u"velmora-cli：写入 AutoAdminLogon = 1：Windows 错误 (31)\n"
+       u"velmora-cli：新密码仍存储在 LSA 中（删除被拒绝），"
+       u"运行 `velmora-cli off` 可将其删除。\n"},
       {"the LSA store as Wine answers",
        [] { mem::FailEvery("LsaStoreSecret", platform::kErrorFileNotFound); },
        {u"on", u"alice"}, 1,
@@ -1460,6 +1492,13 @@ TEST_F(CliTest, AFailedSwitchNamesTheStepAndWindowsError) {
       ASSERT_NE(firstEnd, std::u16string::npos);
       EXPECT_EQ(Narrow(console.err.substr(firstEnd + 1)), Narrow(wanted));
       EXPECT_TRUE(console.out.empty());
+      if (c.writesNothing) {
+        for (const auto& call : mem::StoreCalls()) {
+          EXPECT_TRUE(call.op != "RegSetValue" && call.op != "RegDeleteValue" &&
+                      call.op != "LsaStoreSecret" && call.op != "LsaDeleteSecret")
+              << mem::Describe(call);
+        }
+      }
     }
   }
   // Success and a refusal add no such line.

@@ -1004,6 +1004,48 @@ def zero_length_pipe_writes(w):
     w.reset()
 
 
+def another_switch_holds_the_lock(w):
+    # A program that holds the switch lock makes "off" wait, then fail with
+    # nothing written; once it ends without letting go, "off" takes over.
+    holder = sys.argv[6] if len(sys.argv) > 6 else None
+    if not check(holder and os.path.isfile(holder), "the lock holder is built"):
+        return
+    state = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "ForceAutoLogon": "1"}
+    w.reset(state)
+    before = w.query("64")
+    proc = subprocess.Popen(["wine", holder], env=w.env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        said = proc.stdout.readline()
+        if not check(said.strip() == b"held", "the holder took the lock: %r" % said):
+            return
+        for env, line in ((ENGLISH, "velmora-cli: another switch on or off is running (it held "
+                           "the switch lock for 10 seconds); nothing was changed. Try again "
+                           "when it has ended.\r\n"),
+                          (CHINESE, "velmora-cli：另一个开启或取消自动登录的操作正在进行"
+                           "（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\r\n")):
+            rc, out, err = w.cli(["off"], env=env)
+            check(rc == 1, "off while another holds the lock exits 1, got %d: %r" % (rc, err))
+            lines = text_of(err, "off while held").splitlines(keepends=True)
+            check(len(lines) == 2 and lines[1] == line,
+                  "off while held says another switch is running: %r" % lines)
+            check(out == b"", "off while held: nothing on stdout")
+            check(w.query("64") == before, "off while held writes nothing")
+        # The holder ends holding the lock, as a killed program would.
+        proc.stdin.write(b"abandon\n")
+        proc.stdin.close()
+        check(proc.wait(timeout=300) == 3, "the holder ended without letting go")
+        rc, out, err = w.cli(["off"])
+        check(rc == 0, "off takes over a lock its holder left, got %d: %r" % (rc, err))
+        check(w.query("64").get("AutoAdminLogon") == ("REG_SZ", "0"),
+              "off after the holder left: AutoAdminLogon is 0")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    w.reset()
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
                                      console_prompt, stdin_refusals, failed_on_says_why,
@@ -1014,7 +1056,8 @@ SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, sta
                                      status_verify_finds_no_secret_under_wine,
                                      status_account_as_wine8_answers,
                                      check_planted_states, no_replace_against_another_account,
-                                     on_json_after_a_failed_store, count_usage_errors)}
+                                     on_json_after_a_failed_store, count_usage_errors,
+                                     another_switch_holds_the_lock)}
 
 
 def main():

@@ -347,15 +347,21 @@ void MoveTo(POINT p) { Send({MouseAt(p, MOUSEEVENTF_MOVE)}); }
 
 // ---------------------------------------------------------------- the program under test
 
+// What TextOf gives for a window that did not answer.
+const wchar_t kNoAnswer[] = L"<no answer>";
+
 std::wstring TextOf(HWND hwnd) {
   DWORD_PTR len = 0;
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &len)) {
-    return L"<no answer>";
+    return kNoAnswer;
   }
   std::wstring text(len + 1, L'\0');
   DWORD_PTR got = 0;
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&text[0]),
-                      SMTO_ABORTIFHUNG, 10000, &got);
+  // A text read that fails is no empty text.
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&text[0]),
+                           SMTO_ABORTIFHUNG, 10000, &got)) {
+    return kNoAnswer;
+  }
   text.resize(got);
   return text;
 }
@@ -495,18 +501,45 @@ class Velmora {
     Send({MouseAt(p, MOUSEEVENTF_MOVE)});
     Send({MouseAt(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN)});
     // Fields and buttons both take the capture on a press. A button's pushed
-    // look is not waited for: that late move back pops it up while held, and
-    // the release, back at the point, pushes it again.
+    // look is not waited for: that late move back pops it up while held.
+    // The release pushes it again by a move inside it, and that move must be
+    // to another point than the press's: Wine makes no WM_MOUSEMOVE for a
+    // button event at the server's current pointer position, so a release
+    // at the press's point found the button popped up and let go without a
+    // click (under load, Apply then never ran). Move and release are one
+    // input, so no late move comes between them.
     const bool pressed = WaitFor([&] { return Capture() == target; }, 15000);
     if (!pressed) {
       g_report.Check(false, what + ": the press was not taken (" + MouseState(id) + ")");
     }
-    Send({MouseAt(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
+    const POINT beside{p.x + 1, p.y};
+    Send({MouseAt(beside, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
     if (!pressed) return false;
     const bool released = WaitFor([&] { return Capture() != target; }, 15000);
     return g_report.Check(released, what + (released ? ": pressed and released"
                                                      : ": the release was not taken (" +
                                                            MouseState(id) + ")"));
+  }
+
+  // Presses Apply or Cancel with a click and waits until the window has
+  // handled it: the status line, blanked first, shows a text again, which
+  // the window sets as the last act of either button. A click that the
+  // button did not turn into a press (the status line stays empty) is
+  // named as such, with where the mouse and focus were.
+  bool Press(int id) {
+    SendMessageW(Ctrl(ui::kIdLabel6), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    const bool blank = WaitFor([&] { return Text(ui::kIdLabel6).empty(); });
+    if (!g_report.Check(blank, "the status line was blanked before the click")) return false;
+    if (!Click(id)) return false;
+    const bool answered = WaitFor([&] {
+      const std::wstring status = Text(ui::kIdLabel6);
+      return !status.empty() && status != kNoAnswer;
+    });
+    return g_report.Check(answered, std::string(ControlName(id)) +
+                                        (answered ? " took the click (the status line shows a text)"
+                                                  : " did not take the click: the status line "
+                                                    "stayed empty (" +
+                                                        MouseState(id) + ")"));
   }
 
   // Clicks into a field and replaces its whole text by typing.
@@ -860,7 +893,7 @@ void ScenarioApplyTypedName(const Options& o) {
   g_report.Check(typed, "the password was typed into Edit2");
   g_report.Check(app.Checked(), "the check box is still ticked");
 
-  app.Click(ui::kIdButton1);
+  app.Press(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
 
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
@@ -937,7 +970,7 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
   app.Click(ui::kIdCheckBox1);
   g_report.Check(WaitFor([&] { return !app.Checked(); }), "a click unticks the box");
-  app.Click(ui::kIdButton1);
+  app.Press(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
   ExpectSz("DefaultUserName", Cp936(o.userName));
@@ -948,12 +981,8 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   // far: a failed password store stops it before).
   app.Click(ui::kIdCheckBox1);
   g_report.Check(WaitFor([&] { return app.Checked(); }), "a second click ticks the box again");
-  app.Click(ui::kIdButton1);
-  if (SwitchValue(expected) == "1") {
-    WaitFor([] { return Winlogon("ForceAutoLogon", KEY_WOW64_64KEY).has_value(); });
-  } else {
-    Sleep(1000);
-  }
+  app.Press(ui::kIdButton1);
+  app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply again");
   ExpectForceAutoLogonWritten(expected);
 }
 
@@ -1031,12 +1060,9 @@ void ScenarioDomainForms(const Options& o) {
   for (const auto& form : forms) {
     app.ReplaceField(ui::kIdEdit1, form.typed);
     app.WaitForText(ui::kIdEdit1, form.typed, "Edit1 after typing a domain form");
-    app.Click(ui::kIdButton1);
-    // The status text is the same for both forms: wait for the name to land.
-    WaitFor([&] {
-      const auto v = Winlogon("DefaultUserName", KEY_WOW64_64KEY);
-      return v && v->data == form.name + std::string(1, '\0');
-    });
+    // The status text is the same for both forms: Press waits for this
+    // click's own answer.
+    app.Press(ui::kIdButton1);
     app.WaitForText(ui::kIdLabel6, expected, "the status line after Apply");
     ExpectSz("DefaultDomainName", form.domain);
     ExpectSz("DefaultUserName", form.name);
@@ -1074,7 +1100,7 @@ void ScenarioCancelTwiceByClick(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
   app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
-  app.Click(ui::kIdButton2);
+  app.Press(ui::kIdButton2);
   app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after clicking Cancel");
   ExpectSz("AutoAdminLogon", "0");
   ExpectAbsent("ForceAutoLogon");
@@ -1082,11 +1108,7 @@ void ScenarioCancelTwiceByClick(const Options& o) {
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
   Preset("AutoAdminLogon", "1");
-  app.Click(ui::kIdButton2);
-  WaitFor([] {
-    const auto v = Winlogon("AutoAdminLogon", KEY_WOW64_64KEY);
-    return v && v->data == std::string("0\0", 2);
-  });
+  app.Press(ui::kIdButton2);
   ExpectSz("AutoAdminLogon", "0");
   g_report.Check(app.Text(ui::kIdLabel6) == kTextSwitchedOff,
                  "the second Cancel also reports success");
@@ -1151,7 +1173,7 @@ void ScenarioNoUserName(const Options& o) {
   app.Click(ui::kIdEdit2);
   app.WaitForFocus(ui::kIdEdit2);
   TypeText(L"pw");
-  app.Click(ui::kIdButton1);
+  app.Press(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, kTextEmptyName, "the status line after clicking Apply");
   ExpectNothingWritten();
 }
@@ -1176,7 +1198,7 @@ void ScenarioUnsavableCharacter(const Options& o) {
   const std::wstring name = L"bob\x0E01";  // a Thai letter
   app.ReplaceField(ui::kIdEdit1, name);
   app.WaitForText(ui::kIdEdit1, name, "Edit1 after typing");
-  app.Click(ui::kIdButton1);
+  app.Press(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, kTextUnsavable, "the status line after clicking Apply");
   ExpectNothingWritten();
 }
@@ -1274,7 +1296,7 @@ void ScenarioCLocaleCancel(const Options& o) {
   g_report.Check(glyphs.boxes == 0 && glyphs.pieces >= 8,
                  "reference: GB2312_CHARSET draws it in glyphs (" + InkSays(glyphs) + ")");
 
-  app.Click(ui::kIdButton2);
+  app.Press(ui::kIdButton2);
   app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after clicking Cancel");
   ExpectSz("AutoAdminLogon", "0");
   ExpectAbsent("ForceAutoLogon");

@@ -17,6 +17,12 @@ for exe in "$@"; do
       rc=1
     fi
   done <<<"$dlls"
+  # Looked up at run time: imported, it would stop the program from starting
+  # on a Windows 7 without it.
+  if grep -qw SetDefaultDllDirectories <<<"$("$objdump" -p "$exe")"; then
+    echo "$exe imports SetDefaultDllDirectories, which Windows 7 may lack" >&2
+    rc=1
+  fi
   echo "$(basename "$exe"): $(echo $dlls)"
 done
 exit "$rc"

@@ -235,10 +235,12 @@ std::string Describe(const Call& c) {
 
 void ResetEventLog();
 void ResetAccounts();
+void ResetSwitchLock();
 void Reset() {
   W() = World();
   ResetEventLog();
   ResetAccounts();
+  ResetSwitchLock();
 }
 
 namespace {
@@ -1078,5 +1080,61 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
 }
 
 std::uint64_t CurrentTime() { return W().clock; }
+
+}  // namespace platform
+
+namespace platform::memory {
+namespace {
+
+struct LockState {
+  bool elsewhere = false;
+  std::size_t holders = 0;  // takers in this process that have not let go
+  std::function<void()> wait;
+  std::uintptr_t next = 0xB000;
+};
+
+LockState& Lock() {
+  static LockState state;
+  return state;
+}
+
+}  // namespace
+
+void ResetSwitchLock() { Lock() = LockState(); }
+void HoldSwitchLockElsewhere(bool held) { Lock().elsewhere = held; }
+bool SwitchLockHeld() { return Lock().elsewhere || Lock().holders > 0; }
+void OnSwitchLockWait(std::function<void()> wait) { Lock().wait = std::move(wait); }
+
+}  // namespace platform::memory
+
+namespace platform {
+
+Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
+  *out = {};
+  Call call{"TakeSwitchLock", 0, {}, timeoutMs, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::LockState& lock = memory::Lock();
+  const std::size_t record = W().calls.size() - 1;
+  if (memory::SwitchLockHeld() && lock.wait) {
+    const auto wait = lock.wait;  // it may set another
+    wait();
+  }
+  if (memory::SwitchLockHeld()) {
+    W().calls[record].result = kErrorTimeout;
+    return kErrorTimeout;
+  }
+  ++lock.holders;
+  *out = static_cast<SwitchLock>(lock.next++);
+  return kErrorSuccess;
+}
+
+void ReleaseSwitchLock(SwitchLock lock) {
+  W().calls.push_back(Call{"ReleaseSwitchLock", memory::Raw(lock), {}, 0, 0, {}, 0});
+  if (memory::Lock().holders > 0) --memory::Lock().holders;
+}
+
+void SetHandleWait(HandleWait /*wait*/) {}
+
+bool LoadDllsFromSystemFolderOnly() { return true; }
 
 }  // namespace platform

@@ -197,3 +197,20 @@ void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights);
 
 }  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// One switch at a time: the lock TakeSwitchLock takes, with a second holder.
+
+namespace platform::memory {
+
+// Another process takes the lock (true) or lets it go (false).
+void HoldSwitchLockElsewhere(bool held);
+// Whether anybody holds the lock now: another process, or a taker of this
+// one that has not let go.
+bool SwitchLockHeld();
+// Stands for the wait when TakeSwitchLock finds the lock held (the window
+// answers its messages then, another holder may let go); the lock is taken
+// when it is free afterwards, else the wait ends in kErrorTimeout.
+void OnSwitchLockWait(std::function<void()> wait);
+
+}  // namespace platform::memory

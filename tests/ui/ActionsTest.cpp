@@ -3,6 +3,7 @@
 #include "FormHarness.h"
 #include "support/Winlogon.h"
 
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -309,6 +310,116 @@ TEST_F(FormTest, ClosingOverwritesThenEmptiesThePasswordFieldOutOfSight) {
   EXPECT_EQ(log.texts, wanted);
   EXPECT_FALSE(log.shownWhileChanged) << "the field changed while the window showed";
   EXPECT_EQ(log.textAtDestroy, L"");
+}
+
+// A message sent from a thread of its own, as automation or another program
+// sends it; this thread answers sent messages until it has been handled.
+LRESULT SendFromAnotherThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::atomic<bool> done{false};
+  LRESULT result = 0;
+  std::thread sender([&] {
+    result = SendMessageW(window, message, wParam, lParam);
+    done.store(true);
+  });
+  while (!done.load()) {
+    MSG peeked;
+    PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE);  // answers sent messages
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
+  }
+  sender.join();
+  return result;
+}
+
+// Apply takes the typed password whoever presses it, while the field keeps
+// its text from every other thread.
+TEST_F(FormTest, ApplyClickedFromAnotherThreadStoresTheTypedPassword) {
+  Open();
+  SetWindowTextW(form().Edit2, L"typed-pw");
+  SendFromAnotherThread(form().Button1, BM_CLICK, 0, 0);
+  EXPECT_EQ(Status(), L"提示：系统设置为自动登录执行成功！");
+  EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::u16string(u"typed-pw"));
+  wchar_t seen[32] = L"unchanged";
+  SendFromAnotherThread(form().Edit2, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(seen));
+  EXPECT_EQ(std::wstring(seen), L"") << "another thread read the password field";
+}
+
+// While Apply waits for another switch to end, the window answers; a second
+// click starts nothing inside the wait and a close waits for its end. The
+// wait ends with the other switch letting go, or, when it never does, in
+// the failure text with nothing written.
+TEST_F(FormTest, WhileApplyWaitsForAnotherSwitchTheWindowAnswersButStartsNothing) {
+  struct Case {
+    bool otherLetsGo;
+    const wchar_t* status;
+  };
+  for (const Case& c : {Case{false, L"提示：系统设置为自动登录执行失败！"},
+                        Case{true, L"提示：系统设置为自动登录执行成功！"}}) {
+    TearDown();
+    SetUp();
+    Open();
+    SetWindowTextW(form().Edit2, L"pw");
+    mem::HoldSwitchLockElsewhere(true);
+    bool windowDuringWait = false;
+    bool buttonsEnabledDuringWait = true;
+    mem::OnSwitchLockWait([&] {
+      // What a user does meanwhile, handled as the wait handles it.
+      PostMessageW(Form(), WM_CLOSE, 0, 0);
+      PostMessageW(form().Button2, BM_CLICK, 0, 0);
+      PostMessageW(form().Button1, BM_CLICK, 0, 0);
+      Pump();
+      windowDuringWait = IsWindow(Form()) != FALSE;
+      buttonsEnabledDuringWait =
+          IsWindowEnabled(form().Button1) != FALSE || IsWindowEnabled(form().Button2) != FALSE;
+      if (c.otherLetsGo) mem::HoldSwitchLockElsewhere(false);
+    });
+    Click(form().Button1);
+    EXPECT_TRUE(windowDuringWait) << "the window closed under the switch";
+    EXPECT_FALSE(buttonsEnabledDuringWait);
+    EXPECT_EQ(Status(), c.status);
+    std::size_t takes = 0;
+    for (const auto& call : mem::Calls()) takes += call.op == "TakeSwitchLock" ? 1 : 0;
+    EXPECT_EQ(takes, 1u) << "a click during the wait started another switch";
+    if (!c.otherLetsGo) {
+      EXPECT_EQ(Winlogon("AutoAdminLogon"), std::nullopt);
+      EXPECT_EQ(mem::GetSecret(u"DefaultPassword"), std::nullopt);
+    }
+    EXPECT_TRUE(IsWindowEnabled(form().Button1));
+    EXPECT_TRUE(Pump()) << "the close asked for during the switch was dropped";
+  }
+}
+
+// The switch lock's wait in the window program: it routes the window's
+// messages while another thread holds the lock, and takes the lock when the
+// holder lets go.
+TEST_F(FormTest, TheLockWaitAnswersMessagesUntilTheHolderLetsGo) {
+  Open();
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+  ASSERT_NE(mutex, nullptr);
+  HANDLE letGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> holding{false};
+  std::thread holder([&] {
+    WaitForSingleObject(mutex, INFINITE);
+    holding.store(true);
+    WaitForSingleObject(letGo, INFINITE);
+    ReleaseMutex(mutex);
+  });
+  while (!holding.load()) Sleep(1);
+  // Handled only if the wait routes messages; then the holder lets go.
+  SetWindowTextW(form().Label6, L"");
+  std::thread sender([&] {
+    SendMessageW(form().Label6, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"answered"));
+    SetEvent(letGo);
+  });
+  const std::uint32_t waited = ui::WaitAnswering(mutex, autologon::kSwitchLockWaitMs);
+  EXPECT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(Status(), L"answered");
+  if (waited == WAIT_OBJECT_0) ReleaseMutex(mutex);
+  SetEvent(letGo);
+  Pump();  // a wait that did not answer leaves the sender waiting
+  sender.join();
+  holder.join();
+  CloseHandle(letGo);
+  CloseHandle(mutex);
 }
 
 // Names Winlogon could not pair get the wrong-name text; nothing is written.

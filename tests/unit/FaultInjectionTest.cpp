@@ -214,6 +214,7 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
   for (std::size_t i = 0; i < clean.size(); ++i) {
     Role& role = roles[i];
     role.writing = i >= first && i <= last;
+    if (clean[i].op == "TakeSwitchLock") role.step = SwitchStep::SwitchLock;
     if (!role.writing) continue;
     if (clean[i].op == "RegCreateKey" || clean[i].op == "RegOpenKey") path = clean[i].name;
     // An opener belongs to the write after it; an open that found no key
@@ -238,6 +239,13 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
 // Whether failing that call with error changes the outcome, and how.
 bool Matters(const Action& action, const Role& role, platform::Status error,
              AutoLogonStatus* status) {
+  // No switch lock, no write.
+  if (role.op == "TakeSwitchLock") {
+    *status = error == platform::kErrorAccessDenied ? AutoLogonStatus::NeedsAdministrator
+              : action.apply                        ? AutoLogonStatus::SwitchOnFailed
+                                                    : AutoLogonStatus::SwitchOffFailed;
+    return true;
+  }
   if (!role.writing) {
     // Before the writes: only a definite "wrong password" refuses; reads
     // that fail find nothing. After them: the notice reads, likewise.
@@ -275,7 +283,8 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
       for (const auto& call : mem::Calls()) {
         if (call.op != "RegCloseKey" && call.op != "LsaClose" && call.op != "CloseToken" &&
             call.op != "AnsiEqualNoCase" && call.op != "IsAnsiLeadByte" &&
-            call.op != "WideToAnsi" && call.op != "AnsiToWide" && call.op != "GetEnvVar") {
+            call.op != "WideToAnsi" && call.op != "AnsiToWide" && call.op != "GetEnvVar" &&
+            call.op != "ReleaseSwitchLock") {
           clean.push_back(call);
         }
       }
@@ -349,6 +358,10 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
                 rollBackRefused = true;
               }
             }
+            // A new password left behind is said, and only then.
+            EXPECT_EQ(failure.newPasswordKept,
+                      action.apply && status != success && after.secret == kNewPassword);
+            EXPECT_FALSE(mem::SwitchLockHeld()) << "the switch lock was not let go";
             if (action.apply) {
               const bool on = status == AutoLogonStatus::SwitchedOn ||
                               status == AutoLogonStatus::SwitchedOnButNotice;
@@ -422,6 +435,86 @@ TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
         EXPECT_EQ(mem::OpenKeyCount(), 0u);
         EXPECT_EQ(mem::OpenLsaCount(), 0u);
         if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A second switch (another process, a fleet job) starts at every call of
+// the first. Once the first holds the switch lock, the second sees it taken,
+// fails and writes nothing; at the end, "1" stands only beside the name,
+// domain and secret of one whole switch that reported success.
+TEST(FaultWalk, ASecondSwitchAtEveryCallOfTheFirstLeavesOneWholeSwitch) {
+  const Action second[] = {
+      {"cancel", false, u"", false, "", std::nullopt},
+      {"apply OTHER\\mallory", true, u"OTHER\\mallory", true, "mallory", "OTHER"},
+  };
+  for (const Start& start : Starts()) {
+    for (const Action& first : Actions()) {
+      mem::Reset();
+      start.setUp();
+      SwitchFailure ignored;
+      RunAction(first, &ignored);
+      const std::size_t calls = mem::FallibleCallCount();
+      for (const Action& other : second) {
+        for (std::size_t k = 0; k <= calls; ++k) {
+          SCOPED_TRACE(std::string(start.name) + " / " + first.name + ", then " + other.name +
+                       " before call " + std::to_string(k));
+          mem::Reset();
+          start.setUp();
+          const World before = Now();
+          std::size_t instant = 0;
+          bool ran = false;
+          bool firstHeldTheLock = false;
+          AutoLogonStatus otherStatus = AutoLogonStatus::EmptyUserName;
+          SwitchFailure otherFailure;
+          World beforeOther;
+          World afterOther;
+          mem::OnEveryCall([&] {
+            if (ran || instant++ != k) return;
+            ran = true;  // the second switch's own calls pass by
+            firstHeldTheLock = mem::SwitchLockHeld();
+            beforeOther = Now();
+            otherStatus = RunAction(other, &otherFailure);
+            afterOther = Now();
+          });
+          SwitchFailure firstFailure;
+          const AutoLogonStatus firstStatus = RunAction(first, &firstFailure);
+          mem::OnEveryCall(nullptr);
+          const World after = Now();
+          if (!ran) continue;  // k past the first's last call
+
+          if (firstHeldTheLock) {
+            EXPECT_TRUE(otherStatus == AutoLogonStatus::SwitchOnFailed ||
+                        otherStatus == AutoLogonStatus::SwitchOffFailed);
+            EXPECT_EQ(otherFailure.step, SwitchStep::SwitchLock);
+            EXPECT_EQ(otherFailure.error, platform::kErrorTimeout);
+          }
+          const auto succeeded = [](AutoLogonStatus status) {
+            return status == AutoLogonStatus::SwitchedOn ||
+                   status == AutoLogonStatus::SwitchedOff;
+          };
+          // Which switch came last and whole decides what stands.
+          if (Get(after.v64, "AutoAdminLogon") == Sz("1")) {
+            // A name without a domain keeps the one that stood when the
+            // first switch began to write.
+            const bool firstWhole =
+                first.apply && succeeded(firstStatus) &&
+                WholeNewSwitch(first, firstHeldTheLock ? before : afterOther, after);
+            const bool otherWhole = other.apply && succeeded(otherStatus) &&
+                                    WholeNewSwitch(other, beforeOther, after);
+            EXPECT_TRUE(after == before || firstWhole || otherWhole)
+                << "auto-logon is on beside a half switch (user "
+                << Get(after.v64, "DefaultUserName") << ", domain "
+                << Get(after.v64, "DefaultDomainName") << ", secret "
+                << (after.secret ? "set" : "none") << ")";
+          }
+          if (succeeded(firstStatus) && !first.apply) {
+            EXPECT_NE(Get(after.v64, "AutoAdminLogon"), Sz("1")) << "off reported, on found";
+          }
+          EXPECT_FALSE(mem::SwitchLockHeld());
+          if (::testing::Test::HasFailure()) return;
+        }
       }
     }
   }

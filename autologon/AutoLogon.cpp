@@ -281,11 +281,18 @@ namespace {
 
 // How a switch-on goes beyond the window's: velmora-cli asks for an exact
 // state, the window for its tick box alone.
+struct Plan;
+// Whether what stands already ends the switch before it writes: nothing to
+// change, or another account not to replace. Only velmora-cli asks, so the
+// window does not carry these reads.
+using StandsCheck = bool (*)(std::u16string_view userName, std::u16string_view password,
+                             const Plan& plan, AutoLogonStatus* stop);
 struct Plan {
   bool logOnAgainAfterLogOff = false;
-  bool asAsked = false;  // write nothing when in force; ForceAutoLogon exactly as asked
+  bool asAsked = false;  // ForceAutoLogon exactly as asked
   std::uint32_t logonCount = 0;
   bool noReplace = false;
+  StandsCheck stands = nullptr;
 };
 
 platform::Status WriteLogonCount(std::uint32_t count) {
@@ -339,7 +346,8 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   // The password stays UTF-16 from the window to the LSA store.
   platform::Buffer<char16_t> secret;
   if (!secret.Assign(Func_Reg::FirstLineOf(password))) return AutoLogonStatus::SwitchOnFailed;
-  if (plan.asAsked && InForceOrRefused(userName, secret.view(), plan, &stop)) return stop;
+  // Asked before the logon check, which a refusal or no change need not cost.
+  if (plan.stands != nullptr && plan.stands(userName, secret.view(), plan, &stop)) return stop;
   if (PasswordRefused(account, secret)) return AutoLogonStatus::WrongPassword;
 
   // Off first and on last: at no instant does Winlogon see "1" beside a
@@ -349,9 +357,13 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   const bool countAsked = plan.logonCount != 0;
   bool passwordKept = false;
   platform::UniqueSwitchLock lock;
-  if (outcome.Write(SwitchStep::SwitchLock,
-                    platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put())) &&
-      outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+  const bool locked =
+      outcome.Write(SwitchStep::SwitchLock, platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()));
+  // Asked again under the lock: another switch may have ended meanwhile.
+  if (locked && plan.stands != nullptr && plan.stands(userName, secret.view(), plan, &stop)) {
+    return stop;
+  }
+  if (locked && outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
     bool stored = false;
     const bool written =
         DeleteClearTextPasswords(&outcome) &&
@@ -408,6 +420,7 @@ AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_vie
   Plan plan;
   plan.logOnAgainAfterLogOff = request.afterLogoff;
   plan.asAsked = true;
+  plan.stands = InForceOrRefused;
   plan.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
   plan.noReplace = request.noReplace;
   return SwitchOn(userName, password, plan, failure);

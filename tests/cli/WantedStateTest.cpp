@@ -335,10 +335,11 @@ TEST(WantedState, TheSecretIsComparedInMemoryWithoutALogonAndTheCopyWiped) {
         // The switch itself checks the new password once; nothing to do, no logon.
         EXPECT_EQ(CountOf("LogonUser"), same ? 0u : 1u);
       }
-      EXPECT_EQ(CountOf("LsaRetrieveSecret"), 1u);
+      // A switch asks again under the switch lock; every copy read is wiped.
+      EXPECT_GE(CountOf("LsaRetrieveSecret"), 1u);
       std::size_t wipedCopies = 0;
       for (const auto& call : mem::Calls()) wipedCopies += call.op == "WipeSecret" && call.arg1 == 1;
-      EXPECT_EQ(wipedCopies, 1u);
+      EXPECT_EQ(wipedCopies, CountOf("LsaRetrieveSecret"));
       EXPECT_EQ(mem::UnwipedSecretCopies(), 0u);
       EXPECT_FALSE(Contains(console.out + console.err, stored));
       EXPECT_FALSE(Contains(console.out + console.err, kPassword));
@@ -410,6 +411,49 @@ TEST(WantedState, ReplacingAnotherAccountIsSaidOrRefused) {
     EXPECT_EQ(Cli({u"on", u"CORP\\alice", u"--no-replace"}, &console), 0) << Narrow(console.err);
     EXPECT_EQ(ValueOf("DefaultUserName"), Sz("alice"));
     EXPECT_FALSE(Contains(console.err, u"replaced"));
+  }
+}
+
+// What stands is asked again once the switch lock is held: another switch
+// that ends while this one waits for the lock is neither replaced against
+// --no-replace nor switched again when it already made the wanted state.
+TEST(WantedState, WhatAnotherSwitchLeftWhileThisWaitedIsAskedAgainUnderTheLock) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> line;
+    std::function<void()> otherSwitch;
+    int code;
+    std::string userName;
+    std::u16string secret;
+  };
+  const std::vector<Case> cases = {
+      {"another account, --no-replace", {u"on", u"CORP\\alice", u"--no-replace"},
+       [] {
+         OnForAlice();
+         Put(kWinlogon, "DefaultUserName", "bob");
+         mem::SetSecret(u"DefaultPassword", u"bob's");
+       },
+       6, "bob", u"bob's"},
+      {"the same switch", {u"on", u"CORP\\alice"}, [] { OnForAlice(); }, 0, "alice", kPassword},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::HoldSwitchLockElsewhere(true);
+    mem::OnSwitchLockWait([&c] {
+      c.otherSwitch();
+      mem::HoldSwitchLockElsewhere(false);
+    });
+    Console console;
+    console.password = kPassword;
+    EXPECT_EQ(Cli(c.line, &console), c.code) << Narrow(console.err);
+    EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("1"));
+    EXPECT_EQ(ValueOf("DefaultUserName"), Sz(c.userName));
+    EXPECT_TRUE(mem::GetSecret(u"DefaultPassword") == c.secret);
+    for (const auto& call : mem::Calls()) {
+      EXPECT_FALSE(call.op == "RegSetValue" && call.name == "AutoAdminLogon")
+          << "wrote AutoAdminLogon after the other switch";
+    }
   }
 }
 

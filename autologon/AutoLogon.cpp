@@ -1,7 +1,7 @@
 #include "AutoLogon.h"
 
 #include "AutoLogonState.h"
-#include "WantedState.h"
+#include "SwitchPlan.h"
 
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
@@ -279,22 +279,6 @@ platform::Buffer<char16_t> InitialUserNameW() {
 
 namespace {
 
-// How a switch-on goes beyond the window's: velmora-cli asks for an exact
-// state, the window for its tick box alone.
-struct Plan;
-// Whether what stands already ends the switch before it writes: nothing to
-// change, or another account not to replace. Only velmora-cli asks, so the
-// window does not carry these reads.
-using StandsCheck = bool (*)(std::u16string_view userName, std::u16string_view password,
-                             const Plan& plan, AutoLogonStatus* stop);
-struct Plan {
-  bool logOnAgainAfterLogOff = false;
-  bool asAsked = false;  // ForceAutoLogon exactly as asked
-  std::uint32_t logonCount = 0;
-  bool noReplace = false;
-  StandsCheck stands = nullptr;
-};
-
 platform::Status WriteLogonCount(std::uint32_t count) {
   const char bytes[4] = {static_cast<char>(count & 0xff), static_cast<char>((count >> 8) & 0xff),
                          static_cast<char>((count >> 16) & 0xff),
@@ -304,34 +288,10 @@ platform::Status WriteLogonCount(std::uint32_t count) {
       .error;
 }
 
-// What stands already, against what is asked: nothing to write, a refusal
-// to replace another account, or a switch to make.
-bool InForceOrRefused(std::u16string_view userName, std::u16string_view password, const Plan& plan,
-                      AutoLogonStatus* stop) {
-  InForce now;
-  ReadInForce(&now);
-  const bool sameAccount =
-      !now.readFailed && AccountDifferences(userName, now.hasUserName, now.userName.view(),
-                                            now.hasDomainName, now.domainName.view()) == kSameAccount;
-  const bool countAsAsked = plan.logonCount == 0
-                                ? !now.hasAutoLogonCount
-                                : now.hasAutoLogonCount && now.autoLogonCount == plan.logonCount;
-  if (now.autoAdminLogon && sameAccount && now.forceAutoLogon == plan.logOnAgainAfterLogOff &&
-      countAsAsked && !now.clearTextPassword && !now.clearTextPassword32 &&
-      StoredSecretEquals(password) == Known::Yes) {
-    *stop = AutoLogonStatus::AlreadyOn;
-    return true;
-  }
-  // A guard that cannot see what is in force refuses.
-  if (plan.noReplace && (now.readFailed || (now.autoAdminLogon && !sameAccount))) {
-    *stop = AutoLogonStatus::ReplaceRefused;
-    return true;
-  }
-  return false;
-}
+}  // namespace
 
 AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view password,
-                         const Plan& plan, SwitchFailure* failure) {
+                         const SwitchPlan& plan, SwitchFailure* failure) {
   if (failure != nullptr) *failure = SwitchFailure{};
   if (userName.empty()) return AutoLogonStatus::EmptyUserName;
   AutoLogonStatus stop = AutoLogonStatus::SwitchOnFailed;
@@ -406,23 +366,10 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
                                      : AutoLogonStatus::SwitchedOn;
 }
 
-}  // namespace
-
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
                                 bool logOnAgainAfterLogOff, SwitchFailure* failure) {
-  Plan plan;
+  SwitchPlan plan;
   plan.logOnAgainAfterLogOff = logOnAgainAfterLogOff;
-  return SwitchOn(userName, password, plan, failure);
-}
-
-AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_view password,
-                                const SwitchOnRequest& request, SwitchFailure* failure) {
-  Plan plan;
-  plan.logOnAgainAfterLogOff = request.afterLogoff;
-  plan.asAsked = true;
-  plan.stands = InForceOrRefused;
-  plan.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
-  plan.noReplace = request.noReplace;
   return SwitchOn(userName, password, plan, failure);
 }
 
@@ -471,17 +418,6 @@ AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) {
   }
   outcome.Tell(failure);
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
-}
-
-AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure) {
-  InForce now;
-  ReadInForce(&now);
-  if (!now.readFailed && !now.autoAdminLogon && !now.forceAutoLogon && !now.clearTextPassword &&
-      !now.clearTextPassword32 && now.passwordStored == Known::No) {
-    if (failure != nullptr) *failure = SwitchFailure{};
-    return AutoLogonStatus::AlreadyOff;
-  }
-  return CancelAutoLogon(failure);
 }
 
 platform::Buffer<char16_t> ForeignDefaultDomain() {

@@ -2,6 +2,7 @@
 
 #include "AutoLogon.h"
 #include "Policy.h"
+#include "SwitchPlan.h"
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
@@ -118,6 +119,58 @@ Known StoredSecretEquals(std::u16string_view password) {
   }
   platform::WipeSecret(&stored);
   return differ == 0 ? Known::Yes : Known::No;
+}
+
+namespace {
+
+// What stands already, against what is asked: nothing to write, a refusal
+// to replace another account, or a switch to make.
+bool InForceOrRefused(std::u16string_view userName, std::u16string_view password,
+                      const SwitchPlan& plan, AutoLogonStatus* stop) {
+  InForce now;
+  ReadInForce(&now);
+  const bool sameAccount =
+      !now.readFailed && AccountDifferences(userName, now.hasUserName, now.userName.view(),
+                                            now.hasDomainName, now.domainName.view()) == kSameAccount;
+  const bool countAsAsked = plan.logonCount == 0
+                                ? !now.hasAutoLogonCount
+                                : now.hasAutoLogonCount && now.autoLogonCount == plan.logonCount;
+  if (now.autoAdminLogon && sameAccount && now.forceAutoLogon == plan.logOnAgainAfterLogOff &&
+      countAsAsked && !now.clearTextPassword && !now.clearTextPassword32 &&
+      StoredSecretEquals(password) == Known::Yes) {
+    *stop = AutoLogonStatus::AlreadyOn;
+    return true;
+  }
+  // A guard that cannot see what is in force refuses.
+  if (plan.noReplace && (now.readFailed || (now.autoAdminLogon && !sameAccount))) {
+    *stop = AutoLogonStatus::ReplaceRefused;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_view password,
+                                const SwitchOnRequest& request, SwitchFailure* failure) {
+  SwitchPlan plan;
+  plan.logOnAgainAfterLogOff = request.afterLogoff;
+  plan.asAsked = true;
+  plan.stands = InForceOrRefused;
+  plan.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
+  plan.noReplace = request.noReplace;
+  return SwitchOn(userName, password, plan, failure);
+}
+
+AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure) {
+  InForce now;
+  ReadInForce(&now);
+  if (!now.readFailed && !now.autoAdminLogon && !now.forceAutoLogon && !now.clearTextPassword &&
+      !now.clearTextPassword32 && now.passwordStored == Known::No) {
+    if (failure != nullptr) *failure = SwitchFailure{};
+    return AutoLogonStatus::AlreadyOff;
+  }
+  return CancelAutoLogon(failure);
 }
 
 }  // namespace autologon

@@ -5,6 +5,7 @@
 // pay, and the window never needs it.
 #include "Platform.h"
 #include "SystemDll.h"
+#include "Win32Lsa.h"
 
 #include <windows.h>
 #include <lm.h>
@@ -159,10 +160,6 @@ Status JoinNetList(NET_API_STATUS rc, DWORD read, DWORD total, const UniqueNetBu
   return JoinTexts(reinterpret_cast<const Item*>(buffer.Get()), read, textOf, out);
 }
 
-LSA_HANDLE ToLsa(LsaHandle policy) {
-  return reinterpret_cast<LSA_HANDLE>(static_cast<std::uintptr_t>(policy));
-}
-
 }  // namespace
 
 Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
@@ -222,9 +219,9 @@ Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* ri
   Unique<void*, LocalFreer> ownedSid(binary);
   PLSA_UNICODE_STRING list = nullptr;
   ULONG count = 0;
-  const NTSTATUS rc = ::LsaEnumerateAccountRights(ToLsa(policy), binary, &list, &count);
+  const NTSTATUS rc = ::LsaEnumerateAccountRights(win32::ToLsa(policy), binary, &list, &count);
   Unique<void*, LsaMemoryFreer> ownedList(list);
-  if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
+  if (rc != 0) return win32::FromNtStatus(rc);
   return JoinTexts(
       list, count,
       [](const LSA_UNICODE_STRING& right, Buffer<char16_t>* text) {
@@ -237,15 +234,13 @@ Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* ri
 
 Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
   sids->Clear();
-  LSA_UNICODE_STRING name;
-  name.Buffer = const_cast<PWSTR>(reinterpret_cast<const wchar_t*>(right.data()));
-  name.Length = static_cast<USHORT>(right.size() * sizeof(wchar_t));
-  name.MaximumLength = name.Length;
+  if (!win32::FitsLsaString(right)) return kErrorInvalidParameter;
+  LSA_UNICODE_STRING name = win32::LsaString(right);
   void* list = nullptr;
   ULONG count = 0;
-  const NTSTATUS rc = ::LsaEnumerateAccountsWithUserRight(ToLsa(policy), &name, &list, &count);
+  const NTSTATUS rc = ::LsaEnumerateAccountsWithUserRight(win32::ToLsa(policy), &name, &list, &count);
   Unique<void*, LsaMemoryFreer> owned(list);
-  if (rc != 0) return static_cast<Status>(::LsaNtStatusToWinError(rc));
+  if (rc != 0) return win32::FromNtStatus(rc);
   return JoinTexts(
       static_cast<const LSA_ENUMERATION_INFORMATION*>(list), count,
       [](const LSA_ENUMERATION_INFORMATION& holder, Buffer<char16_t>* text) {

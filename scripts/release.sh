@@ -78,7 +78,7 @@ programs=("$build/ui/Velmora.exe" "$build/cli/velmora-cli.exe")
 # status, event-log or standard-input code in the window, no window code in
 # velmora-cli. Read from the linker's maps, so weight cannot creep back unseen.
 python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
-  --forbid-object 'velmora_cli_core|LastStartUp|LogonEventQuery|Win32NetPlatform' \
+  --forbid-object 'velmora_cli_core|LastStartUp|LogonEventQuery|AutoLogonState|WantedState|Account\.cpp|Win32NetPlatform|Win32StatusPlatform' \
   --forbid-code 'ReadLogonEvents|InputBytesToWide|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword' ||
   fail "Velmora.exe carries code it never calls"
 python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \

@@ -8,7 +8,8 @@ what it should not:
   exceptions: they refer to every function and keep the unused ones alive.
   Only the toolchain's start-up objects may bring theirs;
 - any section from an object whose path matches a --forbid-object pattern
-  (another program's own library);
+  (another program's own library), or such an object linked in at all, which
+  brings its imports even when its code is dropped;
 - code whose section name (with -ffunction-sections, .text$<mangled name>)
   matches a --forbid-code pattern.
 
@@ -49,6 +50,21 @@ def kept_sections(lines):
             yield match.group(1), int(match.group(2), 16), match.group(3).strip()
 
 
+def members_loaded(lines):
+    """Yields each archive member the link loaded: a loaded member brings its
+    imports, whatever --gc-sections drops of its code."""
+    try:
+        start = lines.index("Archive member included to satisfy reference by file (symbol)")
+    except ValueError:
+        return
+    for line in lines[start + 1:]:
+        if line.startswith(("Discarded input sections", "Memory Configuration",
+                            "Allocating common symbols")):
+            return
+        if line and not line[0].isspace():
+            yield line.strip()
+
+
 def is_toolchain(obj):
     # The compiler's and MinGW-w64's own objects and libraries live in the
     # system's folders; ours are relative to the build folder.
@@ -81,6 +97,11 @@ def main():
                 if re.search(pattern, section):
                     faults.append("code %s (%d bytes) from %s, which this program never calls"
                                   % (section, size, obj))
+    for member in members_loaded(lines):
+        for pattern in args.forbid_object:
+            if re.search(pattern, member):
+                faults.append("%s is linked in (its imports with it), which this program never calls"
+                              % member)
     if seen == 0:
         sys.exit("check-sections: %s lists no kept sections" % args.map)
     name = args.map.rsplit("/", 1)[-1]

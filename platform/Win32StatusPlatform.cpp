@@ -9,22 +9,13 @@
 #include <ntsecapi.h>
 
 namespace platform {
-namespace {
-
-using win32::FitsInt;
-using win32::FitsLsaString;
-using win32::FromNtStatus;
-using win32::LsaString;
-using win32::ToLsa;
-
-}  // namespace
 
 // velmora-cli's input and messages
 
 Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide) {
   wide->Clear();
   if (bytes.empty()) return kErrorSuccess;
-  if (!FitsInt(bytes.size())) return kErrorInvalidParameter;
+  if (!win32::FitsInt(bytes.size())) return kErrorInvalidParameter;
   UINT codePage = ::GetConsoleCP();
   if (codePage == 0) codePage = CP_ACP;
   const int srcLen = static_cast<int>(bytes.size());
@@ -304,9 +295,10 @@ struct LsaSecretFree {
 using UniqueLsaSecret = Unique<PLSA_UNICODE_STRING, LsaSecretFree>;
 
 Status RetrieveSecret(LsaHandle policy, std::u16string_view name, UniqueLsaSecret* secret) {
-  if (!FitsLsaString(name)) return kErrorInvalidParameter;
-  LSA_UNICODE_STRING keyName = LsaString(name);
-  return FromNtStatus(::LsaRetrievePrivateData(ToLsa(policy), &keyName, secret->Put()));
+  if (!win32::FitsLsaString(name)) return kErrorInvalidParameter;
+  LSA_UNICODE_STRING keyName = win32::LsaString(name);
+  return win32::FromNtStatus(
+      ::LsaRetrievePrivateData(win32::ToLsa(policy), &keyName, secret->Put()));
 }
 
 }  // namespace

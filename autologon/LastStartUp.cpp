@@ -91,12 +91,12 @@ bool NewestStart(void* context, const platform::StartEvent& event) {
 }
 
 // The start-up's time by the log's own record of it, else by the clock.
-std::uint64_t StartUpBound() {
+// Gives what the System log answered.
+platform::Status StartUpBound(std::uint64_t* bound) {
   std::uint64_t time = 0;
-  if (platform::ReadStartEvents(NewestStart, &time) == platform::kErrorSuccess && time != 0) {
-    return time;
-  }
-  return platform::BootTime();
+  const platform::Status read = platform::ReadStartEvents(NewestStart, &time);
+  *bound = read == platform::kErrorSuccess && time != 0 ? time : platform::BootTime();
+  return read;
 }
 
 }  // namespace
@@ -124,10 +124,14 @@ bool StartsAnew(const platform::StartEvent& event) {
 
 void ReadLastStartUp(LastStartUp* lastStartUp) {
   *lastStartUp = LastStartUp{};
-  lastStartUp->bootTime = StartUpBound();
+  const platform::Status bound = StartUpBound(&lastStartUp->bootTime);
   StartUpSearch search{lastStartUp};
+  // A system without the event log API has it for neither log: loading the
+  // library again to hear that twice would only cost time.
   const platform::Status rc =
-      platform::ReadLogonEvents(lastStartUp->bootTime, TakeFirstStartUpLogon, &search);
+      ReadOf(bound) == StartUpRead::NoEventLogApi
+          ? bound
+          : platform::ReadLogonEvents(lastStartUp->bootTime, TakeFirstStartUpLogon, &search);
   if (rc != platform::kErrorSuccess) {
     lastStartUp->read = ReadOf(rc);
     lastStartUp->error = rc;

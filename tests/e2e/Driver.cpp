@@ -443,11 +443,15 @@ class Velmora {
                         (capture ? std::string(ControlName(GetDlgCtrlID(capture))) : "nothing") +
                         ", focus on " + ControlName(FocusId()) + ", pointer at " +
                         std::to_string(cursor.x) + "," + std::to_string(cursor.y);
-    if (id == ui::kIdButton1 || id == ui::kIdButton2 || id == ui::kIdCheckBox1) {
+    if (IsButton(id)) {
       const LRESULT button = SendMessageW(Ctrl(id), BM_GETSTATE, 0, 0);
       state += (button & BST_PUSHED) ? ", shown pushed" : ", not shown pushed";
     }
     return state;
+  }
+
+  static bool IsButton(int id) {
+    return id == ui::kIdButton1 || id == ui::kIdButton2 || id == ui::kIdCheckBox1;
   }
 
   int FocusId() const {
@@ -500,20 +504,32 @@ class Velmora {
     const std::string what = std::string("a click on ") + ControlName(id);
     Send({MouseAt(p, MOUSEEVENTF_MOVE)});
     Send({MouseAt(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN)});
-    // Fields and buttons both take the capture on a press. A button's pushed
-    // look is not waited for: that late move back pops it up while held.
-    // The release pushes it again by a move inside it, and that move must be
-    // to another point than the press's: Wine makes no WM_MOUSEMOVE for a
-    // button event at the server's current pointer position, so a release
-    // at the press's point found the button popped up and let go without a
-    // click (under load, Apply then never ran). Move and release are one
-    // input, so no late move comes between them.
+    // Fields and buttons both take the capture on a press. The late move
+    // back may pop a held button up, and Wine makes no WM_MOUSEMOVE for a
+    // button event at the server's current pointer position: a release at
+    // the press's point then let go of a popped-up button without a click
+    // (under load, Apply never ran). A move to another point inside pushes
+    // it again; a field's release comes with that move in one input.
     const bool pressed = WaitFor([&] { return Capture() == target; }, 15000);
     if (!pressed) {
       g_report.Check(false, what + ": the press was not taken (" + MouseState(id) + ")");
     }
     const POINT beside{p.x + 1, p.y};
-    Send({MouseAt(beside, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
+    if (pressed && IsButton(id)) {
+      // A button clicks only when it is let go while shown pushed: push it
+      // again from inside, wait until it shows so, then let go where the
+      // pointer already is (no move comes with that release).
+      Send({MouseAt(beside, MOUSEEVENTF_MOVE)});
+      const bool pushed = WaitFor(
+          [&] { return (SendMessageW(target, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }, 15000);
+      if (!pushed) {
+        g_report.Check(false, what + ": the button did not show pushed while held (" +
+                                  MouseState(id) + ")");
+      }
+      Send({MouseAt(beside, MOUSEEVENTF_LEFTUP)});
+    } else {
+      Send({MouseAt(beside, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
+    }
     if (!pressed) return false;
     const bool released = WaitFor([&] { return Capture() != target; }, 15000);
     return g_report.Check(released, what + (released ? ": pressed and released"

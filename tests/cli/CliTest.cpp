@@ -31,6 +31,8 @@ using testing_support::kPolicy;
 using testing_support::kEasPolicies;
 using testing_support::kPasswordProvider;
 using testing_support::kPasswordLess;
+using testing_support::Dword;
+using platform::memory::CountOf;
 using testing_support::Sz;
 using autologon::AutoLogonState;
 using autologon::AutoLogonStatus;
@@ -41,11 +43,6 @@ using cli::UsageError;
 using testing_support::Utf8ToCp936;
 using testing_support::Utf8ToUtf16;
 
-
-std::string Dword(std::uint32_t n) {
-  return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
-          static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
-}
 
 using testing_support::Contains;
 using testing_support::Narrow;
@@ -76,12 +73,6 @@ bool AnyWrite() {
     }
   }
   return false;
-}
-
-std::size_t CountOf(const std::string& op) {
-  std::size_t count = 0;
-  for (const auto& call : mem::Calls()) count += call.op == op ? 1 : 0;
-  return count;
 }
 
 class CliTest : public ::testing::Test {

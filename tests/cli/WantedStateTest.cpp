@@ -21,6 +21,8 @@ using testing_support::Contains;
 using testing_support::kWinlogon;
 using testing_support::kWinlogon32;
 using testing_support::Narrow;
+using testing_support::Dword;
+using platform::memory::CountOf;
 using testing_support::Sz;
 
 const std::u16string kPassword = u"s3cret-密码";
@@ -29,11 +31,6 @@ using Console = testing_support::FakeConsole;
 
 int Cli(const std::vector<std::u16string>& args, Console* console) {
   return testing_support::RunLine(args, console);
-}
-
-std::string Dword(std::uint32_t n) {
-  return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
-          static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
 }
 
 void Put(const std::string& path, const std::string& name, const std::string& text) {
@@ -55,12 +52,6 @@ std::vector<std::string> Writes() {
     }
   }
   return writes;
-}
-
-std::size_t CountOf(const std::string& op) {
-  std::size_t count = 0;
-  for (const auto& call : mem::Calls()) count += call.op == op ? 1 : 0;
-  return count;
 }
 
 std::string ArrayOf(const char* key, const std::vector<std::string>& names) {

@@ -335,6 +335,12 @@ std::optional<std::u16string> GetSecret(const std::u16string& name) {
 
 const std::vector<Call>& Calls() { return W().calls; }
 
+std::size_t CountOf(const std::string& op) {
+  std::size_t count = 0;
+  for (const auto& call : W().calls) count += call.op == op ? 1 : 0;
+  return count;
+}
+
 std::vector<Call> StoreCalls() {
   std::vector<Call> store;
   std::copy_if(W().calls.begin(), W().calls.end(), std::back_inserter(store),

@@ -84,6 +84,8 @@ bool KeyExists(Key root, const std::string& path);
 std::optional<std::u16string> GetSecret(const std::u16string& name);
 
 const std::vector<Call>& Calls();
+// How many calls of this operation were made.
+std::size_t CountOf(const std::string& op);
 // Only the registry and LSA calls, in order.
 std::vector<Call> StoreCalls();
 std::size_t OpenKeyCount();

@@ -3,6 +3,7 @@
 // and 32-bit view, and the policy keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace testing_support {
@@ -22,5 +23,11 @@ constexpr const char kPasswordLess[] =
 
 // The bytes of a REG_SZ value: the text and its NUL.
 inline std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+
+// The bytes of a REG_DWORD value, little-endian.
+inline std::string Dword(std::uint32_t n) {
+  return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
+          static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
+}
 
 }  // namespace testing_support

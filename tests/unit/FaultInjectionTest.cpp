@@ -24,6 +24,7 @@ using autologon::SwitchFailure;
 using autologon::SwitchStep;
 using testing_support::kWinlogon;
 using testing_support::kWinlogon32;
+using testing_support::Dword;
 using testing_support::Sz;
 
 using mem::Values;
@@ -91,11 +92,6 @@ struct Action {
   bool asAsked = false;  // velmora-cli's switch: ForceAutoLogon exactly as asked
   std::uint32_t count = 0;  // AutoLogonCount asked for
 };
-
-std::string Dword(std::uint32_t n) {
-  return {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
-          static_cast<char>((n >> 16) & 0xff), static_cast<char>((n >> 24) & 0xff)};
-}
 
 const std::u16string kNewPassword = u"new 密";
 

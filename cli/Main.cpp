@@ -101,7 +101,6 @@ class WipedArray {
   WipedArray& operator=(const WipedArray&) = delete;
   ~WipedArray() { platform::WipeBytes(data_, sizeof(data_)); }
   Char* data() { return data_; }
-  Char (&array())[N] { return data_; }
   std::size_t size() const { return N; }
 
  private:
@@ -161,8 +160,7 @@ cli::ReadResult ReadStream(void* context, char* data, std::size_t size, std::siz
 }
 
 cli::InputError ReadFromStream(HANDLE input, platform::Buffer<char16_t>* password) {
-  WipedArray<char, cli::kMaxInputBytes> bytes;
-  return cli::ReadPasswordInput(ReadStream, &input, bytes.array(), password);
+  return cli::ReadPasswordInput(ReadStream, &input, password);
 }
 
 cli::InputError ReadPassword(void* /*context*/, cli::Language language,

@@ -179,9 +179,11 @@ InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t
   return InputError::None;
 }
 
-InputError ReadPasswordInput(ReadInput read, void* context, char (&buffer)[kMaxInputBytes],
-                             platform::Buffer<char16_t>* password) {
+InputError ReadPasswordInput(ReadInput read, void* context, platform::Buffer<char16_t>* password) {
   password->Clear();
+  platform::Buffer<char> bytes;
+  if (!bytes.Resize(kMaxInputBytes)) return InputError::ReadFailed;
+  char* const buffer = bytes.data();
   std::size_t have = 0;
   while (have < kMaxInputBytes) {
     std::size_t got = 0;

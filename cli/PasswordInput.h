@@ -45,10 +45,11 @@ InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t
 enum class ReadResult { Data, End, Failed };
 using ReadInput = ReadResult (*)(void* context, char* data, std::size_t size, std::size_t* got);
 
-// Reads into buffer (kMaxInputBytes) until the first line is in, the input
-// ends, or more came than a password line may hold, then decodes it as
-// DecodePasswordInput does.
-InputError ReadPasswordInput(ReadInput read, void* context, char (&buffer)[kMaxInputBytes],
-                             platform::Buffer<char16_t>* password);
+// Reads until the first line is in, the input ends, or more came than a
+// password line may hold (kMaxInputBytes), then decodes it as
+// DecodePasswordInput does. The bytes read are held in memory that is wiped
+// before it goes back, and never on the stack: a page-sized frame would need
+// stack probes. ReadFailed also when that memory is not there.
+InputError ReadPasswordInput(ReadInput read, void* context, platform::Buffer<char16_t>* password);
 
 }  // namespace cli

@@ -50,8 +50,7 @@ struct FakeConsole {
       ++self->passwordReads;
       if (!self->writes.empty() || self->piped) {
         if (self->writes.empty()) self->writes = {*self->piped};
-        char buffer[cli::kMaxInputBytes];
-        return cli::ReadPasswordInput(ReadWrite, self, buffer, read);
+        return cli::ReadPasswordInput(ReadWrite, self, read);
       }
       if (!self->givesPassword) return cli::InputError::ReadFailed;
       return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;

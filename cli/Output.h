@@ -1,9 +1,10 @@
 // What velmora-cli says and returns, shared by its parts: the language of
 // its texts, the exit codes, growable UTF-16 text and its UTF-8 form.
-// Its own texts are stored as UTF-8 (u8"..."), a third smaller than UTF-16
-// for its mostly English help, and become UTF-16 as they are appended.
+// Its own texts are stored deflated (Texts.h) and become UTF-16 as they are
+// appended.
 #pragma once
 
+#include "Texts.h"
 #include "platform/Buffer.h"
 
 #include <cstddef>
@@ -16,11 +17,11 @@ enum class Language { English, Chinese };
 // Chinese for every Chinese UI language (primary language 0x04), else English.
 Language LanguageOf(std::uint16_t uiLanguage);
 
-// One text in both languages, in UTF-8.
+// One text in both languages.
 struct Phrase {
-  std::string_view english;
-  std::string_view chinese;
-  std::string_view In(Language language) const {
+  StoredText english;
+  StoredText chinese;
+  StoredText In(Language language) const {
     return language == Language::Chinese ? chinese : english;
   }
 };
@@ -47,9 +48,9 @@ class Text {
 
   void Append(std::u16string_view text);
   void Append(char16_t c) { Append(std::u16string_view(&c, 1)); }
-  // UTF-8, as the program's own texts are stored; a byte that is not part of
-  // a valid sequence becomes U+FFFD.
+  // UTF-8; a byte that is not part of a valid sequence becomes U+FFFD.
   void Append(std::string_view utf8);
+  void Append(StoredText text) { Append(TextOf(text)); }
   void AppendAscii(std::string_view text) { Append(text); }
   void AppendNumber(std::uint32_t number);
 

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Texts.h"
 #include "autologon/AutoLogon.h"
 #include "registry/Func_Reg.h"
 #include "velmora/Version.h"

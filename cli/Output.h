@@ -1,10 +1,10 @@
 // What velmora-cli says and returns, shared by its parts: the language of
 // its texts, the exit codes, growable UTF-16 text and its UTF-8 form.
-// Its own texts are stored deflated (Texts.h) and become UTF-16 as they are
+// Its own texts are stored deflated (Texts.h, StoredText.h) and become UTF-16 as they are
 // appended.
 #pragma once
 
-#include "Texts.h"
+#include "StoredText.h"
 #include "platform/Buffer.h"
 
 #include <cstddef>

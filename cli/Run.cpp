@@ -3,6 +3,7 @@
 #include "Check.h"
 #include "StatusJson.h"
 #include "StatusReport.h"
+#include "Texts.h"
 #include "autologon/WantedState.h"
 #include "autologon/LastStartUp.h"
 

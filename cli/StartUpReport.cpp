@@ -1,6 +1,7 @@
 #include "StartUpReport.h"
 
 #include "StatusReport.h"
+#include "Texts.h"
 
 #include <cstddef>
 #include <cstdint>

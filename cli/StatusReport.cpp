@@ -1,6 +1,7 @@
 #include "StatusReport.h"
 
 #include "StartUpReport.h"
+#include "Texts.h"
 
 #include <cstddef>
 

@@ -64,9 +64,54 @@ bool RawRead(const char* path, const char* name) {
   return found && size > 1;
 }
 
+bool RawKeyHasValues(const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD values = 0;
+  FILETIME written{};
+  const bool any = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    &values, nullptr, nullptr, nullptr, &written) ==
+                       ERROR_SUCCESS &&
+                   values > 0;
+  RegCloseKey(key);
+  return any;
+}
+
+// The switch lock as the platform takes it: a named mutex whose DACL lets in
+// Administrators and SYSTEM only.
+HANDLE RawTakeLock() {
+  BYTE admins[SECURITY_MAX_SID_SIZE];
+  BYTE system[SECURITY_MAX_SID_SIZE];
+  alignas(DWORD) BYTE acl[256];
+  SECURITY_DESCRIPTOR descriptor;
+  DWORD size = sizeof admins;
+  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size);
+  size = sizeof system;
+  CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size);
+  auto* list = reinterpret_cast<PACL>(acl);
+  InitializeAcl(list, sizeof acl, ACL_REVISION);
+  AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, admins);
+  AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, system);
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HANDLE mutex = CreateMutexW(&attributes, FALSE, L"Global\\Velmora.Switch");
+  if (mutex != nullptr) WaitForSingleObject(mutex, 10000);
+  return mutex;
+}
+
+void RawReleaseLock(HANDLE mutex) {
+  if (mutex == nullptr) return;
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
 // The same calls Apply makes: the password check, the writes in order ("0"
-// first, "1" last), and either the stop at the first failure with the secret
-// deleted, or the logon-notice reads.
+// first, "1" last) under the switch lock, and either the stop at the first
+// failure with the secret deleted, or the reads of what stops auto-logon.
 void RawApply() {
   RawRead(kWinlogon, "DefaultDomainName");
   wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
@@ -77,6 +122,7 @@ void RawApply() {
                  &token)) {
     CloseHandle(token);
   }
+  HANDLE lock = RawTakeLock();
   RawSet("AutoAdminLogon", "0");
   RawDelete("DefaultPassword");
   RawDelete32("DefaultPassword");
@@ -99,15 +145,24 @@ void RawApply() {
       LsaStorePrivateData(policy, &key, nullptr);
       LsaClose(policy);
     }
+    RawReleaseLock(lock);
     return;
   }
   RawSet("ForceAutoLogon", "1");
   RawDelete("AutoLogonCount");
   RawSet("AutoAdminLogon", "1");
+  RawReleaseLock(lock);
   constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
   for (const char* path : {kWinlogon, kPolicy}) {
     if (RawRead(path, "LegalNoticeCaption") || RawRead(path, "LegalNoticeText")) return;
   }
+  if (RawKeyHasValues("SYSTEM\\CurrentControlSet\\Control\\EAS\\Policies")) return;
+  if (RawRead("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Authentication\\Credential "
+              "Providers\\{60b78e88-ead8-445c-9cfd-0b87f74ea6cd}",
+              "Disabled")) {
+    return;
+  }
+  RawRead(kPolicy, "ExcludedCredentialProviders");
 }
 
 void VelmoraApply() { autologon::ApplyAutoLogon("bench", "pw", true); }

@@ -16,6 +16,12 @@ void Report(const char* action) {
     ++counts[call.op];
     ++total;
   }
+  // The switch lock's take and release are platform calls too.
+  for (const auto& call : platform::memory::Calls()) {
+    if (call.op != "TakeSwitchLock" && call.op != "ReleaseSwitchLock") continue;
+    ++counts[call.op];
+    ++total;
+  }
   for (const auto& [op, count] : counts) std::printf("%s,%s,%d\n", action, op.c_str(), count);
   std::printf("%s,total,%d\n", action, total);
 }

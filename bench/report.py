@@ -15,20 +15,35 @@ WINDOWS_DLLS = {
 # What one action must call, by the design of the core: every value write opens
 # and closes its key; the password goes through one LSA policy handle.
 DESIGN_CALLS = {
-    # The check (domain in force, computer name, LogonUserW), one open and
-    # close per value written or deleted, one LSA policy, then the four
-    # logon-notice reads (the policy key is absent: its opens fail).
-    "apply-ticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 7, "RegOpenKey": 7,
+    # The check (domain in force, computer name, LogonUserW), the switch lock,
+    # one open and close per value written or deleted (AutoAdminLogon "0",
+    # both views' clear-text DefaultPassword, DefaultUserName, ForceAutoLogon
+    # when ticked, AutoLogonCount, AutoAdminLogon "1"), one LSA policy, then
+    # the reads of what stops auto-logon: the logon notice in both keys, the
+    # Exchange ActiveSync policies and the password provider (absent keys:
+    # their opens fail).
+    "apply-ticked": {"RegCreateKey": 4, "RegSetValue": 4, "RegCloseKey": 8, "RegOpenKey": 11,
                      "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
                      "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
-                     "ComputerName": 1},
-    "apply-unticked": {"RegCreateKey": 2, "RegSetValue": 2, "RegCloseKey": 6, "RegOpenKey": 7,
+                     "ComputerName": 1, "TakeSwitchLock": 1, "ReleaseSwitchLock": 1},
+    "apply-unticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 7, "RegOpenKey": 11,
                        "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
                        "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
-                       "ComputerName": 1},
-    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 2,
-               "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1},
+                       "ComputerName": 1, "TakeSwitchLock": 1, "ReleaseSwitchLock": 1},
+    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 3,
+               "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1,
+               "TakeSwitchLock": 1, "ReleaseSwitchLock": 1},
 }
+
+
+def sections_of(dump, file_size):
+    """Each section's size and its share of the file (the headers and the
+    512-byte alignment of each section make up the rest). .bss takes no room
+    in the file."""
+    sections = re.findall(r"^\s*\d+\s+(\.\w+)\s+([0-9a-f]{8})", dump, re.M)
+    return ", ".join(
+        f"{n} {int(s, 16)}" + ("" if n == ".bss" else f" ({int(s, 16) / file_size:.0%})")
+        for n, s in sections)
 
 
 def read_pairs(path):
@@ -47,8 +62,8 @@ def paired(rows, a, b, column):
 
 def main():
     ap = argparse.ArgumentParser()
-    for name in ("exe", "objdump", "startup", "startup-x64", "apply", "calls", "wine",
-                 "emulator", "results"):
+    for name in ("exe", "objdump", "cli-exe", "cli-objdump", "startup", "startup-x64", "apply",
+                 "calls", "wine", "emulator", "results"):
         ap.add_argument("--" + name, required=True)
     args = ap.parse_args()
 
@@ -56,8 +71,12 @@ def main():
     dump = open(args.objdump).read()
     imports = sorted({m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)})
     foreign = [d for d in imports if d not in WINDOWS_DLLS and not d.startswith("api-ms-win-")]
-    sections = re.findall(r"^\s*\d+\s+(\.\w+)\s+([0-9a-f]{8})", dump, re.M)
-    section_text = ", ".join(f"{n} {int(s, 16)}" for n, s in sections)
+    section_text = sections_of(dump, size)
+    cli_size = os.path.getsize(args.cli_exe)
+    cli_dump = open(args.cli_objdump).read()
+    cli_imports = sorted({m.lower() for m in re.findall(r"DLL Name: (\S+)", cli_dump)})
+    cli_foreign = [d for d in cli_imports
+                   if d not in WINDOWS_DLLS and not d.startswith("api-ms-win-")]
 
     startup = read_pairs(args.startup)
     s_v, s_b, s_ratio, s_n = paired(startup, "TForm1", "VelmoraBaseline", 1)
@@ -77,10 +96,16 @@ def main():
         return "met" if ok else "MISSED"
 
     rows = [
-        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)", "<= 96 KiB",
-         verdict(size <= 96 * 1024)),
-        ("Sections", section_text, "-", "-"),
+        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)", "<= 40 KiB",
+         verdict(size <= 40 * 1024)),
+        ("Sections, their share of the file", section_text, "-", "-"),
         ("Imported DLLs", ", ".join(imports), "Windows' own only", verdict(not foreign)),
+        ("velmora-cli.exe size", f"{cli_size} bytes ({cli_size / 1024:.1f} KiB)", "<= 80 KiB",
+         verdict(cli_size <= 80 * 1024)),
+        ("velmora-cli.exe sections, their share of the file", sections_of(cli_dump, cli_size),
+         "-", "-"),
+        ("velmora-cli.exe imported DLLs", ", ".join(cli_imports), "Windows' own only",
+         verdict(not cli_foreign)),
         ("Start-up to visible idle window, median",
          f"Velmora {s_v:.1f} ms, baseline {s_b:.1f} ms ({s_n} pairs)", "-", "-"),
         ("Start-up, median of pairwise ratios", f"{s_ratio:.3f}", "<= 1.15",
@@ -95,12 +120,12 @@ def main():
          verdict(m_ratio <= 1.25)),
         ("One Apply, median", f"Velmora {a_v:.1f} us, raw calls {a_r:.1f} us ({a_n} pairs)",
          "-", "-"),
-        ("One Apply, median of pairwise ratios", f"{a_ratio:.3f}", "<= 1.10",
-         verdict(a_ratio <= 1.10)),
+        ("One Apply, median of pairwise ratios", f"{a_ratio:.3f}", "<= 1.05",
+         verdict(a_ratio <= 1.05)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "30 / 27 / 12 (the password check, one open and close per value, one LSA policy,"
-         " the logon-notice reads)", verdict(calls_ok)),
+         "39 / 36 / 15 (the password check, the switch lock, one open and close per value,"
+         " one LSA policy, the reads of what stops auto-logon)", verdict(calls_ok)),
     ]
     header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"
     table = header + "".join(f"| {a} | {b} | {c} | {d} |\n" for a, b, c, d in rows)

@@ -35,6 +35,8 @@ run "$build64/bench/startup_bench.exe" "$pairs" \
 run "$build/bench/apply_bench.exe" "$pairs" 50 >"$out/apply.csv"
 build/native/bench/call_counts >"$out/calls.csv"
 i686-w64-mingw32-objdump -h -p "$exe" >"$out/objdump.txt"
+cli=$build/cli/velmora-cli.exe
+i686-w64-mingw32-objdump -h -p "$cli" >"$out/cli-objdump.txt"
 
 # Whether Wine's 32-bit side ran under qemu-user (see scripts/install-deps.sh).
 emulator=none
@@ -42,6 +44,7 @@ if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
   emulator=$("$(sed -n 's/^interpreter //p' /proc/sys/fs/binfmt_misc/qemu-i386)" --version | head -n1)
 fi
 python3 bench/report.py --exe "$exe" --objdump "$out/objdump.txt" \
+  --cli-exe "$cli" --cli-objdump "$out/cli-objdump.txt" \
   --startup "$out/startup.csv" --startup-x64 "$out/startup-x64.csv" \
   --apply "$out/apply.csv" --calls "$out/calls.csv" \
   --wine "$(wine --version)" --emulator "$emulator" \

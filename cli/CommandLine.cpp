@@ -188,57 +188,60 @@ constexpr Phrase kUsage = {
              u8"(status: it is off; check: not as asked), 2 usage, 3 needs administrator,\n"
              u8"4 name or password refused by Windows, 5 the user name holds a character\n"
              u8"that cannot be saved, 6 on for another account (--no-replace).\n"),
-    CLI_TEXT(u8"用法：\n"
-             u8"  velmora-cli on 用户名 [--after-logoff] [--count N] [--no-replace] [--json]\n"
-             u8"                        为该用户开启自动登录\n"
-             u8"                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
-             u8"  velmora-cli off [--json]                 关闭自动登录\n"
-             u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
-             u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
-             u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
-             u8"  velmora-cli --help                       显示本说明\n"
-             u8"\n"
-             u8"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
-             u8"否则为 UTF-8 或控制台代码页），否则以不回显的方式提示输入。空密码为一个\n"
-             u8"空行；空输入或含 NUL 的行会被拒绝。密码从不取自命令行。\n"
-             u8"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）；不带此项时\n"
-             u8"“on”删除 ForceAutoLogon。\n"
-             u8"--count N（1 到 999）：自动登录只保持 N 次启动（AutoLogonCount）；不带此项时\n"
-             u8"“on”删除任何计数，因此再次运行“on 用户名”即可清除 status 警告的计数\n"
-             u8"（logon-count）。\n"
-             u8"--no-replace：自动登录已为其他账户开启时拒绝（退出码 6）。\n"
-             u8"--json：“on”和“off”输出 {\"changed\",\"before\",\"after\"}；“check”输出\n"
-             u8"{\"inDesiredState\",\"differingProperties\",\"state\"}。\n"
-             u8"系统已是所需设置时，“on”和“off”不写入任何内容。\n"
-             u8"“check”不写入任何内容；--with-password（需管理员）像“on”一样读取密码，\n"
-             u8"并与存储的密码比较，不尝试登录。\n"
-             u8"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
-             u8"与任何失败的登录一样，这一次计入账户锁定策略；用户名@域 按 on 的方式检验，\n"
-             u8"可能计两次（第二次在 MicrosoftAccount 域中）。\n"
-             u8"-- 表示选项到此为止：“on -- -name”的用户名为“-name”。\n"
-             u8"\n"
-             u8"退出码：0 成功（status：自动登录已开启；check：符合所需），1 失败\n"
-             u8"（status：已关闭；check：不符合），2 用法错误，3 需要管理员权限，\n"
-             u8"4 用户名或密码被 Windows 拒绝，5 用户名含有无法保存的字符，\n"
-             u8"6 自动登录已为其他账户开启（--no-replace）。\n")};
+    CLI_TEXT(
+        u8"用法：\n"
+        u8"  velmora-cli on 用户名 [--after-logoff] [--count N] [--no-replace] [--json]\n"
+        u8"                        为该用户开启自动登录\n"
+        u8"                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
+        u8"  velmora-cli off [--json]                 关闭自动登录\n"
+        u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
+        u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
+        u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
+        u8"  velmora-cli --help                       显示本说明\n"
+        u8"\n"
+        u8"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
+        u8"否则为 UTF-8 或控制台代码页），否则以不回显的方式提示输入。空密码为一个\n"
+        u8"空行；空输入或含 NUL 的行会被拒绝。密码从不取自命令行。\n"
+        u8"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）；不带此项时\n"
+        u8"“on”删除 ForceAutoLogon。\n"
+        u8"--count N（1 到 999）：自动登录只保持 N 次启动（AutoLogonCount）；不带此项时\n"
+        u8"“on”删除任何计数，因此再次运行“on 用户名”即可清除 status 警告的计数\n"
+        u8"（logon-count）。\n"
+        u8"--no-replace：自动登录已为其他账户开启时拒绝（退出码 6）。\n"
+        u8"--json：“on”和“off”输出 {\"changed\",\"before\",\"after\"}；“check”输出\n"
+        u8"{\"inDesiredState\",\"differingProperties\",\"state\"}。\n"
+        u8"系统已是所需设置时，“on”和“off”不写入任何内容。\n"
+        u8"“check”不写入任何内容；--with-password（需管理员）像“on”一样读取密码，\n"
+        u8"并与存储的密码比较，不尝试登录。\n"
+        u8"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
+        u8"与任何失败的登录一样，这一次计入账户锁定策略；用户名@域 按 on 的方式检验，\n"
+        u8"可能计两次（第二次在 MicrosoftAccount 域中）。\n"
+        u8"-- 表示选项到此为止：“on -- -name”的用户名为“-name”。\n"
+        u8"\n"
+        u8"退出码：0 成功（status：自动登录已开启；check：符合所需），1 失败\n"
+        u8"（status：已关闭；check：不符合），2 用法错误，3 需要管理员权限，\n"
+        u8"4 用户名或密码被 Windows 拒绝，5 用户名含有无法保存的字符，\n"
+        u8"6 自动登录已为其他账户开启（--no-replace）。\n")};
 
-constexpr Phrase kErrorPrefix = {CLI_TEXT(u8"velmora-cli: "), CLI_TEXT(u8"velmora-cli：")};
-constexpr Phrase kNoCommand = {CLI_TEXT(u8"no command given."), CLI_TEXT(u8"未给出命令。")};
-constexpr Phrase kUnknownCommand = {CLI_TEXT(u8"unknown command: "), CLI_TEXT(u8"未知命令：")};
-constexpr Phrase kUnknownOption = {CLI_TEXT(u8"unknown option: "), CLI_TEXT(u8"未知选项：")};
-constexpr Phrase kMissingName = {CLI_TEXT(u8"\"on\" and \"check\" need a user name."),
-                                 CLI_TEXT(u8"“on”和“check”需要用户名。")};
-constexpr Phrase kBadCount = {CLI_TEXT(u8"--count needs a whole number from 1 to 999."),
-                              CLI_TEXT(u8"--count 需要 1 到 999 的整数。")};
-constexpr Phrase kEmptyName = {CLI_TEXT(u8"the user name is empty."), CLI_TEXT(u8"用户名为空。")};
+constexpr Phrase kErrorPrefix = CLI_PHRASE(u8"velmora-cli: ", u8"velmora-cli：");
+constexpr Phrase kNoCommand = CLI_PHRASE(u8"no command given.", u8"未给出命令。");
+constexpr Phrase kUnknownCommand = CLI_PHRASE(u8"unknown command: ", u8"未知命令：");
+constexpr Phrase kUnknownOption = CLI_PHRASE(u8"unknown option: ", u8"未知选项：");
+constexpr Phrase kMissingName =
+    CLI_PHRASE(u8"\"on\" and \"check\" need a user name.", u8"“on”和“check”需要用户名。");
+constexpr Phrase kBadCount =
+    CLI_PHRASE(u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。");
+constexpr Phrase kEmptyName = CLI_PHRASE(u8"the user name is empty.", u8"用户名为空。");
 constexpr Phrase kBadName = {
     CLI_TEXT(u8"the user name has an empty domain part or more than one backslash: use name, "
              u8"DOMAIN\\name, .\\name or name@domain."),
-    CLI_TEXT(u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。")};
-constexpr Phrase kExtraArgument = {CLI_TEXT(u8"too many arguments."), CLI_TEXT(u8"参数过多。")};
+    CLI_TEXT(
+        u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。")};
+constexpr Phrase kExtraArgument = CLI_PHRASE(u8"too many arguments.", u8"参数过多。");
 constexpr Phrase kPasswordOption = {
-    CLI_TEXT(u8"a password is never taken from the command line: pipe it to standard input, or type "
-             u8"it when asked."),
+    CLI_TEXT(
+        u8"a password is never taken from the command line: pipe it to standard input, or type "
+        u8"it when asked."),
     CLI_TEXT(u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。")};
 
 }  // namespace

@@ -98,16 +98,16 @@ int Decode(Bits* bits, const Code& code) {
   return -1;
 }
 
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                           15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::uint16_t kDistanceBase[kDistanceCodes] = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::uint8_t kDistanceExtra[kDistanceCodes] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,
-                                                         4, 4, 5, 5, 6, 6, 7,  7,  8,  8,
+constexpr std::uint8_t kDistanceExtra[kDistanceCodes] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
                                                          9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 class Output {
@@ -158,8 +158,7 @@ bool Codes(Bits* bits, const Code& literals, const Code& distances, Output* out)
     if (symbol == 256) return true;
     const int lengthCode = symbol - 257;
     if (lengthCode >= 29) return false;
-    const std::size_t length =
-        kLengthBase[lengthCode] + bits->Take(kLengthExtra[lengthCode]);
+    const std::size_t length = kLengthBase[lengthCode] + bits->Take(kLengthExtra[lengthCode]);
     const int distanceCode = Decode(bits, distances);
     if (distanceCode < 0 || distanceCode >= kDistanceCodes) return false;
     const std::size_t distance =
@@ -182,7 +181,7 @@ bool Fixed(Bits* bits, Output* out) {
 }
 
 bool Dynamic(Bits* bits, Output* out) {
-  constexpr std::uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+  constexpr std::uint8_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
   const int literalCount = static_cast<int>(bits->Take(5)) + 257;
   const int distanceCount = static_cast<int>(bits->Take(5)) + 1;
@@ -190,7 +189,9 @@ bool Dynamic(Bits* bits, Output* out) {
   if (literalCount > 286 || distanceCount > kDistanceCodes) return false;
 
   std::uint8_t lengths[kLiteralCodes + kDistanceCodes] = {};
-  for (int i = 0; i < lengthCount; ++i) lengths[kOrder[i]] = static_cast<std::uint8_t>(bits->Take(3));
+  for (int i = 0; i < lengthCount; ++i) {
+    lengths[kOrder[i]] = static_cast<std::uint8_t>(bits->Take(3));
+  }
   Code lengthCode;
   if (!Build(lengths, 19, &lengthCode)) return false;
 

@@ -4,9 +4,8 @@
 #include "StatusJson.h"
 #include "StatusReport.h"
 #include "Texts.h"
-#include "autologon/WantedState.h"
 #include "autologon/LastStartUp.h"
-
+#include "autologon/WantedState.h"
 #include "platform/Platform.h"
 
 namespace cli {
@@ -28,7 +27,8 @@ struct StatusMeaning {
 // In the order of the enumeration; a new status without its row fails the
 // build below.
 constexpr StatusMeaning kMeanings[] = {
-    {AutoLogonStatus::EmptyUserName, kExitUsage, CLI_TEXT(u8"Note: the system user cannot be empty!")},
+    {AutoLogonStatus::EmptyUserName, kExitUsage,
+     CLI_TEXT(u8"Note: the system user cannot be empty!")},
     {AutoLogonStatus::SwitchedOn, kExitOk,
      CLI_TEXT(u8"Note: setting the system to log on automatically succeeded!")},
     {AutoLogonStatus::SwitchedOff, kExitOk,
@@ -97,44 +97,43 @@ void Say(const Io& io, bool toError, const Text& text) { io.write(io.context, to
 using autologon::SwitchFailure;
 using autologon::SwitchStep;
 
-constexpr Phrase kPrefix = {CLI_TEXT(u8"velmora-cli: "), CLI_TEXT(u8"velmora-cli：")};
+constexpr Phrase kPrefix = CLI_PHRASE(u8"velmora-cli: ", u8"velmora-cli：");
 
 Phrase StepPhrase(SwitchStep step) {
   switch (step) {
     case SwitchStep::None: break;
     case SwitchStep::ComputerName:
-      return {CLI_TEXT(u8"reading this computer's name"), CLI_TEXT(u8"读取本机名称")};
+      return CLI_PHRASE(u8"reading this computer's name", u8"读取本机名称");
     case SwitchStep::SwitchOff:
-      return {CLI_TEXT(u8"writing AutoAdminLogon = 0"), CLI_TEXT(u8"写入 AutoAdminLogon = 0")};
+      return CLI_PHRASE(u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0");
     case SwitchStep::DeleteClearText:
-      return {CLI_TEXT(u8"deleting the clear-text DefaultPassword"),
-              CLI_TEXT(u8"删除明文 DefaultPassword")};
+      return CLI_PHRASE(u8"deleting the clear-text DefaultPassword", u8"删除明文 DefaultPassword");
     case SwitchStep::DeleteClearText32:
-      return {CLI_TEXT(u8"deleting the clear-text DefaultPassword under WOW6432Node"),
-              CLI_TEXT(u8"删除 WOW6432Node 下的明文 DefaultPassword")};
+      return CLI_PHRASE(u8"deleting the clear-text DefaultPassword under WOW6432Node",
+                        u8"删除 WOW6432Node 下的明文 DefaultPassword");
     case SwitchStep::WriteDomain:
-      return {CLI_TEXT(u8"writing DefaultDomainName"), CLI_TEXT(u8"写入 DefaultDomainName")};
+      return CLI_PHRASE(u8"writing DefaultDomainName", u8"写入 DefaultDomainName");
     case SwitchStep::WriteUserName:
-      return {CLI_TEXT(u8"writing DefaultUserName"), CLI_TEXT(u8"写入 DefaultUserName")};
+      return CLI_PHRASE(u8"writing DefaultUserName", u8"写入 DefaultUserName");
     case SwitchStep::StoreSecret:
-      return {CLI_TEXT(u8"storing the password in LSA"), CLI_TEXT(u8"将密码存入 LSA")};
+      return CLI_PHRASE(u8"storing the password in LSA", u8"将密码存入 LSA");
     case SwitchStep::WriteForce:
-      return {CLI_TEXT(u8"writing ForceAutoLogon = 1"), CLI_TEXT(u8"写入 ForceAutoLogon = 1")};
+      return CLI_PHRASE(u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1");
     case SwitchStep::DeleteLogonCount:
-      return {CLI_TEXT(u8"deleting AutoLogonCount"), CLI_TEXT(u8"删除 AutoLogonCount")};
+      return CLI_PHRASE(u8"deleting AutoLogonCount", u8"删除 AutoLogonCount");
     case SwitchStep::WriteLogonCount:
-      return {CLI_TEXT(u8"writing AutoLogonCount"), CLI_TEXT(u8"写入 AutoLogonCount")};
+      return CLI_PHRASE(u8"writing AutoLogonCount", u8"写入 AutoLogonCount");
     case SwitchStep::SwitchOn:
-      return {CLI_TEXT(u8"writing AutoAdminLogon = 1"), CLI_TEXT(u8"写入 AutoAdminLogon = 1")};
+      return CLI_PHRASE(u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1");
     case SwitchStep::DeleteForce:
-      return {CLI_TEXT(u8"deleting ForceAutoLogon"), CLI_TEXT(u8"删除 ForceAutoLogon")};
+      return CLI_PHRASE(u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon");
     case SwitchStep::DeleteSecret:
-      return {CLI_TEXT(u8"deleting the password from LSA"), CLI_TEXT(u8"从 LSA 删除密码")};
+      return CLI_PHRASE(u8"deleting the password from LSA", u8"从 LSA 删除密码");
     case SwitchStep::SwitchLock:
-      return {CLI_TEXT(u8"taking the switch lock Global\\Velmora.Switch"),
-              CLI_TEXT(u8"获取切换锁 Global\\Velmora.Switch")};
+      return CLI_PHRASE(u8"taking the switch lock Global\\Velmora.Switch",
+                        u8"获取切换锁 Global\\Velmora.Switch");
   }
-  return {CLI_TEXT(u8""), CLI_TEXT(u8"")};
+  return CLI_PHRASE(u8"", u8"");
 }
 
 constexpr Phrase kAnotherSwitch = {
@@ -163,7 +162,8 @@ void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out)
       !message.empty()) {
     out->Append(message.view());
   } else {
-    out->Append(language == Language::Chinese ? CLI_TEXT(u8"Windows 错误") : CLI_TEXT(u8"Windows error"));
+    out->Append(language == Language::Chinese ? CLI_TEXT(u8"Windows 错误")
+                                              : CLI_TEXT(u8"Windows error"));
   }
   out->AppendAscii(" (");
   out->AppendNumber(failure.error);
@@ -183,13 +183,15 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
   if (language == Language::Chinese) {
     out->Append(CLI_TEXT(u8"提示：DefaultDomainName 为“"));
     out->Append(domain.view());
-    out->Append(CLI_TEXT(u8"”，不带域的用户名在该域中"
-                         u8"验证。本机账户请用 .\\"));
+    out->Append(
+        CLI_TEXT(u8"”，不带域的用户名在该域中"
+                 u8"验证。本机账户请用 .\\"));
   } else {
     out->Append(CLI_TEXT(u8"Hint: DefaultDomainName is \""));
     out->Append(domain.view());
-    out->Append(CLI_TEXT(u8"\", so a plain name is checked in that domain. For an account of this "
-                         u8"computer, use .\\"));
+    out->Append(
+        CLI_TEXT(u8"\", so a plain name is checked in that domain. For an account of this "
+                 u8"computer, use .\\"));
   }
   out->Append(name);
   out->Append(u'\n');
@@ -244,7 +246,8 @@ void WriteReplaced(const autologon::InForce& before, std::u16string_view name, b
   if (refused) {
     line.Append(chinese ? CLI_TEXT(u8"自动登录已为 ") : CLI_TEXT(u8"automatic logon is on for "));
     AppendAccountOf(before, &line);
-    line.Append(chinese ? CLI_TEXT(u8" 开启（--no-replace）。\n") : CLI_TEXT(u8" (--no-replace).\n"));
+    line.Append(chinese ? CLI_TEXT(u8" 开启（--no-replace）。\n")
+                        : CLI_TEXT(u8" (--no-replace).\n"));
   } else {
     line.Append(chinese ? CLI_TEXT(u8"已替换 ") : CLI_TEXT(u8"replaced automatic logon for "));
     AppendAccountOf(before, &line);
@@ -288,29 +291,33 @@ int RefuseInput(InputError error, Language language, const Io& io) {
       Say(io, true, text);
       return kExitFailed;
     case InputError::Empty:
-      text.Append(chinese ? CLI_TEXT(u8"标准输入为空")
-                          : CLI_TEXT(u8"standard input is empty"));
+      text.Append(chinese ? CLI_TEXT(u8"标准输入为空") : CLI_TEXT(u8"standard input is empty"));
       break;
     case InputError::Nul:
       text.Append(chinese ? CLI_TEXT(u8"标准输入的第一行含有 NUL 字符")
                           : CLI_TEXT(u8"the first line of standard input holds a NUL character"));
       break;
     case InputError::TooLong:
-      text.Append(chinese ? CLI_TEXT(u8"标准输入的第一行超过 4096 字节")
-                          : CLI_TEXT(u8"the first line of standard input is longer than 4096 bytes"));
+      text.Append(chinese
+                      ? CLI_TEXT(u8"标准输入的第一行超过 4096 字节")
+                      : CLI_TEXT(u8"the first line of standard input is longer than 4096 bytes"));
       break;
     case InputError::Undecodable:
-      text.Append(chinese ? CLI_TEXT(u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取")
-                          : CLI_TEXT(u8"standard input is neither UTF-16, UTF-8 nor the console's code page"));
+      text.Append(
+          chinese
+              ? CLI_TEXT(u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取")
+              : CLI_TEXT(u8"standard input is neither UTF-16, UTF-8 nor the console's code page"));
       break;
   }
-  text.Append(chinese
-                  ? CLI_TEXT(u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
-                             u8"的 UTF-16 或控制台代码页），空密码只传一个"
-                             u8"换行符（\"\\n\"）。未做更改。\n")
-                  : CLI_TEXT(u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
-                             u8"or the console's code page); for a blank password, a line end alone "
-                             u8"(\"\\n\"). Nothing was changed.\n"));
+  text.Append(
+      chinese
+          ? CLI_TEXT(u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
+                     u8"的 UTF-16 或控制台代码页），空密码只传一个"
+                     u8"换行符（\"\\n\"）。未做更改。\n")
+          : CLI_TEXT(
+                u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
+                u8"or the console's code page); for a blank password, a line end alone "
+                u8"(\"\\n\"). Nothing was changed.\n"));
   Say(io, true, text);
   return kExitUsage;
 }
@@ -369,8 +376,9 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
     out.Append(language == Language::Chinese ? CLI_TEXT(u8"自动登录符合所需。\n")
                                              : CLI_TEXT(u8"Automatic logon is as asked.\n"));
   } else {
-    out.Append(language == Language::Chinese ? CLI_TEXT(u8"自动登录不符合所需，不同之处：")
-                                             : CLI_TEXT(u8"Automatic logon is not as asked; differing: "));
+    out.Append(language == Language::Chinese
+                   ? CLI_TEXT(u8"自动登录不符合所需，不同之处：")
+                   : CLI_TEXT(u8"Automatic logon is not as asked; differing: "));
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out.AppendAscii(", ");
       out.AppendAscii(PropertyName(differing[i]));

@@ -1,8 +1,8 @@
 #include "Texts.h"
 
-#include "Inflate.h"
-
 #include <cstdlib>
+
+#include "Inflate.h"
 
 namespace cli {
 

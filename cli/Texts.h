@@ -6,11 +6,11 @@
 // the literal itself never reaches the program.
 #pragma once
 
-#include "StoredText.h"
-#include "velmora/StoredTexts.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "StoredText.h"
+#include "velmora/StoredTexts.h"
 
 namespace cli {
 
@@ -53,4 +53,8 @@ struct Index {
 }  // namespace stored
 }  // namespace cli
 
-#define CLI_TEXT(literal) (::cli::StoredText{::cli::stored::Index<::cli::stored::Hash(literal)>::value})
+#define CLI_TEXT(literal) \
+  (::cli::StoredText{::cli::stored::Index<::cli::stored::Hash(literal)>::value})
+
+// A Phrase (Output.h): one text in English and in Chinese.
+#define CLI_PHRASE(english, chinese) (::cli::Phrase{CLI_TEXT(english), CLI_TEXT(chinese)})

@@ -58,10 +58,11 @@ rc=0
 # virtual desktop, one at a time, in a prefix and on a display of their own;
 # they gate like the rest (a click waits for the control to take the press,
 # and names the phase it lost). The other Wine tests use the main prefix and
-# display, which nothing else here touches until they end.
+# display, which nothing else here touches until they end, and velmora-cli's
+# two prefixes; three at a time, since each mostly waits for Wine.
 VELMORA_E2E_DISPLAY=$e2e_display ctest --preset windows -L e2e >"$e2e_log" 2>&1 &
 e2e=$!
-ctest --preset windows -j2 -LE e2e >"$windows_log" 2>&1 &
+ctest --preset windows -j3 -LE e2e >"$windows_log" 2>&1 &
 windows=$!
 
 # The set-up's backports entry, derived from sample apt sources.

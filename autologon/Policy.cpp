@@ -87,17 +87,8 @@ bool ReadMachineDword(const char* subKey, const char* name, std::uint32_t* value
   if (OpenMachineKey(subKey, &key) != platform::kErrorSuccess) return false;
   std::uint32_t type = 0;
   platform::Buffer<char> data;
-  if (platform::QueryValue(key.Get(), name, &type, &data) != platform::kErrorSuccess ||
-      type != platform::kRegDword || data.size() != 4) {
-    return false;
-  }
-  // A REG_DWORD is stored little-endian.
-  const std::string_view bytes = data.view();
-  *value = 0;
-  for (std::size_t i = bytes.size(); i > 0; --i) {
-    *value = *value << 8 | static_cast<unsigned char>(bytes[i - 1]);
-  }
-  return true;
+  return platform::QueryValue(key.Get(), name, &type, &data) == platform::kErrorSuccess &&
+         DwordOf(type, data.view(), value);
 }
 
 bool EasPolicyStopsAutoLogon() {

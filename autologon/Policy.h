@@ -33,6 +33,17 @@ bool ReadMachineString(const char* subKey, const char16_t* name, std::uint32_t* 
                        platform::Buffer<char16_t>* text);
 // A REG_DWORD of such a key.
 bool ReadMachineDword(const char* subKey, const char* name, std::uint32_t* value);
+// The number a value read as type and bytes holds, when it is a REG_DWORD.
+// Inline: as a call of its own it makes the window larger than the loop does.
+inline bool DwordOf(std::uint32_t type, std::string_view bytes, std::uint32_t* value) {
+  if (type != platform::kRegDword || bytes.size() != 4) return false;
+  // A REG_DWORD is stored little-endian.
+  *value = 0;
+  for (std::size_t i = bytes.size(); i > 0; --i) {
+    *value = *value << 8 | static_cast<unsigned char>(bytes[i - 1]);
+  }
+  return true;
+}
 
 // Any value under the EAS policies key.
 bool EasPolicyStopsAutoLogon();

@@ -55,15 +55,9 @@ void ReadInForce(InForce* now) {
     now->forceAutoLogon = IsOne(key.Get(), u"ForceAutoLogon", now);
     std::uint32_t type = 0;
     platform::Buffer<char> data;
-    if (Found(platform::QueryValue(key.Get(), "AutoLogonCount", &type, &data), now) &&
-        type == platform::kRegDword && data.size() == 4) {
-      // Stored little-endian.
-      const std::string_view bytes = data.view();
-      for (std::size_t i = bytes.size(); i > 0; --i) {
-        now->autoLogonCount = now->autoLogonCount << 8 | static_cast<unsigned char>(bytes[i - 1]);
-      }
-      now->hasAutoLogonCount = true;
-    }
+    now->hasAutoLogonCount =
+        Found(platform::QueryValue(key.Get(), "AutoLogonCount", &type, &data), now) &&
+        DwordOf(type, data.view(), &now->autoLogonCount);
     platform::Buffer<char16_t> clearText;
     now->clearTextPassword = Found(platform::QueryValueW(key.Get(), u"DefaultPassword", &type,
                                                          &clearText),

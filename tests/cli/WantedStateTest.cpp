@@ -476,4 +476,156 @@ TEST(WantedState, ACountAskedForIsWrittenAndStatusWarnsOfIt) {
   EXPECT_TRUE(Contains(report.out, u"\n  logon-count: ")) << Narrow(report.out);
 }
 
+// One table of starting machines, each run through "on" (the account named
+// in each form Winlogon takes for it) or "off", then "check". Whatever stood,
+// "check" lists nothing but blockers after a successful "on"; "on" writes
+// nothing exactly when "check" with that password would have found the
+// machine as asked; after "off" Winlogon reads auto-logon as off and nothing
+// is left in the 32-bit view.
+TEST(WantedState, AfterOnOrOffCheckAgreesWithWhatTheSwitchLeftFromEveryStartingState) {
+  // "ЗОЯ" in code page 936: a local account stored in capitals, no domain.
+  const std::string kStored = "\xa7\xa9\xa7\xb0\xa7\xc1";
+  const std::vector<std::u16string> kNames = {u".\\зоя", u"зоя", u"ЗОЯ", u"testpc\\Зоя",
+                                              u"TESTPC\\ЗОЯ"};
+  const char* const kAutoLogonValues[] = {"AutoAdminLogon",  "DefaultUserName",
+                                          "DefaultDomainName", "DefaultPassword",
+                                          "ForceAutoLogon",  "AutoLogonCount"};
+  // The account in force, with one value left out ("secret": the password).
+  const auto plant = [kStored](const std::string& without) {
+    if (without != "AutoAdminLogon") Put(kWinlogon, "AutoAdminLogon", "1");
+    if (without != "DefaultUserName") Put(kWinlogon, "DefaultUserName", kStored);
+    if (without != "secret") mem::SetSecret(u"DefaultPassword", kPassword);
+  };
+  const auto on = [plant] { plant(""); };
+  const auto unreadable = [](const char* name) {
+    mem::SetValueUnreadable(mem::kHkeyLocalMachine, kWinlogon, name, platform::Status{1015});
+  };
+  const auto number = [](const char* name, std::uint32_t n) {
+    mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, name, platform::kRegDword, Dword(n));
+  };
+  // Which name forms a row's answer holds for: ".\name" and "COMPUTER\name"
+  // (typed), a name alone (plain).
+  enum : unsigned { kNone = 0, kTyped = 1, kPlain = 2, kAll = 3 };
+  struct Row {
+    std::string name;
+    std::function<void()> setUp;
+    std::vector<std::u16string> options;
+    unsigned asAsked;         // check exits 0 before any switch
+    unsigned replaceRefused;  // another account in force, or one that cannot be read
+  };
+  std::vector<Row> rows = {
+      {"off, nothing stored", [] {}, {}, kNone, kNone},
+      {"on, no DefaultDomainName", on, {}, kAll, kNone},
+      {"on, DefaultDomainName \".\"", [on] { on(); Put(kWinlogon, "DefaultDomainName", "."); },
+       {}, kAll, kNone},
+      {"on, DefaultDomainName this computer in small letters",
+       [on] { on(); Put(kWinlogon, "DefaultDomainName", "testpc"); }, {}, kAll, kNone},
+      {"on, AutoAdminLogon the number 1", [on, number] { on(); number("AutoAdminLogon", 1); }, {},
+       kAll, kNone},
+      {"on, AutoAdminLogon the number 0", [on, number] { on(); number("AutoAdminLogon", 0); }, {},
+       kNone, kNone},
+      {"on, ForceAutoLogon the number 1, asked for",
+       [on, number] { on(); number("ForceAutoLogon", 1); }, {u"--after-logoff"}, kAll, kNone},
+      {"on, ForceAutoLogon the number 1, not asked for",
+       [on, number] { on(); number("ForceAutoLogon", 1); }, {}, kNone, kNone},
+      {"on, the count asked for", [on, number] { on(); number("AutoLogonCount", 3); },
+       {u"--count", u"3"}, kAll, kNone},
+      {"on for another account", [on] { on(); Put(kWinlogon, "DefaultUserName", "bob"); }, {},
+       kNone, kAll},
+      {"on for this name in another domain",
+       [on] { on(); Put(kWinlogon, "DefaultDomainName", "CORP"); }, {}, kPlain, kTyped},
+      {"on, AutoAdminLogon absent", [plant] { plant("AutoAdminLogon"); }, {}, kNone, kNone},
+      {"on, DefaultUserName absent", [plant] { plant("DefaultUserName"); }, {}, kNone, kNone},
+      {"on, no password stored", [plant] { plant("secret"); }, {}, kNone, kNone},
+      {"on, a clear-text DefaultPassword",
+       [on] { on(); Put(kWinlogon, "DefaultPassword", "clear"); }, {}, kNone, kNone},
+  };
+  for (const char* value : kAutoLogonValues) {
+    const std::string name = value;
+    // A plain name leaves the domain as it stands, readable or not; a guard
+    // that cannot see the account in force refuses.
+    const bool account = name == "AutoAdminLogon" || name == "DefaultUserName";
+    rows.push_back({"on, " + name + " cannot be read",
+                    [on, unreadable, value] {
+                      on();
+                      unreadable(value);
+                    },
+                    {}, name == "DefaultDomainName" ? kPlain : kNone,
+                    account ? kAll : name == "DefaultDomainName" ? kTyped : kNone});
+    rows.push_back({"on, " + name + " also in the 32-bit view",
+                    [on, name] {
+                      on();
+                      Put(kWinlogon32, name, name == "AutoAdminLogon" ? "1" : "x");
+                    },
+                    {}, kNone, kNone});
+  }
+
+  for (const Row& row : rows) {
+    for (const std::u16string& name : kNames) {
+      SCOPED_TRACE(row.name + " / " + Narrow(name));
+      // What check says of the machine as it stood, with the password on gives.
+      mem::Reset();
+      row.setUp();
+      Console before;
+      const unsigned form = name.find(u'\\') == std::u16string::npos ? kPlain : kTyped;
+      const int checkBefore =
+          Cli(Line({u"check", name, u"--with-password"}, row.options), &before);
+      EXPECT_EQ(checkBefore == 0, (row.asAsked & form) != 0) << Narrow(before.out);
+
+      mem::Reset();
+      row.setUp();
+      Console refuse;
+      EXPECT_EQ(Cli(Line({u"on", name, u"--no-replace"}, row.options), &refuse) == 6,
+                (row.replaceRefused & form) != 0)
+          << Narrow(refuse.err);
+
+      mem::Reset();
+      row.setUp();
+      Console switchOn;
+      ASSERT_EQ(Cli(Line({u"on", name, u"--json"}, row.options), &switchOn), 0)
+          << Narrow(switchOn.err);
+      const bool changed = Narrow(switchOn.out).rfind("{\"changed\":true,", 0) == 0;
+      EXPECT_EQ(!changed, checkBefore == 0) << Narrow(switchOn.out);
+      EXPECT_EQ(Writes().empty(), checkBefore == 0) << Narrow(switchOn.err);
+      EXPECT_EQ(Contains(switchOn.err, u"already set as asked"), checkBefore == 0)
+          << Narrow(switchOn.err);
+      Console after;
+      const int checkAfter = Cli(Line({u"check", name}, row.options), &after);
+      EXPECT_TRUE(checkAfter == 0 ||
+                  Narrow(after.out) == "Automatic logon is not as asked; differing: blockers\n")
+          << Narrow(after.out);
+      Console again;
+      ASSERT_EQ(Cli(Line({u"on", name, u"--json"}, row.options), &again), 0);
+      EXPECT_EQ(Narrow(again.out).rfind("{\"changed\":false,", 0), 0u) << Narrow(again.out);
+    }
+
+    // off: Winlogon reads auto-logon as off, nothing in the 32-bit view; the
+    // name in the 64-bit view stays, as the window's Cancel keeps it.
+    mem::Reset();
+    row.setUp();
+    const auto name64 = mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultUserName");
+    Console off;
+    ASSERT_EQ(Cli({u"off", u"--json"}, &off), 0) << Narrow(off.err);
+    const auto flag = mem::GetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon");
+    EXPECT_TRUE(!flag || flag->readError != 0 ||
+                !(flag->data.rfind(Sz("1"), 0) == 0 || flag->data == Dword(1)))
+        << row.name << ": AutoAdminLogon left as Winlogon reads on";
+    EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon32).empty()) << row.name;
+    EXPECT_FALSE(mem::GetSecret(u"DefaultPassword").has_value()) << row.name;
+    if (name64 && name64->readError == 0) {
+      EXPECT_EQ(ValueOf("DefaultUserName"), name64->data) << row.name;
+    }
+    Console status;
+    Cli({u"status", u"--json"}, &status);
+    EXPECT_NE(Narrow(status.out).find("{\"autoAdminLogon\":false,"), std::string::npos)
+        << row.name << ": " << Narrow(status.out);
+    Console offAgain;
+    ASSERT_EQ(Cli({u"off", u"--json"}, &offAgain), 0);
+    EXPECT_EQ(Narrow(offAgain.out).rfind("{\"changed\":false,", 0), 0u)
+        << row.name << ": " << Narrow(offAgain.out);
+    EXPECT_EQ(mem::OpenKeyCount(), 0u);
+    EXPECT_EQ(mem::OpenLsaCount(), 0u);
+  }
+}
+
 }  // namespace

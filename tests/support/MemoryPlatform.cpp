@@ -273,6 +273,12 @@ void SetValue(Key root, const std::string& path, const std::string& name,
 
 void SetKeyReadOnly(Key root, const std::string& path) { MakeKey(root, path)->readOnly = true; }
 
+void SetValueUnreadable(Key root, const std::string& path, const std::string& name,
+                        Status error) {
+  Node* node = MakeKey(root, path);
+  node->values[Fold(name)] = {name, Value{kRegSz, std::string("?\0", 2), error}};
+}
+
 void AddAccount(const std::string& domain, const std::string& user,
                 const std::u16string& password) {
   W().accounts[{Fold(domain), Fold(user)}] = password;
@@ -469,6 +475,8 @@ Status ReadStored(Key key, const std::string& name, std::uint32_t* type, Buffer<
     auto value = it->second->values.find(Fold(name));
     if (value == it->second->values.end()) {
       rc = kErrorFileNotFound;
+    } else if (value->second.second.readError != kErrorSuccess) {
+      rc = value->second.second.readError;
     } else if (!data->Assign(form(value->second.second))) {
       rc = kErrorOutOfMemory;
     } else {

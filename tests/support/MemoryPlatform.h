@@ -29,6 +29,9 @@ constexpr std::uintptr_t Raw(Handle handle) {
 struct Value {
   std::uint32_t type = 0;
   std::string data;
+  // Every read of the value answers this until it is written or deleted
+  // (a value of the wrong size, a damaged hive); 0 reads it.
+  Status readError = 0;
 };
 
 struct Call {
@@ -50,6 +53,10 @@ void Reset();
 void SetValue(Key root, const std::string& path, const std::string& name,
               std::uint32_t type, const std::string& data);
 void SetKeyReadOnly(Key root, const std::string& path);
+// A value that is there but cannot be read: every read answers error until
+// the value is written again or deleted.
+void SetValueUnreadable(Key root, const std::string& path, const std::string& name,
+                        Status error);
 void SetEnvVar(const std::string& name, const std::string& value);
 // The caller is a 32-bit process on 64-bit Windows (default true).
 void SetWow64Process(bool wow64);

@@ -294,3 +294,19 @@ using HandleWait = std::uint32_t (*)(void* handle, std::uint32_t milliseconds);
 void SetHandleWait(HandleWait wait);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// Names as Windows compares them, and a value looked at without its data.
+
+namespace platform {
+
+// CompareStringOrdinal ignoring case: account, computer and program names,
+// CLSIDs and command words, without case across Unicode, as Windows
+// compares account names (never by the locale, never ASCII alone).
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+// RegQueryValueExW asked for the type and size alone: whether a value is
+// there, without its data entering this process.
+Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
+                      std::uint32_t* bytes);
+
+}  // namespace platform

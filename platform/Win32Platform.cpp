@@ -234,4 +234,26 @@ Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWrite
   return static_cast<Status>(rc);
 }
 
+// ---------------------------------------------------------------------------
+// Names as Windows compares them, and a value looked at without its data.
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (!FitsInt(a.size()) || !FitsInt(b.size())) return false;
+  return ::CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()),
+                                static_cast<int>(a.size()),
+                                reinterpret_cast<const wchar_t*>(b.data()),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
+                      std::uint32_t* bytes) {
+  DWORD got = 0;
+  DWORD size = 0;
+  const LONG rc = ::RegQueryValueExW(ToHkey(key), reinterpret_cast<const wchar_t*>(valueName),
+                                     nullptr, &got, nullptr, &size);
+  *type = rc == ERROR_SUCCESS ? got : 0;
+  *bytes = rc == ERROR_SUCCESS ? size : 0;
+  return static_cast<Status>(rc);
+}
+
 }  // namespace platform

@@ -4,9 +4,11 @@
 #include <windows.h>
 #else
 #include <iconv.h>
+#include <locale.h>
 #endif
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -1150,5 +1152,60 @@ void ReleaseSwitchLock(SwitchLock lock) {
 void SetHandleWait(HandleWait /*wait*/) {}
 
 bool LoadDllsFromSystemFolderOnly() { return true; }
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// Names as Windows compares them, and a value looked at without its data.
+
+namespace platform {
+
+// CompareStringOrdinal's ignore-case: each UTF-16 unit in capitals by
+// Unicode's simple mapping (the C.UTF-8 locale has it), surrogates as they are.
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+#ifdef _WIN32
+  const auto upper = [](char16_t c) {
+    return static_cast<char16_t>(reinterpret_cast<std::uintptr_t>(
+        ::CharUpperW(reinterpret_cast<wchar_t*>(static_cast<std::uintptr_t>(c)))));
+  };
+#else
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  const auto upper = [](char16_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF) return c;
+    return static_cast<char16_t>(::towupper_l(static_cast<wint_t>(c), utf8));
+  };
+#endif
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
+                      std::uint32_t* bytes) {
+  *type = 0;
+  *bytes = 0;
+  const std::string name = valueName ? memory::NarrowName(valueName) : "";
+  Call call{"RegQueryValueSize", Raw(key), name, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = W().open.find(key);
+  Status rc = kErrorSuccess;
+  if (it == W().open.end()) {
+    rc = kErrorInvalidParameter;
+  } else {
+    auto value = it->second->values.find(memory::Fold(name));
+    if (value == it->second->values.end()) {
+      rc = kErrorFileNotFound;
+    } else if (value->second.second.readError != kErrorSuccess) {
+      rc = value->second.second.readError;
+    } else {
+      *type = value->second.second.type;
+      *bytes = static_cast<std::uint32_t>(value->second.second.data.size());
+    }
+  }
+  W().calls.back().result = rc;
+  return rc;
+}
 
 }  // namespace platform

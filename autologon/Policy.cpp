@@ -1,7 +1,9 @@
+// Policies that stop or may stop auto-logon, read from the machine.
 #include "Policy.h"
 
 #include "AutoLogon.h"
-#include "registry/Func_Reg.h"
+#include "MachineRegistry.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <string_view>
@@ -20,11 +22,6 @@ const char PasswordLessDeviceSubKey[] =
 
 namespace {
 
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-constexpr platform::Key kLocalMachine = platform::Key{0x80000002u};
 constexpr char kPolicySystemSubKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
@@ -43,7 +40,7 @@ bool ListsClsid(std::u16string_view list, std::u16string_view clsid) {
   while (!list.empty()) {
     std::size_t end = 0;
     while (end < list.size() && list[end] != u',' && list[end] != u'\0') ++end;
-    if (EqualNoCase(Trimmed(std::u16string_view(list.data(), end)), clsid)) return true;
+    if (platform::EqualNoCase(Trimmed(std::u16string_view(list.data(), end)), clsid)) return true;
     list.remove_prefix(end < list.size() ? end + 1 : end);
   }
   return false;
@@ -51,44 +48,15 @@ bool ListsClsid(std::u16string_view list, std::u16string_view clsid) {
 
 }  // namespace
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-platform::Status OpenMachineKey(const char* subKey, platform::UniqueKey* key) {
-  return platform::OpenKey(kLocalMachine, subKey, platform::kKeyRead | platform::kKeyWow64_64Key,
-                           key->Put());
-}
-
-bool ReadMachineString(const char* subKey, const char16_t* name, std::uint32_t* type,
-                       platform::Buffer<char16_t>* text) {
-  text->Clear();
-  platform::UniqueKey key;
-  if (OpenMachineKey(subKey, &key) != platform::kErrorSuccess) return false;
-  platform::Buffer<char16_t> stored;
-  if (platform::QueryValueW(key.Get(), name, type, &stored) != platform::kErrorSuccess) {
-    return false;
-  }
-  if (*type == platform::kRegMultiSz) return text->Assign(stored.view());
-  if (*type != platform::kRegSz && *type != platform::kRegExpandSz) return false;
-  // A stored string keeps its NUL, and one written by hand may lack it.
-  // (No substr: its out-of-range throw would bring in the C++ library.)
-  const std::u16string_view whole = stored.view();
-  const std::size_t nul = whole.find(u'\0');
-  return text->Assign(std::u16string_view(whole.data(), nul < whole.size() ? nul : whole.size()));
-}
-
-bool ReadMachineDword(const char* subKey, const char* name, std::uint32_t* value) {
-  platform::UniqueKey key;
-  if (OpenMachineKey(subKey, &key) != platform::kErrorSuccess) return false;
+bool PolicyLegalNotice() {
   std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  return platform::QueryValue(key.Get(), name, &type, &data) == platform::kErrorSuccess &&
-         DwordOf(type, data.view(), value);
+  platform::Buffer<char16_t> text;
+  // Notices may be set as REG_SZ or, by security templates, as REG_MULTI_SZ.
+  const auto holdsText = [&](const char16_t* name) {
+    return ReadMachineString(kPolicySystemSubKey, name, &type, &text) && !text.empty() &&
+           text.view()[0] != u'\0';
+  };
+  return holdsText(u"LegalNoticeCaption") || holdsText(u"LegalNoticeText");
 }
 
 bool EasPolicyStopsAutoLogon() {

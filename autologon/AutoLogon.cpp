@@ -1,13 +1,13 @@
 #include "AutoLogon.h"
 
 #include "AutoLogonState.h"
+#include "Policy.h"
 #include "SwitchPlan.h"
+#include "Winlogon.h"
 
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
-#include <algorithm>
-#include <iterator>
 
 namespace autologon {
 
@@ -33,7 +33,10 @@ class Outcome {
  public:
   // True when the step succeeded.
   bool Write(SwitchStep step, platform::Status status) {
-    if (status == platform::kErrorSuccess) return true;
+    if (status == platform::kErrorSuccess) {
+      wrote_ = wrote_ || step != SwitchStep::SwitchLock;
+      return true;
+    }
     if (!Failed()) first_ = SwitchFailure{step, status};
     return false;
   }
@@ -48,11 +51,14 @@ class Outcome {
                                                         : failure;
   }
   void Tell(SwitchFailure* failure) const {
-    if (failure != nullptr) *failure = first_;
+    if (failure == nullptr) return;
+    *failure = first_;
+    failure->wrote = wrote_;
   }
 
  private:
   SwitchFailure first_;
+  bool wrote_ = false;
 };
 
 platform::Status StorePasswordSecret(std::u16string_view password) {
@@ -79,25 +85,26 @@ platform::Status DeleteWinlogon(const char* name) {
   return Func_Reg::DeleteRegValue(WinlogonKeyPath, name, kWinlogonView).error;
 }
 
-// Every local user can read a clear-text password in either view; Winlogon
-// would also take the 64-bit one over the secret.
-bool DeleteClearTextPasswords(Outcome* outcome) {
-  return outcome->Delete(SwitchStep::DeleteClearText, DeleteWinlogon("DefaultPassword")) &&
-         outcome->Delete(SwitchStep::DeleteClearText32,
-                         Func_Reg::DeleteRegValue(Winlogon32KeyPath, "DefaultPassword",
-                                                  kWinlogonView)
-                             .error);
+platform::Status Delete32(const char* name) {
+  return Func_Reg::DeleteRegValue(Winlogon32KeyPath, name, kWinlogonView).error;
 }
 
-// A string value that holds at least one character. Notices may be set as
-// REG_SZ or, by security templates, as REG_MULTI_SZ.
-bool HoldsText(const char* keyPath, const char* name) {
-  std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  if (!Func_Reg::ReadRegValue(keyPath, name, &type, &data, kWinlogonView)) return false;
-  const bool isString = type == platform::kRegSz || type == platform::kRegExpandSz ||
-                        type == platform::kRegMultiSz;
-  return isString && !data.empty() && data.view()[0] != '\0';
+// Every local user can read a clear-text password in either view; Winlogon
+// would also take the 64-bit one over the secret. The other auto-logon
+// values of the 32-bit view are never read by Winlogon, only by whoever
+// checks the machine, who would find them differing for ever.
+bool DeleteClearTextPasswords(Outcome* outcome) {
+  if (!outcome->Delete(SwitchStep::DeleteClearText, DeleteWinlogon("DefaultPassword")) ||
+      !outcome->Delete(SwitchStep::DeleteClearText32, Delete32("DefaultPassword"))) {
+    return false;
+  }
+  for (const char* name : AutoLogonValueNames) {
+    if (std::string_view(name) != "DefaultPassword" &&
+        !outcome->Delete(SwitchStep::DeleteValues32, Delete32(name))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The account as Winlogon will pair it: DefaultDomainName and
@@ -144,13 +151,9 @@ bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatu
 
 // The domain a plain name is checked in: the DefaultDomainName that stays
 // in force, else this computer.
-void DomainInForce(platform::Buffer<char16_t>* domain) {
-  std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  if (Func_Reg::ReadRegValue(WinlogonKeyPath, "DefaultDomainName", &type, &data, kWinlogonView) &&
-      type == platform::kRegSz) {
-    const std::string_view text = Func_Reg::FirstLineOf(data.view());
-    if (!text.empty() && platform::AnsiToWide(text, domain) == platform::kErrorSuccess) return;
+void DomainInForce(const WinlogonValues& now, platform::Buffer<char16_t>* domain) {
+  if (now.hasDomainName && !now.domainName.empty() && domain->Assign(now.domainName.view())) {
+    return;
   }
   if (platform::ComputerName(domain) != platform::kErrorSuccess) domain->Clear();
   if (domain->empty()) domain->Assign(u".");
@@ -158,14 +161,17 @@ void DomainInForce(platform::Buffer<char16_t>* domain) {
 
 // Only a definite "wrong name or password" refuses: any other answer (a
 // blank password the policy forbids over the network, no logon server, a
-// logon type not granted) may still let the console log on.
-bool PasswordRefused(const Account& account, const platform::Buffer<char16_t>& password) {
+// logon type not granted) may still let the console log on. Asked under
+// the switch lock, so that the domain checked is the domain written beside
+// the name.
+bool PasswordRefused(const Account& account, const platform::Buffer<char16_t>& password,
+                     const WinlogonValues& now) {
   platform::Buffer<char16_t> domain;
   const char16_t* checkIn = nullptr;
   if (account.typedDomain) {
     checkIn = account.domain.c_str();
   } else if (!account.principal) {
-    DomainInForce(&domain);
+    DomainInForce(now, &domain);
     checkIn = domain.c_str();
   }
   return CheckLogon(account.name.c_str(), checkIn, password.c_str()) ==
@@ -279,6 +285,14 @@ platform::Buffer<char16_t> InitialUserNameW() {
 
 namespace {
 
+// Auto-logon in force, and what will stop it at start-up all the same.
+// The switch's own writes touch neither the notice nor the policies.
+AutoLogonStatus Warned(const WinlogonValues& now, AutoLogonStatus otherwise) {
+  return LegalNoticeStopsAutoLogon(now) ? AutoLogonStatus::SwitchedOnButNotice
+         : PolicyStopsAutoLogon()       ? AutoLogonStatus::SwitchedOnButPolicy
+                                        : otherwise;
+}
+
 platform::Status WriteLogonCount(std::uint32_t count) {
   const char bytes[4] = {static_cast<char>(count & 0xff), static_cast<char>((count >> 8) & 0xff),
                          static_cast<char>((count >> 16) & 0xff),
@@ -306,24 +320,35 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   // The password stays UTF-16 from the window to the LSA store.
   platform::Buffer<char16_t> secret;
   if (!secret.Assign(Func_Reg::FirstLineOf(password))) return AutoLogonStatus::SwitchOnFailed;
-  // Asked before the logon check, which a refusal or no change need not cost.
-  if (plan.stands != nullptr && plan.stands(userName, secret.view(), plan, &stop)) return stop;
-  if (PasswordRefused(account, secret)) return AutoLogonStatus::WrongPassword;
 
-  // Off first and on last: at no instant does Winlogon see "1" beside a
-  // name or password of another switch, whatever stops the steps between;
-  // and no other switch writes between them while the lock is held.
+  // What stands is read once the lock is held, so that no other switch
+  // changes it before this one writes: whether there is anything to do, and
+  // the domain a plain name is paired with, in which its password is
+  // checked. Both before the logon check, which a refusal or no change
+  // need not cost.
   Outcome outcome;
   const bool countAsked = plan.logonCount != 0;
   bool passwordKept = false;
   platform::UniqueSwitchLock lock;
-  const bool locked =
-      outcome.Write(SwitchStep::SwitchLock, platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()));
-  // Asked again under the lock: another switch may have ended meanwhile.
-  if (locked && plan.stands != nullptr && plan.stands(userName, secret.view(), plan, &stop)) {
-    return stop;
+  if (!outcome.Write(SwitchStep::SwitchLock,
+                     platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()))) {
+    outcome.Tell(failure);
+    return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
-  if (locked && outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+  WinlogonValues now;
+  ReadWinlogonValues(&now);
+  if (plan.stands != nullptr && plan.stands(now, userName, secret.view(), plan, &stop)) {
+    lock.Reset();
+    if (stop != AutoLogonStatus::AlreadyOn) return stop;
+    // Nothing written, and the same warnings as the switch that wrote it.
+    return Warned(now, AutoLogonStatus::AlreadyOn);
+  }
+  if (PasswordRefused(account, secret, now)) return AutoLogonStatus::WrongPassword;
+
+  // Off first and on last: at no instant does Winlogon see "1" beside a
+  // name or password of another switch, whatever stops the steps between;
+  // and no other switch writes between them while the lock is held.
+  if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
     bool stored = false;
     const bool written =
         DeleteClearTextPasswords(&outcome) &&
@@ -361,9 +386,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   if (outcome.Failed()) {
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
-  return LegalNoticeStopsAutoLogon() ? AutoLogonStatus::SwitchedOnButNotice
-         : PolicyStopsAutoLogon()    ? AutoLogonStatus::SwitchedOnButPolicy
-                                     : AutoLogonStatus::SwitchedOn;
+  return Warned(now, AutoLogonStatus::SwitchedOn);
 }
 
 AutoLogonStatus ApplyAutoLogonW(std::u16string_view userName, std::u16string_view password,
@@ -399,56 +422,60 @@ AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view passw
   return ApplyAutoLogonW(wideName.view(), widePassword.view(), logOnAgainAfterLogOff);
 }
 
-AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) {
+AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) { return SwitchOff(nullptr, failure); }
+
+AutoLogonStatus SwitchOff(OffCheck alreadyOff, SwitchFailure* failure) {
+  if (failure != nullptr) *failure = SwitchFailure{};
   Outcome outcome;
   platform::UniqueSwitchLock lock;
+  if (!outcome.Write(SwitchStep::SwitchLock,
+                     platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()))) {
+    outcome.Tell(failure);
+    return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
+  }
+  if (alreadyOff != nullptr) {
+    WinlogonValues now;
+    ReadWinlogonValues(&now);
+    if (alreadyOff(now)) return AutoLogonStatus::AlreadyOff;
+  }
   // Removing the password while "1" stands would make the next start-up
-  // try a logon that fails.
-  if (outcome.Write(SwitchStep::SwitchLock,
-                    platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put())) &&
-      outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
+  // try a logon that fails. "0" is written as text over a "1" of either type.
+  if (outcome.Write(SwitchStep::SwitchOff, WriteWinlogon("AutoAdminLogon", "0"))) {
     outcome.Delete(SwitchStep::DeleteForce, DeleteWinlogon("ForceAutoLogon"));
     // Nothing needs the password once auto-logon is off; a stored one with
     // no use is what attack tools look for.
     DeletePasswordSecret(SwitchStep::DeleteSecret, &outcome);
-    outcome.Delete(SwitchStep::DeleteClearText, DeleteWinlogon("DefaultPassword"));
-    outcome.Delete(SwitchStep::DeleteClearText32,
-                   Func_Reg::DeleteRegValue(Winlogon32KeyPath, "DefaultPassword", kWinlogonView)
-                       .error);
+    DeleteClearTextPasswords(&outcome);
   }
   outcome.Tell(failure);
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
 }
 
-platform::Buffer<char16_t> ForeignDefaultDomain() {
-  platform::Buffer<char16_t> domain;
-  std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  if (!Func_Reg::ReadRegValue(WinlogonKeyPath, "DefaultDomainName", &type, &data, kWinlogonView) ||
-      type != platform::kRegSz) {
-    return domain;
-  }
-  const std::string_view text = Func_Reg::FirstLineOf(data.view());
-  if (text.empty() || text == "." ||
-      platform::AnsiToWide(text, &domain) != platform::kErrorSuccess) {
-    domain.Clear();
-    return domain;
-  }
+bool IsThisComputer(std::u16string_view domain) {
+  if (domain.empty() || domain == u".") return true;
   platform::Buffer<char16_t> computer;
-  platform::Buffer<char> ansiComputer;
-  if (platform::ComputerName(&computer) == platform::kErrorSuccess &&
-      platform::WideToAnsi(computer.view(), &ansiComputer) == platform::kErrorSuccess &&
-      platform::AnsiEqualNoCase(ansiComputer.view(), text)) {
-    domain.Clear();
+  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
+         platform::EqualNoCase(computer.view(), domain);
+}
+
+platform::Buffer<char16_t> ForeignDefaultDomain() {
+  WinlogonValues now;
+  ReadWinlogonValues(&now);
+  platform::Buffer<char16_t> domain;
+  if (now.hasDomainName && !IsThisComputer(now.domainName.view())) {
+    domain.Assign(now.domainName.view());
   }
   return domain;
 }
 
+bool LegalNoticeStopsAutoLogon(const WinlogonValues& winlogon) {
+  return winlogon.legalNotice || PolicyLegalNotice();
+}
+
 bool LegalNoticeStopsAutoLogon() {
-  const char* const keys[] = {WinlogonKeyPath, PolicySystemKeyPath};
-  return std::any_of(std::begin(keys), std::end(keys), [](const char* key) {
-    return HoldsText(key, "LegalNoticeCaption") || HoldsText(key, "LegalNoticeText");
-  });
+  WinlogonValues now;
+  ReadWinlogonValues(&now);
+  return LegalNoticeStopsAutoLogon(now);
 }
 
 }  // namespace autologon

@@ -53,6 +53,7 @@ enum class SwitchStep {
   DeleteForce,        // "ForceAutoLogon", when switching off
   DeleteSecret,       // the LSA secret, when switching off
   SwitchLock,         // one switch at a time: another held the lock throughout the wait
+  DeleteValues32,     // an auto-logon value under WOW6432Node other than DefaultPassword
 };
 struct SwitchFailure {
   SwitchStep step = SwitchStep::None;
@@ -60,6 +61,9 @@ struct SwitchFailure {
   // Switching on failed after storing the new password, and deleting it
   // again was refused: it is still in the LSA store.
   bool newPasswordKept = false;
+  // The switch wrote or deleted something, whether it then failed or not
+  // (also set when it succeeds; never by one that found nothing to change).
+  bool wrote = false;
 };
 
 // How long a switch waits for another to end before it gives up, writing
@@ -112,24 +116,26 @@ struct SwitchOnRequest {
 constexpr std::uint32_t kMaxLogonCount = 999;
 
 // Switches on as ApplyAutoLogonW does, but writes nothing when the wanted
-// state is already in force (the same account, ForceAutoLogon and count as
-// asked, the stored secret equal to this password, no clear-text password);
-// that check compares the secret in memory, with no logon attempt.
+// state is already in force (what "check" with this password finds as
+// asked, read under the switch lock); that check compares the secret in
+// memory, with no logon attempt. Then the answer is AlreadyOn, or the
+// notice or policy warning a switch that wrote would give.
 AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_view password,
                                 const SwitchOnRequest& request,
                                 SwitchFailure* failure = nullptr);
 // Switches off as CancelAutoLogon does, but writes nothing when auto-logon
 // is off with nothing stored (no secret, no clear-text password, no
-// ForceAutoLogon).
+// ForceAutoLogon, nothing in the 32-bit view), as read under the lock.
 AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure = nullptr);
 
 // The same with texts in the ANSI code page.
 AutoLogonStatus ApplyAutoLogon(std::string_view userName, std::string_view password,
                                bool logOnAgainAfterLogOff);
 // Switches off and removes the stored password and any clear-text one, in
-// either registry view. When "AutoAdminLogon" cannot be set to "0" nothing
-// else is removed: auto-logon stays as it was, with its password. Holds the
-// switch lock as switching on does.
+// either registry view, and every auto-logon value of the 32-bit view.
+// When "AutoAdminLogon" cannot be set to "0" nothing else is removed:
+// auto-logon stays as it was, with its password. Holds the switch lock as
+// switching on does.
 AutoLogonStatus CancelAutoLogon(SwitchFailure* failure = nullptr);
 
 // "DefaultDomainName" when it names another domain than this computer (a
@@ -137,8 +143,15 @@ AutoLogonStatus CancelAutoLogon(SwitchFailure* failure = nullptr);
 platform::Buffer<char16_t> ForeignDefaultDomain();
 
 // Whether a logon notice (a caption or text that is not empty, under
-// Winlogon or the policy key) stands, which stops auto-logon at start-up.
+// Winlogon or the policy key) stands, which stops auto-logon at start-up;
+// the first with Winlogon's values already read.
+struct WinlogonValues;
+bool LegalNoticeStopsAutoLogon(const WinlogonValues& winlogon);
 bool LegalNoticeStopsAutoLogon();
+
+// Whether a domain names this computer for a local account: ".", none, or
+// this computer's name (compared as Windows compares names).
+bool IsThisComputer(std::u16string_view domain);
 
 // Whether a policy stops auto-logon at start-up: Exchange ActiveSync
 // password rules, or sign-in with a password switched off (Policy.h has

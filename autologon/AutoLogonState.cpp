@@ -4,65 +4,11 @@
 #include "AutoLogon.h"
 #include "Policy.h"
 #include "platform/Platform.h"
-#include "registry/Func_Reg.h"
 
 #include <cstddef>
 #include <string_view>
 
 namespace autologon {
-
-namespace {
-
-using Func_Reg::RegView;
-
-// The values whose place decides whether Winlogon sees them.
-constexpr const char* kAutoLogonValues[] = {"AutoAdminLogon", "DefaultUserName",
-                                            "DefaultDomainName", "DefaultPassword",
-                                            "ForceAutoLogon", "AutoLogonCount"};
-
-// Both paths are read through the 64-bit view: the 32-bit one by its
-// physical name, which has no redirection to undergo.
-bool Read(const char* path, const char* name, std::uint32_t* type,
-          platform::Buffer<char>* data) {
-  return static_cast<bool>(Func_Reg::ReadRegValue(path, name, type, data, RegView::Registry64));
-}
-
-bool IsString(std::uint32_t type) {
-  return type == platform::kRegSz || type == platform::kRegExpandSz;
-}
-
-// A stored string up to its first NUL (RegQueryValueExA keeps the NUL, and a
-// value written by hand may lack it).
-std::string_view StringOf(const platform::Buffer<char>& data) {
-  const std::string_view bytes = data.view();
-  const std::size_t nul = bytes.find('\0');
-  return std::string_view(bytes.data(), nul < bytes.size() ? nul : bytes.size());
-}
-
-constexpr char kWinlogonSubKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-
-// Names in UTF-16, so that they read exactly whatever the code page.
-bool ReadString(const char16_t* name, platform::Buffer<char16_t>* text) {
-  std::uint32_t type = 0;
-  if (!ReadMachineString(kWinlogonSubKey, name, &type, text)) return false;
-  if (type != platform::kRegMultiSz) return true;
-  text->Clear();
-  return false;
-}
-
-bool IsOne(const char* name) {
-  std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  return Read(WinlogonKeyPath, name, &type, &data) && IsString(type) && StringOf(data) == "1";
-}
-
-bool Exists(const char* path, const char* name) {
-  std::uint32_t type = 0;
-  platform::Buffer<char> data;
-  return Read(path, name, &type, &data);
-}
-
-}  // namespace
 
 // Its data is wiped in the platform layer as soon as its size is known.
 Known SecretStored() {
@@ -89,7 +35,7 @@ bool IsLocalAccount(const AutoLogonState& state) {
   }
   platform::Buffer<char16_t> computer;
   return platform::ComputerName(&computer) == platform::kErrorSuccess &&
-         EqualNoCase(computer.view(), state.domainName.view());
+         platform::EqualNoCase(computer.view(), state.domainName.view());
 }
 
 bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days) {
@@ -102,33 +48,25 @@ bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days)
       maxAge == platform::kTimeqForever) {
     return false;
   }
-  // Whole days, rounded down, also below zero; in 32 bits, as a 64-bit
-  // division would import the compiler's helper from libgcc's DLL.
-  constexpr std::uint32_t kDay = 24 * 60 * 60;
-  *days = maxAge >= age ? static_cast<std::int32_t>((maxAge - age) / kDay)
-                        : -static_cast<std::int32_t>((age - maxAge + kDay - 1) / kDay);
+  // Whole days, rounded down, also below zero.
+  constexpr std::int64_t kDay = 24 * 60 * 60;
+  const std::int64_t left = std::int64_t{maxAge} - std::int64_t{age};
+  *days = static_cast<std::int32_t>(left >= 0 ? left / kDay : -((-left + kDay - 1) / kDay));
   return true;
 }
 
 }  // namespace
 
+void ReadInForce(InForce* now) {
+  *now = InForce{};
+  ReadWinlogonValues(now);
+  now->passwordStored = SecretStored();
+}
+
 void ReadAutoLogonState(AutoLogonState* state) {
   *state = AutoLogonState{};
-  state->autoAdminLogon = IsOne("AutoAdminLogon");
-  state->hasUserName = ReadString(u"DefaultUserName", &state->userName);
-  state->hasDomainName = ReadString(u"DefaultDomainName", &state->domainName);
-  state->forceAutoLogon = IsOne("ForceAutoLogon");
-
-  state->hasAutoLogonCount =
-      ReadMachineDword(kWinlogonSubKey, "AutoLogonCount", &state->autoLogonCount);
-
-  state->clearTextPassword = Exists(WinlogonKeyPath, "DefaultPassword");
-  state->legalNotice = LegalNoticeStopsAutoLogon();
-  for (const char* name : kAutoLogonValues) {
-    if (Exists(Winlogon32KeyPath, name)) state->wow6432Node = true;
-  }
-
-  state->passwordStored = SecretStored();
+  ReadInForce(state);
+  state->legalNotice = LegalNoticeStopsAutoLogon(*state);
   state->easPolicy = EasPolicyStopsAutoLogon();
   state->passwordSignInDisabled = PasswordSignInDisabled();
   state->passwordlessSignIn = PasswordlessSignInRequired();
@@ -137,13 +75,6 @@ void ReadAutoLogonState(AutoLogonState* state) {
         DaysUntilExpiry(state->userName, &state->passwordExpiresInDays);
     ReadAccountFacts(state->userName.c_str(), &state->account);
   }
-  platform::UniqueKey winlogon;
-  std::uint32_t values = 0;
-  state->hasWinlogonChangedAt =
-      OpenMachineKey(kWinlogonSubKey, &winlogon) == platform::kErrorSuccess &&
-      platform::QueryKeyInfo(winlogon.Get(), &values, &state->winlogonChangedAt) ==
-          platform::kErrorSuccess;
-  if (!state->hasWinlogonChangedAt) state->winlogonChangedAt = 0;
 }
 
 void VerifyStoredPassword(AutoLogonState* state) {

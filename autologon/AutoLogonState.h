@@ -2,6 +2,7 @@
 // without a window and without writing anything.
 #pragma once
 
+#include "autologon/Winlogon.h"
 #include "platform/Buffer.h"
 
 #include <cstdint>
@@ -26,27 +27,18 @@ struct AccountFacts {
   Known denyLogOnLocally = Known::Unknown;
 };
 
-struct AutoLogonState {
-  // "AutoAdminLogon" is "1" in the 64-bit view, the one Winlogon reads.
-  bool autoAdminLogon = false;
-  bool hasUserName = false;
-  platform::Buffer<char16_t> userName;
-  bool hasDomainName = false;
-  platform::Buffer<char16_t> domainName;
-  bool forceAutoLogon = false;
-  // "AutoLogonCount" as a REG_DWORD.
-  bool hasAutoLogonCount = false;
-  std::uint32_t autoLogonCount = 0;
-  // A "DefaultPassword" registry value exists (the text itself is never read
-  // into the state).
-  bool clearTextPassword = false;
-  // A logon notice under Winlogon or the policy key stops auto-logon.
-  bool legalNotice = false;
-  // Some auto-logon value sits in the 32-bit view, where Winlogon never looks.
-  bool wow6432Node = false;
-
+// What stands: Winlogon's values and whether a password is stored, as
+// status, check, on and off all read it.
+struct InForce : WinlogonValues {
   // The LSA secret "DefaultPassword" exists (its data is never kept).
   Known passwordStored = Known::Unknown;
+};
+// Reads every field; writes nothing.
+void ReadInForce(InForce* now);
+
+// Everything status reports. legalNotice here also counts a notice under
+// the policy key.
+struct AutoLogonState : InForce {
   // Policies that stop auto-logon, and one that may.
   bool easPolicy = false;
   bool passwordSignInDisabled = false;
@@ -56,10 +48,6 @@ struct AutoLogonState {
   // or when the account cannot be asked about.
   bool hasPasswordExpiresInDays = false;
   std::int32_t passwordExpiresInDays = 0;
-  // The Winlogon key's last write time, a FILETIME (UTC).
-  bool hasWinlogonChangedAt = false;
-  std::uint64_t winlogonChangedAt = 0;
-
   // Filled by VerifyStoredPassword only. logonAnswer is LogonUserW's Win32
   // code when a logon was attempted.
   bool verifyRequested = false;
@@ -72,7 +60,8 @@ struct AutoLogonState {
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot
-// be read leave their field at its default; nothing is created or written.
+// be read leave their field at its default (ReadWinlogonValues says which);
+// nothing is created or written.
 void ReadAutoLogonState(AutoLogonState* state);
 
 // Whether the LSA secret "DefaultPassword" exists. Not knowing (no rights)

@@ -1,5 +1,7 @@
 #include "LastStartUp.h"
 
+#include "platform/Platform.h"
+
 #include <string_view>
 
 namespace autologon {
@@ -10,21 +12,11 @@ constexpr std::uint32_t kEventFailed = 4625;
 constexpr std::uint32_t kEventOsStarted = 12;  // Kernel-General
 constexpr std::uint32_t kEventBootType = 27;   // Kernel-Boot
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The log holds the full path of the program that asked for the logon.
 bool ByWinlogon(std::u16string_view processName) {
   const std::size_t slash = processName.find_last_of(u"\\/");
   if (slash != std::u16string_view::npos) processName.remove_prefix(slash + 1);
-  return EqualNoCase(processName, u"winlogon.exe");
+  return platform::EqualNoCase(processName, u"winlogon.exe");
 }
 
 // Winlogon also logs on the desktop window manager ("Window Manager\DWM-n",

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AutoLogon.h"
+#include "Winlogon.h"
 
 #include <cstdint>
 #include <string_view>
@@ -10,12 +11,13 @@
 namespace autologon {
 
 struct SwitchPlan;
-// Whether what stands already ends the switch before it writes: nothing to
-// change, or another account not to replace. Asked before the password
-// check and again under the switch lock. Only velmora-cli asks, so the
-// window does not carry these reads.
-using StandsCheck = bool (*)(std::u16string_view userName, std::u16string_view password,
-                             const SwitchPlan& plan, AutoLogonStatus* stop);
+// Whether what stands (read under the switch lock) already ends the switch
+// before it writes: nothing to change (stop AlreadyOn), or another account
+// not to replace. Asked before the password check. Only velmora-cli asks,
+// so the window does not carry its reads.
+using StandsCheck = bool (*)(const WinlogonValues& now, std::u16string_view userName,
+                             std::u16string_view password, const SwitchPlan& plan,
+                             AutoLogonStatus* stop);
 struct SwitchPlan {
   bool logOnAgainAfterLogOff = false;
   bool asAsked = false;  // ForceAutoLogon exactly as asked
@@ -26,5 +28,10 @@ struct SwitchPlan {
 
 AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view password,
                          const SwitchPlan& plan, SwitchFailure* failure);
+
+// Switching off; alreadyOff, when given, is asked under the lock whether
+// there is nothing to do (then AlreadyOff, nothing written).
+using OffCheck = bool (*)(const WinlogonValues& now);
+AutoLogonStatus SwitchOff(OffCheck alreadyOff, SwitchFailure* failure);
 
 }  // namespace autologon

@@ -1,93 +1,45 @@
 #include "WantedState.h"
 
 #include "AutoLogon.h"
-#include "Policy.h"
 #include "SwitchPlan.h"
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
 namespace autologon {
 
-namespace {
-
-constexpr char kWinlogonSubKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-
-// Absent is an answer; any other failure leaves the state unknown.
-bool Found(platform::Status status, InForce* now) {
-  if (status == platform::kErrorSuccess) return true;
-  if (status != platform::kErrorFileNotFound) now->readFailed = true;
-  return false;
-}
-
-// A string value up to its first NUL, in UTF-16.
-bool ReadText(platform::Key key, const char16_t* name, platform::Buffer<char16_t>* text,
-              InForce* now) {
-  std::uint32_t type = 0;
-  platform::Buffer<char16_t> stored;
-  if (!Found(platform::QueryValueW(key, name, &type, &stored), now)) return false;
-  if (type != platform::kRegSz && type != platform::kRegExpandSz) return false;
-  const std::u16string_view whole = stored.view();
-  const std::size_t nul = whole.find(u'\0');
-  return text->Assign(std::u16string_view(whole.data(), nul < whole.size() ? nul : whole.size()));
-}
-
-bool IsOne(platform::Key key, const char16_t* name, InForce* now) {
-  platform::Buffer<char16_t> text;
-  return ReadText(key, name, &text, now) && text.view() == u"1";
-}
-
-bool IsThisComputer(std::u16string_view domain) {
-  if (domain == u".") return true;
-  platform::Buffer<char16_t> computer;
-  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
-         EqualNoCase(computer.view(), domain);
-}
-
-}  // namespace
-
-void ReadInForce(InForce* now) {
-  *now = InForce{};
-  platform::UniqueKey key;
-  if (Found(OpenMachineKey(kWinlogonSubKey, &key), now)) {
-    now->autoAdminLogon = IsOne(key.Get(), u"AutoAdminLogon", now);
-    now->hasUserName = ReadText(key.Get(), u"DefaultUserName", &now->userName, now);
-    now->hasDomainName = ReadText(key.Get(), u"DefaultDomainName", &now->domainName, now);
-    now->forceAutoLogon = IsOne(key.Get(), u"ForceAutoLogon", now);
-    std::uint32_t type = 0;
-    platform::Buffer<char> data;
-    now->hasAutoLogonCount =
-        Found(platform::QueryValue(key.Get(), "AutoLogonCount", &type, &data), now) &&
-        DwordOf(type, data.view(), &now->autoLogonCount);
-    platform::Buffer<char16_t> clearText;
-    now->clearTextPassword = Found(platform::QueryValueW(key.Get(), u"DefaultPassword", &type,
-                                                         &clearText),
-                                   now);
-    clearText.Clear();
-  }
-  std::uint32_t type = 0;
-  platform::Buffer<char> clearText32;
-  now->clearTextPassword32 =
-      Found(Func_Reg::ReadRegValue(Winlogon32KeyPath, "DefaultPassword", &type, &clearText32,
-                                   Func_Reg::RegView::Registry64)
-                .error,
-            now);
-  now->passwordStored = SecretStored();
-}
-
-unsigned AccountDifferences(std::u16string_view userName, bool hasUserName,
-                            std::u16string_view storedUser, bool hasDomainName,
-                            std::u16string_view storedDomain) {
+unsigned AccountDifferences(std::u16string_view userName, const WinlogonValues& now) {
   const std::u16string_view line = Func_Reg::FirstLineOf(userName);
   const std::size_t slash = line.find(u'\\');
   std::u16string_view name = line;
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   unsigned differences = kSameAccount;
-  if (!hasUserName || !EqualNoCase(name, storedUser)) differences |= kUserNameDiffers;
+  if (!now.hasUserName || !platform::EqualNoCase(name, now.userName.view())) {
+    differences |= kUserNameDiffers;
+  }
   if (slash == std::u16string_view::npos) return differences;
   const std::u16string_view domain(line.data(), slash);
-  const bool same = hasDomainName && (EqualNoCase(domain, storedDomain) ||
-                                      (IsThisComputer(domain) && IsThisComputer(storedDomain)));
-  if (!same) differences |= kDomainNameDiffers;
+  const std::u16string_view stored = now.hasDomainName ? now.domainName.view() : u"";
+  const bool same = (now.unreadable & kDefaultDomainName) == 0 &&
+                    (platform::EqualNoCase(domain, stored) ||
+                     (IsThisComputer(domain) && IsThisComputer(stored)));
+  return same ? differences : differences | kDomainNameDiffers;
+}
+
+unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored, const AsAsked& asked) {
+  unsigned differences = AccountDifferences(asked.userName, now);
+  if (!now.autoAdminLogon) differences |= kAutoAdminLogonDiffers;
+  if (now.forceAutoLogon != asked.afterLogoff || (now.unreadable & kForceAutoLogon) != 0) {
+    differences |= kForceAutoLogonDiffers;
+  }
+  const bool countAsAsked = asked.logonCount == 0
+                                ? !now.hasAutoLogonCount && (now.unreadable & kAutoLogonCount) == 0
+                                : now.hasAutoLogonCount && now.autoLogonCount == asked.logonCount;
+  if (!countAsAsked) differences |= kAutoLogonCountDiffers;
+  if (passwordStored != Known::Yes) differences |= kPasswordStoredDiffers;
+  if (now.clearTextPassword || (now.unreadable & kDefaultPassword) != 0) {
+    differences |= kClearTextPasswordDiffers;
+  }
+  if (now.wow6432Node) differences |= kWow6432NodeDiffers;
   return differences;
 }
 
@@ -117,30 +69,38 @@ Known StoredSecretEquals(std::u16string_view password) {
 
 namespace {
 
-// What stands already, against what is asked: nothing to write, a refusal
-// to replace another account, or a switch to make.
-bool InForceOrRefused(std::u16string_view userName, std::u16string_view password,
-                      const SwitchPlan& plan, AutoLogonStatus* stop) {
-  InForce now;
-  ReadInForce(&now);
-  const bool sameAccount =
-      !now.readFailed && AccountDifferences(userName, now.hasUserName, now.userName.view(),
-                                            now.hasDomainName, now.domainName.view()) == kSameAccount;
-  const bool countAsAsked = plan.logonCount == 0
-                                ? !now.hasAutoLogonCount
-                                : now.hasAutoLogonCount && now.autoLogonCount == plan.logonCount;
-  if (now.autoAdminLogon && sameAccount && now.forceAutoLogon == plan.logOnAgainAfterLogOff &&
-      countAsAsked && !now.clearTextPassword && !now.clearTextPassword32 &&
+// What stands under the lock, against what is asked: nothing to write, a
+// refusal to replace another account, or a switch to make.
+bool InForceOrRefused(const WinlogonValues& now, std::u16string_view userName,
+                      std::u16string_view password, const SwitchPlan& plan,
+                      AutoLogonStatus* stop) {
+  AsAsked asked;
+  asked.userName = userName;
+  asked.afterLogoff = plan.logOnAgainAfterLogOff;
+  asked.logonCount = plan.logonCount;
+  // The secret equal to this password is stored, so that is not asked apart.
+  if (DifferencesFrom(now, Known::Yes, asked) == 0 &&
       StoredSecretEquals(password) == Known::Yes) {
     *stop = AutoLogonStatus::AlreadyOn;
     return true;
   }
-  // A guard that cannot see what is in force refuses.
-  if (plan.noReplace && (now.readFailed || (now.autoAdminLogon && !sameAccount))) {
+  // A guard that cannot see the account in force refuses.
+  // "1" beside no name logs nobody on: there is no account to replace.
+  const bool named = now.hasUserName || (now.unreadable & kDefaultUserName) != 0;
+  const bool anotherAccount =
+      now.autoAdminLogon && named && AccountDifferences(userName, now) != kSameAccount;
+  if (plan.noReplace && ((now.unreadable & kAutoAdminLogon) != 0 || anotherAccount)) {
     *stop = AutoLogonStatus::ReplaceRefused;
     return true;
   }
   return false;
+}
+
+// Off, with nothing stored and nothing for off to remove.
+bool NothingToSwitchOff(const WinlogonValues& now) {
+  constexpr unsigned kRemoved = kAutoAdminLogon | kForceAutoLogon | kDefaultPassword;
+  return (now.unreadable & kRemoved) == 0 && !now.autoAdminLogon && !now.forceAutoLogon &&
+         !now.clearTextPassword && !now.wow6432Node && SecretStored() == Known::No;
 }
 
 }  // namespace
@@ -157,14 +117,7 @@ AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_vie
 }
 
 AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure) {
-  InForce now;
-  ReadInForce(&now);
-  if (!now.readFailed && !now.autoAdminLogon && !now.forceAutoLogon && !now.clearTextPassword &&
-      !now.clearTextPassword32 && now.passwordStored == Known::No) {
-    if (failure != nullptr) *failure = SwitchFailure{};
-    return AutoLogonStatus::AlreadyOff;
-  }
-  return CancelAutoLogon(failure);
+  return SwitchOff(NothingToSwitchOff, failure);
 }
 
 }  // namespace autologon

@@ -1,6 +1,6 @@
-// Whether the machine already holds the auto-logon a caller wants: what
-// "velmora-cli check" answers, and what lets "on" and "off" write nothing
-// when nothing differs. Reads only.
+// Whether the machine already holds the auto-logon a caller wants: the one
+// comparison "as asked" that "velmora-cli check" answers, and that lets
+// "on" and "off" write nothing when nothing differs. Reads only.
 #pragma once
 
 #include "autologon/AutoLogonState.h"
@@ -11,37 +11,32 @@
 
 namespace autologon {
 
-// The auto-logon values of the 64-bit view as they stand, and whether a
-// clear-text password sits in either view.
-struct InForce {
-  // A value could not be read for a reason other than its absence.
-  bool readFailed = false;
-  bool autoAdminLogon = false;  // "1"
-  bool hasUserName = false;
-  platform::Buffer<char16_t> userName;
-  bool hasDomainName = false;
-  platform::Buffer<char16_t> domainName;
-  bool forceAutoLogon = false;  // "1"
-  bool hasAutoLogonCount = false;
-  std::uint32_t autoLogonCount = 0;
-  bool clearTextPassword = false;    // under Winlogon
-  bool clearTextPassword32 = false;  // under WOW6432Node
-  Known passwordStored = Known::Unknown;
+// What "on NAME [--after-logoff] [--count N]" and "check" with the same
+// words ask for.
+struct AsAsked {
+  std::u16string_view userName;
+  bool afterLogoff = false;
+  std::uint32_t logonCount = 0;  // 0: no count
 };
-void ReadInForce(InForce* now);
 
-// What differs between the account a user name names (as "on" takes it)
-// and the one Winlogon pairs: names compare without case, and "." and this
-// computer's name are one domain. A plain name or name@domain leaves the
-// domain as it is, so only its name can differ.
-enum AccountDifference : unsigned {
+// What differs from it, in the order check lists them. A value that cannot
+// be read differs from any wish.
+enum Difference : unsigned {
   kSameAccount = 0,
-  kUserNameDiffers = 1,
-  kDomainNameDiffers = 2,
+  kAutoAdminLogonDiffers = 1u << 0,
+  kUserNameDiffers = 1u << 1,    // names compare as Windows compares them
+  kDomainNameDiffers = 1u << 2,  // ".", none and this computer's name are one
+  kForceAutoLogonDiffers = 1u << 3,
+  kAutoLogonCountDiffers = 1u << 4,
+  kPasswordStoredDiffers = 1u << 5,
+  kClearTextPasswordDiffers = 1u << 6,
+  kWow6432NodeDiffers = 1u << 7,
 };
-unsigned AccountDifferences(std::u16string_view userName, bool hasUserName,
-                            std::u16string_view storedUser, bool hasDomainName,
-                            std::u16string_view storedDomain);
+unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored, const AsAsked& asked);
+// The account part alone: the name, and the domain when the user name gives
+// one ("DOMAIN\name", ".\name"); a plain name or name@domain leaves the
+// domain as it stands.
+unsigned AccountDifferences(std::u16string_view userName, const WinlogonValues& now);
 
 // Whether the stored secret holds this password (its first line, as
 // switching on stores it). Compared in memory, without a logon attempt;

@@ -35,25 +35,24 @@ bool NamedByAProperty(Blocker blocker) {
 
 std::size_t DifferingProperties(const autologon::AutoLogonState& state, const Wanted& wanted,
                                 Property (&differing)[kPropertyCount]) {
+  // The properties up to Password follow the differences' bits, in order.
+  const unsigned differences = autologon::DifferencesFrom(state, state.passwordStored, wanted);
+  constexpr Property kByBit[] = {Property::AutoAdminLogon, Property::UserName,
+                                 Property::DomainName,     Property::ForceAutoLogon,
+                                 Property::AutoLogonCount, Property::PasswordStored};
   std::size_t count = 0;
-  if (!state.autoAdminLogon) differing[count++] = Property::AutoAdminLogon;
-  const unsigned account = autologon::AccountDifferences(
-      wanted.userName, state.hasUserName, state.userName.view(), state.hasDomainName,
-      state.domainName.view());
-  if ((account & autologon::kUserNameDiffers) != 0) differing[count++] = Property::UserName;
-  if ((account & autologon::kDomainNameDiffers) != 0) differing[count++] = Property::DomainName;
-  if (state.forceAutoLogon != wanted.afterLogoff) differing[count++] = Property::ForceAutoLogon;
-  const bool countAsAsked = wanted.logonCount == 0
-                                ? !state.hasAutoLogonCount
-                                : state.hasAutoLogonCount &&
-                                      state.autoLogonCount == wanted.logonCount;
-  if (!countAsAsked) differing[count++] = Property::AutoLogonCount;
-  if (state.passwordStored != Known::Yes) differing[count++] = Property::PasswordStored;
+  for (std::size_t bit = 0; bit < sizeof kByBit / sizeof kByBit[0]; ++bit) {
+    if ((differences & 1u << bit) != 0) differing[count++] = kByBit[bit];
+  }
   if (wanted.comparePassword && wanted.passwordMatches != Known::Yes) {
     differing[count++] = Property::Password;
   }
-  if (state.clearTextPassword) differing[count++] = Property::ClearTextPassword;
-  if (state.wow6432Node) differing[count++] = Property::Wow6432Node;
+  if ((differences & autologon::kClearTextPasswordDiffers) != 0) {
+    differing[count++] = Property::ClearTextPassword;
+  }
+  if ((differences & autologon::kWow6432NodeDiffers) != 0) {
+    differing[count++] = Property::Wow6432Node;
+  }
   Blocker blockers[kBlockerCount];
   const std::size_t blockerCount = BlockersOf(state, blockers);
   for (std::size_t i = 0; i < blockerCount; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "autologon/AutoLogonState.h"
+#include "autologon/WantedState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +28,8 @@ constexpr std::size_t kPropertyCount = 10;
 
 std::string_view PropertyName(Property property);
 
-struct Wanted {
-  std::u16string_view userName;
-  bool afterLogoff = false;
-  std::uint32_t logonCount = 0;  // 0: no count
+// The same words as "on" takes, and the password when it is given.
+struct Wanted : autologon::AsAsked {
   // --with-password: whether the stored secret equals the password given.
   bool comparePassword = false;
   autologon::Known passwordMatches = autologon::Known::Unknown;

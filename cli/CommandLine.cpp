@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 #include "autologon/AutoLogon.h"
+#include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 #include "velmora/Version.h"
 
@@ -12,25 +13,13 @@ namespace cli {
 
 namespace {
 
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-// lower is lower-case ASCII.
-bool IsNoCase(std::u16string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (LowerAscii(text[i]) != static_cast<unsigned char>(lower[i])) return false;
-  }
-  return true;
-}
-
 bool IsOption(std::u16string_view arg) {
   return !arg.empty() && (arg[0] == u'-' || arg[0] == u'/');
 }
 
 bool IsHelp(std::u16string_view arg) {
-  return IsNoCase(arg, "--help") || IsNoCase(arg, "-h") || IsNoCase(arg, "/?");
+  return platform::EqualNoCase(arg, u"--help") || platform::EqualNoCase(arg, u"-h") ||
+         platform::EqualNoCase(arg, u"/?");
 }
 
 // --password, -p, --pw, /p:..., -Password, --secret: anything that looks like
@@ -40,11 +29,10 @@ bool IsPasswordOption(std::u16string_view arg) {
   std::size_t start = 0;
   while (start < arg.size() && (arg[start] == u'-' || arg[start] == u'/')) ++start;
   if (start == arg.size()) return false;
-  const char16_t first = LowerAscii(arg[start]);
-  if (first == u'p') return true;
+  if (platform::EqualNoCase(std::u16string_view(arg.data() + start, 1), u"p")) return true;
   std::size_t end = start;
   while (end < arg.size() && arg[end] != u'=' && arg[end] != u':') ++end;
-  return IsNoCase(std::u16string_view(arg.data() + start, end - start), "secret");
+  return platform::EqualNoCase(std::u16string_view(arg.data() + start, end - start), u"secret");
 }
 
 Arguments Fail(Arguments arguments, UsageError error, std::u16string_view offending = {}) {
@@ -85,13 +73,13 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
     parsed.command = Command::Help;
     return count == 1 ? parsed : Fail(parsed, UsageError::ExtraArgument);
   }
-  if (IsNoCase(command, "on")) {
+  if (platform::EqualNoCase(command, u"on")) {
     parsed.command = Command::On;
-  } else if (IsNoCase(command, "off")) {
+  } else if (platform::EqualNoCase(command, u"off")) {
     parsed.command = Command::Off;
-  } else if (IsNoCase(command, "status")) {
+  } else if (platform::EqualNoCase(command, u"status")) {
     parsed.command = Command::Status;
-  } else if (IsNoCase(command, "check")) {
+  } else if (platform::EqualNoCase(command, u"check")) {
     parsed.command = Command::Check;
   } else {
     return Fail(parsed, IsOption(command) ? UsageError::UnknownOption : UsageError::UnknownCommand,
@@ -104,22 +92,23 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
   for (int i = 1; i < count; ++i) {
     const std::u16string_view arg = ViewOf(args[i]);
     if (!optionsEnded && IsOption(arg)) {
-      if (named && IsNoCase(arg, "--")) {
+      if (named && platform::EqualNoCase(arg, u"--")) {
         optionsEnded = true;
-      } else if (named && IsNoCase(arg, "--after-logoff")) {
+      } else if (named && platform::EqualNoCase(arg, u"--after-logoff")) {
         parsed.afterLogoff = true;
-      } else if (named && IsNoCase(arg, "--count")) {
+      } else if (named && platform::EqualNoCase(arg, u"--count")) {
         if (i + 1 >= count || !ParseCount(ViewOf(args[i + 1]), &parsed.logonCount)) {
           return Fail(parsed, UsageError::BadCount);
         }
         ++i;
-      } else if (parsed.command == Command::On && IsNoCase(arg, "--no-replace")) {
+      } else if (parsed.command == Command::On && platform::EqualNoCase(arg, u"--no-replace")) {
         parsed.noReplace = true;
-      } else if (parsed.command == Command::Check && IsNoCase(arg, "--with-password")) {
+      } else if (parsed.command == Command::Check &&
+                 platform::EqualNoCase(arg, u"--with-password")) {
         parsed.withPassword = true;
-      } else if (IsNoCase(arg, "--json")) {
+      } else if (platform::EqualNoCase(arg, u"--json")) {
         parsed.json = true;
-      } else if (parsed.command == Command::Status && IsNoCase(arg, "--verify")) {
+      } else if (parsed.command == Command::Status && platform::EqualNoCase(arg, u"--verify")) {
         parsed.verify = true;
       } else {
         return Fail(parsed, UsageError::UnknownOption, arg);

@@ -132,6 +132,9 @@ Phrase StepPhrase(SwitchStep step) {
     case SwitchStep::SwitchLock:
       return CLI_PHRASE(u8"taking the switch lock Global\\Velmora.Switch",
                         u8"获取切换锁 Global\\Velmora.Switch");
+    case SwitchStep::DeleteValues32:
+      return CLI_PHRASE(u8"deleting auto-logon values under WOW6432Node",
+                        u8"删除 WOW6432Node 下的自动登录值");
   }
   return CLI_PHRASE(u8"", u8"");
 }
@@ -197,25 +200,6 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
   out->Append(u'\n');
 }
 
-// Whether an action wrote anything: every failure after the first write
-// ("AutoAdminLogon" = "0") leaves a change behind.
-bool Changed(AutoLogonStatus status, const SwitchFailure& failure) {
-  switch (status) {
-    case AutoLogonStatus::SwitchedOn:
-    case AutoLogonStatus::SwitchedOff:
-    case AutoLogonStatus::SwitchedOnButNotice:
-    case AutoLogonStatus::SwitchedOnButPolicy:
-      return true;
-    case AutoLogonStatus::SwitchOnFailed:
-    case AutoLogonStatus::SwitchOffFailed:
-    case AutoLogonStatus::NeedsAdministrator:
-      return failure.step != SwitchStep::None && failure.step != SwitchStep::ComputerName &&
-             failure.step != SwitchStep::SwitchOff;
-    default:
-      return false;
-  }
-}
-
 bool SwitchedOn(AutoLogonStatus status) {
   return status == AutoLogonStatus::SwitchedOn || status == AutoLogonStatus::SwitchedOnButNotice ||
          status == AutoLogonStatus::SwitchedOnButPolicy;
@@ -234,10 +218,8 @@ void AppendAccountOf(const autologon::InForce& now, Text* out) {
 // Auto-logon is machine-wide: taking it from another account is said.
 void WriteReplaced(const autologon::InForce& before, std::u16string_view name, bool refused,
                    Language language, const Io& io) {
-  if (!before.autoAdminLogon ||
-      autologon::AccountDifferences(name, before.hasUserName, before.userName.view(),
-                                    before.hasDomainName, before.domainName.view()) ==
-          autologon::kSameAccount) {
+  if (!before.autoAdminLogon || !before.hasUserName ||
+      autologon::AccountDifferences(name, before) == autologon::kSameAccount) {
     return;
   }
   const bool chinese = language == Language::Chinese;
@@ -340,7 +322,9 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
     autologon::InForce after;
     autologon::ReadInForce(&after);
     Text object;
-    WriteSwitchJson(Changed(status, failure), before, after, &object);
+    // Only what was written is a change: a switch that failed at the lock,
+    // or found nothing to do, changed nothing.
+    WriteSwitchJson(failure.wrote, before, after, &object);
     Say(io, false, object);
   }
   return code;

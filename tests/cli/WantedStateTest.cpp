@@ -241,8 +241,11 @@ TEST(WantedState, CheckOnAndOffAgainstEachStartingMachine) {
             << json;
       } else {
         EXPECT_TRUE(Writes().empty()) << "on wrote " << Writes().front();
+        // The same warning as the switch that wrote it.
         EXPECT_EQ(Narrow(console.err),
-                  "Note: automatic logon is already set as asked, nothing was changed!\n");
+                  start.differing == std::vector<std::string>{"blockers"}
+                      ? "Note: set, but the logon notice will stop automatic logon!\n"
+                      : "Note: automatic logon is already set as asked, nothing was changed!\n");
       }
       EXPECT_FALSE(Contains(console.out + console.err, kPassword));
     }
@@ -524,10 +527,11 @@ TEST(WantedState, AfterOnOrOffCheckAgreesWithWhatTheSwitchLeftFromEveryStartingS
        kAll, kNone},
       {"on, AutoAdminLogon the number 0", [on, number] { on(); number("AutoAdminLogon", 0); }, {},
        kNone, kNone},
+      // Documented as text: Winlogon is not known to read a number there.
       {"on, ForceAutoLogon the number 1, asked for",
-       [on, number] { on(); number("ForceAutoLogon", 1); }, {u"--after-logoff"}, kAll, kNone},
+       [on, number] { on(); number("ForceAutoLogon", 1); }, {u"--after-logoff"}, kNone, kNone},
       {"on, ForceAutoLogon the number 1, not asked for",
-       [on, number] { on(); number("ForceAutoLogon", 1); }, {}, kNone, kNone},
+       [on, number] { on(); number("ForceAutoLogon", 1); }, {}, kAll, kNone},
       {"on, the count asked for", [on, number] { on(); number("AutoLogonCount", 3); },
        {u"--count", u"3"}, kAll, kNone},
       {"on for another account", [on] { on(); Put(kWinlogon, "DefaultUserName", "bob"); }, {},

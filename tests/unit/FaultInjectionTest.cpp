@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -167,13 +168,14 @@ SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
   const std::string& n = write.name;
   if (write.op == "LsaStoreSecret") return SwitchStep::StoreSecret;
   if (write.op == "LsaDeleteSecret") return SwitchStep::DeleteSecret;
+  const bool view32 = path.find("WOW6432Node") != std::string::npos;
+  if (view32) {
+    return n == "DefaultPassword" ? SwitchStep::DeleteClearText32 : SwitchStep::DeleteValues32;
+  }
   if (n == "AutoAdminLogon") {
     return write.data == Sz("1") ? SwitchStep::SwitchOn : SwitchStep::SwitchOff;
   }
-  if (n == "DefaultPassword") {
-    return path.find("WOW6432Node") != std::string::npos ? SwitchStep::DeleteClearText32
-                                                          : SwitchStep::DeleteClearText;
-  }
+  if (n == "DefaultPassword") return SwitchStep::DeleteClearText;
   if (n == "DefaultDomainName") return SwitchStep::WriteDomain;
   if (n == "DefaultUserName") return SwitchStep::WriteUserName;
   const bool set = write.op == "RegSetValue";
@@ -202,11 +204,13 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
     }
   }
   // A delete whose key is missing ends at its open.
-  if (last + 1 < clean.size() && clean[last + 1].op == "RegOpenKey" &&
-      clean[last + 1].name.find("WOW6432Node") != std::string::npos) {
+  while (last + 1 < clean.size() && clean[last + 1].op == "RegOpenKey" &&
+         clean[last + 1].name.find("WOW6432Node") != std::string::npos) {
     ++last;
   }
   std::string path;
+  // The 32-bit view's deletes: DefaultPassword first, then the other values.
+  bool first32 = true;
   for (std::size_t i = 0; i < clean.size(); ++i) {
     Role& role = roles[i];
     role.writing = i >= first && i <= last;
@@ -225,8 +229,11 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
       role.step = StepOf(action.apply, *write, path);
       role.deleting = write->op == "RegDeleteValue" || write->op == "LsaDeleteSecret";
     } else if (clean[i].op == "RegOpenKey" && clean[i].name.find("WOW6432Node") != std::string::npos) {
-      role.step = SwitchStep::DeleteClearText32;
+      role.step = first32 ? SwitchStep::DeleteClearText32 : SwitchStep::DeleteValues32;
       role.deleting = true;
+    }
+    if (role.step == SwitchStep::DeleteClearText32 || role.step == SwitchStep::DeleteValues32) {
+      first32 = false;
     }
   }
   return roles;
@@ -396,7 +403,8 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
 
 // --no-replace against auto-logon for another account: whatever read fails,
 // alone or with every call after it, nothing is written and the switch is
-// refused (a guard that cannot see what is in force refuses).
+// refused (a guard that cannot see what is in force refuses); a switch lock
+// that cannot be taken fails it before anything is read.
 TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
   const Start& start = Starts()[1];  // on for another user
   autologon::SwitchOnRequest request;
@@ -421,9 +429,20 @@ TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
           mem::FailCall(k, error);
         }
         SwitchFailure failure;
-        EXPECT_EQ(autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request, &failure),
-                  AutoLogonStatus::ReplaceRefused);
-        EXPECT_EQ(failure.step, SwitchStep::None);
+        const AutoLogonStatus status =
+            autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request, &failure);
+        const bool lockRefused =
+            std::any_of(mem::Calls().begin(), mem::Calls().end(), [](const mem::Call& call) {
+              return call.op == "TakeSwitchLock" && call.result != 0;
+            });
+        if (lockRefused) {
+          EXPECT_EQ(failure.step, SwitchStep::SwitchLock);
+          EXPECT_NE(status, AutoLogonStatus::SwitchedOn);
+        } else {
+          EXPECT_EQ(status, AutoLogonStatus::ReplaceRefused);
+          EXPECT_EQ(failure.step, SwitchStep::None);
+        }
+        EXPECT_FALSE(failure.wrote);
         EXPECT_TRUE(Now() == before);
         for (const auto& call : mem::Calls()) {
           EXPECT_FALSE(IsWrite(call.op) || call.op == "LogonUser") << call.op << " " << call.name;
@@ -504,6 +523,24 @@ TEST(FaultWalk, ASecondSwitchAtEveryCallOfTheFirstLeavesOneWholeSwitch) {
                 << Get(after.v64, "DefaultUserName") << ", domain "
                 << Get(after.v64, "DefaultDomainName") << ", secret "
                 << (after.secret ? "set" : "none") << ")";
+            // The pair written is the pair whose password was checked: a
+            // plain name stands beside the domain it was checked in, even
+            // when the other switch changed the domain in between.
+            if (firstWhole && !first.domain) {
+              std::string checkedIn = "<never>";
+              for (const auto& call : mem::Calls()) {
+                const std::string suffix = "\\" + first.name64;
+                if (call.op == "LogonUser" && call.name.size() > suffix.size() &&
+                    call.name.compare(call.name.size() - suffix.size(), suffix.size(), suffix) ==
+                        0) {
+                  checkedIn = call.name.substr(0, call.name.size() - suffix.size());
+                }
+              }
+              const std::string domain = Get(after.v64, "DefaultDomainName");
+              EXPECT_EQ(checkedIn,
+                        domain == "<absent>" ? "TESTPC" : domain.substr(0, domain.find('\0')))
+                  << "the password was checked in another domain than the one written";
+            }
           }
           if (succeeded(firstStatus) && !first.apply) {
             EXPECT_NE(Get(after.v64, "AutoAdminLogon"), Sz("1")) << "off reported, on found";

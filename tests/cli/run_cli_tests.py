@@ -266,10 +266,18 @@ def on_through_a_pipe(w):
     w.reset()
 
 
+AUTO_LOGON_VALUES = OUR_VALUES[:6]
+
+
 def off(w):
+    # Every auto-logon value left in the 32-bit view too, where Winlogon
+    # never reads them: off removes them all, so that check agrees.
     w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "ForceAutoLogon": "1",
-             "DefaultPassword": PASSWORD}, v32={"DefaultPassword": PASSWORD})
-    check("DefaultPassword" in w.query("32"), "off: a 32-bit DefaultPassword was planted")
+             "DefaultPassword": PASSWORD},
+            v32={"AutoAdminLogon": "1", "DefaultUserName": "old", "DefaultDomainName": "OLD",
+                 "DefaultPassword": PASSWORD, "ForceAutoLogon": "1", "AutoLogonCount": 2})
+    check(sorted(w.query("32")) == sorted(AUTO_LOGON_VALUES),
+          "off: every auto-logon value was planted in the 32-bit view")
     # The second finds auto-logon off with nothing stored (Wine's LSA holds
     # no secret) and writes nothing.
     for attempt, line in (("first", "Note: cancelling the system's automatic logon succeeded!\r\n"),
@@ -284,11 +292,61 @@ def off(w):
         check(values.get("AutoAdminLogon") == ("REG_SZ", "0"), "off: AutoAdminLogon is 0")
         check("ForceAutoLogon" not in values, "off: ForceAutoLogon deleted")
         check("DefaultPassword" not in values, "off: clear-text password deleted")
-        check("DefaultPassword" not in w.query("32"),
-              "off: the clear-text password in the 32-bit view deleted")
+        left = sorted(set(w.query("32")) & set(AUTO_LOGON_VALUES))
+        check(left == [], "off: no auto-logon value left in the 32-bit view, got %r" % left)
         check(values.get("DefaultUserName") == ("REG_SZ", "kiosk"), "off: DefaultUserName stays")
     rc, out, _ = w.cli(["status", "--json"])
     check(rc == 1, "status after off exits 1, got %d" % rc)
+    check(json.loads(out.decode("ascii")).get("wow6432Node") is False,
+          "status after off: nothing in the 32-bit view, got %r" % out)
+    w.reset()
+
+
+def autoadminlogon_as_the_number_1(w):
+    # As Microsoft's kiosk guide and many scripts write it: Winlogon reads it
+    # as on, so status does, and off writes the text "0" over it.
+    w.reset({"AutoAdminLogon": 1, "DefaultUserName": "kiosk"})
+    check(w.query("64").get("AutoAdminLogon") == ("REG_DWORD", "0x1"),
+          "AutoAdminLogon planted as a REG_DWORD: %r" % (w.query("64"),))
+    rc, out, err = w.cli(["status", "--json"])
+    got = json.loads(out.decode("ascii"))
+    check(rc == 0 and got.get("autoAdminLogon") is True and got.get("userName") == "kiosk",
+          "status reads the number 1 as on: %d %r" % (rc, out))
+    rc, out, err = w.cli(["off", "--json"])
+    check(rc == 0, "off over the number 1 exits 0, got %d: %r" % (rc, err))
+    said = json.loads(out.decode("ascii"))
+    check(said.get("changed") is True and said["before"]["autoAdminLogon"] is True and
+          said["after"]["autoAdminLogon"] is False,
+          "off over the number 1 changes it: %r" % said)
+    check(w.query("64").get("AutoAdminLogon") == ("REG_SZ", "0"),
+          "off writes the text 0 over the number 1: %r" % (w.query("64"),))
+    rc, out, _ = w.cli(["status", "--json"])
+    check(rc == 1 and json.loads(out.decode("ascii")).get("autoAdminLogon") is False,
+          "status after off: off, got %d %r" % (rc, out))
+    w.reset()
+
+
+def local_names_as_windows_pairs_them(w):
+    # ".\bob", "TESTPC\bob" and "bob" all name the account stored as "bob"
+    # with no DefaultDomainName; names compare without case across Unicode.
+    # Wine's LSA holds no secret, so passwordStored is all that differs.
+    for stored, asked in (("bob", ".\\bob"), ("bob", "bob"), ("ZO\u00cb", "zo\u00eb"),
+                          ("ZO\u00cb", ".\\Zo\u00eb")):
+        w.reset({"AutoAdminLogon": "1", "DefaultUserName": stored})
+        before = (w.query("64"), w.query("32"))
+        rc, out, err = w.cli(["check", asked, "--json"])
+        got = json.loads(out.decode("utf-8"))
+        check(rc == 1 and got.get("differingProperties") == ["passwordStored"],
+              "check %s against %s: only passwordStored differs, got %d %r" %
+              (asked, stored, rc, got.get("differingProperties")))
+        rc, out, err = w.cli(["on", asked, "--no-replace"], stdin=pipe())
+        said = text_of(err, "on --no-replace")
+        check(rc == 1 and "--no-replace" not in said and "replaced" not in said,
+              "on %s --no-replace over %s is no replacement (Wine's LSA stub then stops it), "
+              "got %d %r" % (asked, stored, rc, said))
+        check(w.query("64").get("AutoAdminLogon") == ("REG_SZ", "0") and
+              w.query("32") == before[1],
+              "on %s: a failed switch leaves auto-logon off" % asked)
     w.reset()
 
 
@@ -1019,18 +1077,30 @@ def another_switch_holds_the_lock(w):
         said = proc.stdout.readline()
         if not check(said.strip() == b"held", "the holder took the lock: %r" % said):
             return
-        for env, line in ((ENGLISH, "velmora-cli: another switch on or off is running (it held "
-                           "the switch lock for 10 seconds); nothing was changed. Try again "
-                           "when it has ended.\r\n"),
-                          (CHINESE, "velmora-cli：另一个开启或取消自动登录的操作正在进行"
-                           "（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\r\n")):
-            rc, out, err = w.cli(["off"], env=env)
+        # With --json, nothing changed reads "changed": false.
+        for env, line, json_asked in (
+                (ENGLISH, "velmora-cli: another switch on or off is running (it held "
+                 "the switch lock for 10 seconds); nothing was changed. Try again "
+                 "when it has ended.\r\n", False),
+                (CHINESE, "velmora-cli：另一个开启或取消自动登录的操作正在进行"
+                 "（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\r\n", True)):
+            rc, out, err = w.cli(["off"] + (["--json"] if json_asked else []), env=env)
             check(rc == 1, "off while another holds the lock exits 1, got %d: %r" % (rc, err))
             lines = text_of(err, "off while held").splitlines(keepends=True)
             check(len(lines) == 2 and lines[1] == line,
                   "off while held says another switch is running: %r" % lines)
-            check(out == b"", "off while held: nothing on stdout")
+            if json_asked:
+                said = json.loads(out.decode("ascii"))
+                check(said.get("changed") is False and said.get("before") == said.get("after"),
+                      "off --json while held: changed false, got %r" % said)
+            else:
+                check(out == b"", "off while held: nothing on stdout")
             check(w.query("64") == before, "off while held writes nothing")
+        rc, out, err = w.cli(["on", "kiosk", "--json"], stdin=pipe())
+        check(rc == 1, "on while another holds the lock exits 1, got %d: %r" % (rc, err))
+        said = json.loads(out.decode("ascii"))
+        check(said.get("changed") is False, "on --json while held: changed false, got %r" % said)
+        check(w.query("64") == before, "on while held writes nothing")
         # The holder ends holding the lock, as a killed program would.
         proc.stdin.write(b"abandon\n")
         proc.stdin.close()
@@ -1057,7 +1127,9 @@ SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, sta
                                      status_account_as_wine8_answers,
                                      check_planted_states, no_replace_against_another_account,
                                      on_json_after_a_failed_store, count_usage_errors,
-                                     another_switch_holds_the_lock)}
+                                     another_switch_holds_the_lock,
+                                     autoadminlogon_as_the_number_1,
+                                     local_names_as_windows_pairs_them)}
 
 
 def main():

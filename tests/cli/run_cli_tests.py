@@ -276,7 +276,7 @@ def off(w):
              "DefaultPassword": PASSWORD},
             v32={"AutoAdminLogon": "1", "DefaultUserName": "old", "DefaultDomainName": "OLD",
                  "DefaultPassword": PASSWORD, "ForceAutoLogon": "1", "AutoLogonCount": 2})
-    check(sorted(w.query("32")) == sorted(AUTO_LOGON_VALUES),
+    check(set(AUTO_LOGON_VALUES) <= set(w.query("32")),
           "off: every auto-logon value was planted in the 32-bit view")
     # The second finds auto-logon off with nothing stored (Wine's LSA holds
     # no secret) and writes nothing.

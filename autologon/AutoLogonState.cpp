@@ -49,7 +49,7 @@ bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days)
     return false;
   }
   // Whole days, rounded down, also below zero.
-  constexpr std::int64_t kDay = 24 * 60 * 60;
+  constexpr std::int64_t kDay = std::int64_t{24} * 60 * 60;
   const std::int64_t left = std::int64_t{maxAge} - std::int64_t{age};
   *days = static_cast<std::int32_t>(left >= 0 ? left / kDay : -((-left + kDay - 1) / kDay));
   return true;

@@ -8,7 +8,6 @@
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
 
-
 namespace autologon {
 
 const char WinlogonKeyPath[] =

@@ -96,12 +96,12 @@ def main():
         return "met" if ok else "MISSED"
 
     rows = [
-        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)", "<= 40 KiB",
+        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)", "<= 40 KiB (a budget)",
          verdict(size <= 40 * 1024)),
         ("Sections, their share of the file", section_text, "-", "-"),
         ("Imported DLLs", ", ".join(imports), "Windows' own only", verdict(not foreign)),
-        ("velmora-cli.exe size", f"{cli_size} bytes ({cli_size / 1024:.1f} KiB)", "<= 80 KiB",
-         verdict(cli_size <= 80 * 1024)),
+        ("velmora-cli.exe size", f"{cli_size} bytes ({cli_size / 1024:.1f} KiB)",
+         "<= 100 KiB (a budget)", verdict(cli_size <= 100 * 1024)),
         ("velmora-cli.exe sections, their share of the file", sections_of(cli_dump, cli_size),
          "-", "-"),
         ("velmora-cli.exe imported DLLs", ", ".join(cli_imports), "Windows' own only",

@@ -1,6 +1,5 @@
 #include "CommandLine.h"
 
-#include "Texts.h"
 #include "autologon/AutoLogon.h"
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
@@ -141,97 +140,94 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
 namespace {
 
 constexpr Phrase kUsage = {
-    CLI_TEXT(u8"Usage:\n"
-             u8"  velmora-cli on NAME [--after-logoff] [--count N] [--no-replace] [--json]\n"
-             u8"                        switch automatic logon on for NAME\n"
-             u8"                        (name, DOMAIN\\name, .\\name or name@domain)\n"
-             u8"  velmora-cli off [--json]                 switch automatic logon off\n"
-             u8"  velmora-cli check NAME [--after-logoff] [--count N] [--json] [--with-password]\n"
-             u8"                        exit 0 when automatic logon is on for NAME just so\n"
-             u8"  velmora-cli status [--json] [--verify]   tell what the next start-up will do\n"
-             u8"  velmora-cli --help                       show this text\n"
-             u8"\n"
-             u8"The password is the first line of standard input when that is a pipe or a\n"
-             u8"file (UTF-16 after a byte order mark, else UTF-8 or the console's code\n"
-             u8"page), else it is asked for without echo. A blank password is an empty line;\n"
-             u8"empty input or a line holding NUL is refused. It is never taken from the\n"
-             u8"command line.\n"
-             u8"--after-logoff logs on again after each log-off (ForceAutoLogon); \"on\"\n"
-             u8"without it deletes ForceAutoLogon.\n"
-             u8"--count N (1 to 999) keeps automatic logon for N start-ups (AutoLogonCount);\n"
-             u8"without it \"on\" deletes any count, so \"on NAME\" again clears one that\n"
-             u8"status warns of (logon-count).\n"
-             u8"--no-replace refuses (exit 6) when automatic logon is on for another account.\n"
-             u8"--json: \"on\" and \"off\" print {\"changed\",\"before\",\"after\"}; \"check\"\n"
-             u8"prints {\"inDesiredState\",\"differingProperties\",\"state\"}.\n"
-             u8"\"on\" and \"off\" write nothing when the machine is already as asked.\n"
-             u8"\"check\" writes nothing; --with-password (administrator) reads the password\n"
-             u8"as \"on\" does and compares it with the stored one, with no logon attempt.\n"
-             u8"--verify (administrator) checks the stored password with ONE logon attempt,\n"
-             u8"which counts towards the account's lockout policy like any failed logon; a\n"
-             u8"name@domain is checked as \"on\" checks it and may cost two (the second in\n"
-             u8"the MicrosoftAccount domain).\n"
-             u8"-- ends the options: \"on -- -name\" names \"-name\".\n"
-             u8"\n"
-             u8"Exit codes: 0 done (status: auto-logon is on; check: as asked), 1 failed\n"
-             u8"(status: it is off; check: not as asked), 2 usage, 3 needs administrator,\n"
-             u8"4 name or password refused by Windows, 5 the user name holds a character\n"
-             u8"that cannot be saved, 6 on for another account (--no-replace).\n"),
-    CLI_TEXT(
-        u8"用法：\n"
-        u8"  velmora-cli on 用户名 [--after-logoff] [--count N] [--no-replace] [--json]\n"
-        u8"                        为该用户开启自动登录\n"
-        u8"                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
-        u8"  velmora-cli off [--json]                 关闭自动登录\n"
-        u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
-        u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
-        u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
-        u8"  velmora-cli --help                       显示本说明\n"
-        u8"\n"
-        u8"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
-        u8"否则为 UTF-8 或控制台代码页），否则以不回显的方式提示输入。空密码为一个\n"
-        u8"空行；空输入或含 NUL 的行会被拒绝。密码从不取自命令行。\n"
-        u8"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）；不带此项时\n"
-        u8"“on”删除 ForceAutoLogon。\n"
-        u8"--count N（1 到 999）：自动登录只保持 N 次启动（AutoLogonCount）；不带此项时\n"
-        u8"“on”删除任何计数，因此再次运行“on 用户名”即可清除 status 警告的计数\n"
-        u8"（logon-count）。\n"
-        u8"--no-replace：自动登录已为其他账户开启时拒绝（退出码 6）。\n"
-        u8"--json：“on”和“off”输出 {\"changed\",\"before\",\"after\"}；“check”输出\n"
-        u8"{\"inDesiredState\",\"differingProperties\",\"state\"}。\n"
-        u8"系统已是所需设置时，“on”和“off”不写入任何内容。\n"
-        u8"“check”不写入任何内容；--with-password（需管理员）像“on”一样读取密码，\n"
-        u8"并与存储的密码比较，不尝试登录。\n"
-        u8"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
-        u8"与任何失败的登录一样，这一次计入账户锁定策略；用户名@域 按 on 的方式检验，\n"
-        u8"可能计两次（第二次在 MicrosoftAccount 域中）。\n"
-        u8"-- 表示选项到此为止：“on -- -name”的用户名为“-name”。\n"
-        u8"\n"
-        u8"退出码：0 成功（status：自动登录已开启；check：符合所需），1 失败\n"
-        u8"（status：已关闭；check：不符合），2 用法错误，3 需要管理员权限，\n"
-        u8"4 用户名或密码被 Windows 拒绝，5 用户名含有无法保存的字符，\n"
-        u8"6 自动登录已为其他账户开启（--no-replace）。\n")};
+    u8"Usage:\n"
+    u8"  velmora-cli on NAME [--after-logoff] [--count N] [--no-replace] [--json]\n"
+    u8"                        switch automatic logon on for NAME\n"
+    u8"                        (name, DOMAIN\\name, .\\name or name@domain)\n"
+    u8"  velmora-cli off [--json]                 switch automatic logon off\n"
+    u8"  velmora-cli check NAME [--after-logoff] [--count N] [--json] [--with-password]\n"
+    u8"                        exit 0 when automatic logon is on for NAME just so\n"
+    u8"  velmora-cli status [--json] [--verify]   tell what the next start-up will do\n"
+    u8"  velmora-cli --help                       show this text\n"
+    u8"\n"
+    u8"The password is the first line of standard input when that is a pipe or a\n"
+    u8"file (UTF-16 after a byte order mark, else UTF-8 or the console's code\n"
+    u8"page), else it is asked for without echo. A blank password is an empty line;\n"
+    u8"empty input or a line holding NUL is refused. It is never taken from the\n"
+    u8"command line.\n"
+    u8"--after-logoff logs on again after each log-off (ForceAutoLogon); \"on\"\n"
+    u8"without it deletes ForceAutoLogon.\n"
+    u8"--count N (1 to 999) keeps automatic logon for N start-ups (AutoLogonCount);\n"
+    u8"without it \"on\" deletes any count, so \"on NAME\" again clears one that\n"
+    u8"status warns of (logon-count).\n"
+    u8"--no-replace refuses (exit 6) when automatic logon is on for another account.\n"
+    u8"--json: \"on\" and \"off\" print {\"changed\",\"before\",\"after\"}; \"check\"\n"
+    u8"prints {\"inDesiredState\",\"differingProperties\",\"state\"}.\n"
+    u8"\"on\" and \"off\" write nothing when the machine is already as asked.\n"
+    u8"\"check\" writes nothing; --with-password (administrator) reads the password\n"
+    u8"as \"on\" does and compares it with the stored one, with no logon attempt.\n"
+    u8"--verify (administrator) checks the stored password with ONE logon attempt,\n"
+    u8"which counts towards the account's lockout policy like any failed logon; a\n"
+    u8"name@domain is checked as \"on\" checks it and may cost two (the second in\n"
+    u8"the MicrosoftAccount domain).\n"
+    u8"-- ends the options: \"on -- -name\" names \"-name\".\n"
+    u8"\n"
+    u8"Exit codes: 0 done (status: auto-logon is on; check: as asked), 1 failed\n"
+    u8"(status: it is off; check: not as asked), 2 usage, 3 needs administrator,\n"
+    u8"4 name or password refused by Windows, 5 the user name holds a character\n"
+    u8"that cannot be saved, 6 on for another account (--no-replace).\n",
+    u8"用法：\n"
+    u8"  velmora-cli on 用户名 [--after-logoff] [--count N] [--no-replace] [--json]\n"
+    u8"                        为该用户开启自动登录\n"
+    u8"                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
+    u8"  velmora-cli off [--json]                 关闭自动登录\n"
+    u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
+    u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
+    u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
+    u8"  velmora-cli --help                       显示本说明\n"
+    u8"\n"
+    u8"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
+    u8"否则为 UTF-8 或控制台代码页），否则以不回显的方式提示输入。空密码为一个\n"
+    u8"空行；空输入或含 NUL 的行会被拒绝。密码从不取自命令行。\n"
+    u8"--after-logoff：每次注销后重新自动登录（ForceAutoLogon）；不带此项时\n"
+    u8"“on”删除 ForceAutoLogon。\n"
+    u8"--count N（1 到 999）：自动登录只保持 N 次启动（AutoLogonCount）；不带此项时\n"
+    u8"“on”删除任何计数，因此再次运行“on 用户名”即可清除 status 警告的计数\n"
+    u8"（logon-count）。\n"
+    u8"--no-replace：自动登录已为其他账户开启时拒绝（退出码 6）。\n"
+    u8"--json：“on”和“off”输出 {\"changed\",\"before\",\"after\"}；“check”输出\n"
+    u8"{\"inDesiredState\",\"differingProperties\",\"state\"}。\n"
+    u8"系统已是所需设置时，“on”和“off”不写入任何内容。\n"
+    u8"“check”不写入任何内容；--with-password（需管理员）像“on”一样读取密码，\n"
+    u8"并与存储的密码比较，不尝试登录。\n"
+    u8"--verify（需管理员）用存储的密码尝试登录一次以检验它；\n"
+    u8"与任何失败的登录一样，这一次计入账户锁定策略；用户名@域 按 on 的方式检验，\n"
+    u8"可能计两次（第二次在 MicrosoftAccount 域中）。\n"
+    u8"-- 表示选项到此为止：“on -- -name”的用户名为“-name”。\n"
+    u8"\n"
+    u8"退出码：0 成功（status：自动登录已开启；check：符合所需），1 失败\n"
+    u8"（status：已关闭；check：不符合），2 用法错误，3 需要管理员权限，\n"
+    u8"4 用户名或密码被 Windows 拒绝，5 用户名含有无法保存的字符，\n"
+    u8"6 自动登录已为其他账户开启（--no-replace）。\n"};
 
-constexpr Phrase kErrorPrefix = CLI_PHRASE(u8"velmora-cli: ", u8"velmora-cli：");
-constexpr Phrase kNoCommand = CLI_PHRASE(u8"no command given.", u8"未给出命令。");
-constexpr Phrase kUnknownCommand = CLI_PHRASE(u8"unknown command: ", u8"未知命令：");
-constexpr Phrase kUnknownOption = CLI_PHRASE(u8"unknown option: ", u8"未知选项：");
+constexpr Phrase kErrorPrefix = Phrase{u8"velmora-cli: ", u8"velmora-cli："};
+constexpr Phrase kNoCommand = Phrase{u8"no command given.", u8"未给出命令。"};
+constexpr Phrase kUnknownCommand = Phrase{u8"unknown command: ", u8"未知命令："};
+constexpr Phrase kUnknownOption = Phrase{u8"unknown option: ", u8"未知选项："};
 constexpr Phrase kMissingName =
-    CLI_PHRASE(u8"\"on\" and \"check\" need a user name.", u8"“on”和“check”需要用户名。");
+    Phrase{u8"\"on\" and \"check\" need a user name.", u8"“on”和“check”需要用户名。"};
 constexpr Phrase kBadCount =
-    CLI_PHRASE(u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。");
-constexpr Phrase kEmptyName = CLI_PHRASE(u8"the user name is empty.", u8"用户名为空。");
+    Phrase{u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。"};
+constexpr Phrase kEmptyName = Phrase{u8"the user name is empty.", u8"用户名为空。"};
 constexpr Phrase kBadName = {
-    CLI_TEXT(u8"the user name has an empty domain part or more than one backslash: use name, "
-             u8"DOMAIN\\name, .\\name or name@domain."),
-    CLI_TEXT(
-        u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。")};
-constexpr Phrase kExtraArgument = CLI_PHRASE(u8"too many arguments.", u8"参数过多。");
+    u8"the user name has an empty domain part or more than one backslash: use name, "
+    u8"DOMAIN\\name, .\\name or name@domain.",
+    u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。"};
+constexpr Phrase kExtraArgument = Phrase{u8"too many arguments.", u8"参数过多。"};
 constexpr Phrase kPasswordOption = {
-    CLI_TEXT(
-        u8"a password is never taken from the command line: pipe it to standard input, or type "
-        u8"it when asked."),
-    CLI_TEXT(u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。")};
+    u8"a password is never taken from the command line: pipe it to standard input, or type "
+    u8"it when asked.",
+    u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。"};
 
 }  // namespace
 

@@ -61,6 +61,16 @@ bool IsConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
+void WriteBytes(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = size > 65536 ? 65536 : static_cast<DWORD>(size);
+    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return;
+    data += written;
+    size -= written;
+  }
+}
+
 void WriteTo(HANDLE handle, std::u16string_view text) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
   if (IsConsole(handle)) {
@@ -73,16 +83,20 @@ void WriteTo(HANDLE handle, std::u16string_view text) {
     }
     return;
   }
-  platform::Buffer<char> utf8;
-  if (!cli::EncodeUtf8(text, &utf8)) return;
-  const char* data = utf8.c_str();
-  std::size_t left = utf8.size();
-  while (left > 0) {
-    DWORD written = 0;
-    const DWORD chunk = left > 65536 ? 65536 : static_cast<DWORD>(left);
-    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return;
-    data += written;
-    left -= written;
+  // A file or pipe gets UTF-8 with Windows' line ends, line by line: no
+  // character's UTF-16 form holds an LF, so none is cut.
+  while (!text.empty()) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != u'\n') ++end;
+    platform::Buffer<char> utf8;
+    if (platform::WideToUtf8(std::u16string_view(text.data(), end), &utf8) !=
+        platform::kErrorSuccess) {
+      return;
+    }
+    WriteBytes(handle, utf8.c_str(), utf8.size());
+    if (end == text.size()) return;
+    WriteBytes(handle, "\r\n", 2);
+    text = std::u16string_view(text.data() + end + 1, text.size() - end - 1);
   }
 }
 

@@ -71,56 +71,6 @@ Line FirstLineOf(const Marked& input) {
                    [&](std::size_t i) { return UnitAt(input.rest, i, input.encoding); });
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-// Gives the number of UTF-16 units, or false.
-bool Utf8Units(std::string_view bytes, std::size_t* units, char16_t* out) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    std::uint32_t c = 0;
-    std::size_t length = 0;
-    std::uint32_t least = 0;
-    if (b0 < 0x80) {
-      c = b0;
-      length = 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      c = b0 & 0x1Fu;
-      length = 2;
-      least = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      c = b0 & 0x0Fu;
-      length = 3;
-      least = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      c = b0 & 0x07u;
-      length = 4;
-      least = 0x10000;
-    } else {
-      return false;
-    }
-    if (length > bytes.size() - i) return false;
-    for (std::size_t j = 1; j < length; ++j) {
-      const auto b = static_cast<unsigned char>(bytes[i + j]);
-      if ((b & 0xC0) != 0x80) return false;
-      c = c << 6 | (b & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c >= 0x10000) {
-      if (out != nullptr) {
-        out[count] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        out[count + 1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      }
-      count += 2;
-    } else {
-      if (out != nullptr) out[count] = static_cast<char16_t>(c);
-      ++count;
-    }
-    i += length;
-  }
-  *units = count;
-  return true;
-}
-
 InputError Fail(InputError error, platform::Buffer<char16_t>* password) {
   password->Clear();
   return error;
@@ -160,12 +110,11 @@ InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t
   const std::string_view text(input.rest.data(), line.units);
   if (text.size() > kMaxPasswordBytes) return InputError::TooLong;
   if (text.find('\0') != std::string_view::npos) return InputError::Nul;
-  std::size_t units = 0;
-  if (Utf8Units(text, &units, nullptr)) {
-    if (!password->Resize(units)) return Fail(InputError::Undecodable, password);
-    Utf8Units(text, &units, password->data());
-    return InputError::None;
-  }
+  // Windows refuses overlong forms, surrogates and what lies beyond U+10FFFF
+  // as UTF-8; it takes NUL, which is refused above for every encoding.
+  const platform::Status utf8 = platform::Utf8ToWide(text, platform::kMbErrInvalidChars, password);
+  if (utf8 == platform::kErrorSuccess) return InputError::None;
+  if (utf8 != platform::kErrorNoUnicodeTranslation) return Fail(InputError::Undecodable, password);
   if (platform::InputBytesToWide(text, password) != platform::kErrorSuccess) {
     return Fail(InputError::Undecodable, password);
   }

@@ -32,8 +32,8 @@ bool HoldsFirstLine(std::string_view bytes);
 
 // The first line as UTF-16. Input starting with FF FE or FE FF is UTF-16
 // (little- or big-endian); otherwise a UTF-8 byte order mark is dropped and
-// the line is UTF-8 when it is valid UTF-8, else in the console's input code
-// page (one platform call). The line ends at LF, CR LF or CR; nothing after
+// the line is UTF-8 when Windows reads it as valid UTF-8, else in the
+// console's input code page. The line ends at LF, CR LF or CR; nothing after
 // it is looked at. A blank password is a line end alone. On any error the
 // password is empty.
 InputError DecodePasswordInput(std::string_view bytes, platform::Buffer<char16_t>* password);
@@ -48,8 +48,8 @@ using ReadInput = ReadResult (*)(void* context, char* data, std::size_t size, st
 // Reads until the first line is in, the input ends, or more came than a
 // password line may hold (kMaxInputBytes), then decodes it as
 // DecodePasswordInput does. The bytes read are held in memory that is wiped
-// before it goes back, and never on the stack: a page-sized frame would need
-// stack probes. ReadFailed also when that memory is not there.
+// before it goes back, and never on the stack, whose frames stay small.
+// ReadFailed also when that memory is not there.
 InputError ReadPasswordInput(ReadInput read, void* context, platform::Buffer<char16_t>* password);
 
 }  // namespace cli

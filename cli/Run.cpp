@@ -3,7 +3,6 @@
 #include "Check.h"
 #include "StatusJson.h"
 #include "StatusReport.h"
-#include "Texts.h"
 #include "autologon/LastStartUp.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
@@ -21,38 +20,38 @@ namespace {
 struct StatusMeaning {
   AutoLogonStatus status;
   int exitCode;
-  StoredText english;
+  std::string_view english;
 };
 
 // In the order of the enumeration; a new status without its row fails the
 // build below.
 constexpr StatusMeaning kMeanings[] = {
     {AutoLogonStatus::EmptyUserName, kExitUsage,
-     CLI_TEXT(u8"Note: the system user cannot be empty!")},
+     u8"Note: the system user cannot be empty!"},
     {AutoLogonStatus::SwitchedOn, kExitOk,
-     CLI_TEXT(u8"Note: setting the system to log on automatically succeeded!")},
+     u8"Note: setting the system to log on automatically succeeded!"},
     {AutoLogonStatus::SwitchedOff, kExitOk,
-     CLI_TEXT(u8"Note: cancelling the system's automatic logon succeeded!")},
+     u8"Note: cancelling the system's automatic logon succeeded!"},
     {AutoLogonStatus::NeedsAdministrator, kExitNeedsAdministrator,
-     CLI_TEXT(u8"Note: administrator rights are needed, please run as administrator!")},
+     u8"Note: administrator rights are needed, please run as administrator!"},
     {AutoLogonStatus::SwitchOnFailed, kExitFailed,
-     CLI_TEXT(u8"Note: setting the system to log on automatically failed!")},
+     u8"Note: setting the system to log on automatically failed!"},
     {AutoLogonStatus::SwitchOffFailed, kExitFailed,
-     CLI_TEXT(u8"Note: cancelling the system's automatic logon failed!")},
+     u8"Note: cancelling the system's automatic logon failed!"},
     {AutoLogonStatus::UnsavableCharacter, kExitUnsavable,
-     CLI_TEXT(u8"Note: the user name holds a character that cannot be saved!")},
+     u8"Note: the user name holds a character that cannot be saved!"},
     {AutoLogonStatus::WrongPassword, kExitRefused,
-     CLI_TEXT(u8"Note: the user name or password is incorrect, nothing was changed!")},
+     u8"Note: the user name or password is incorrect, nothing was changed!"},
     {AutoLogonStatus::SwitchedOnButNotice, kExitOk,
-     CLI_TEXT(u8"Note: set, but the logon notice will stop automatic logon!")},
+     u8"Note: set, but the logon notice will stop automatic logon!"},
     {AutoLogonStatus::SwitchedOnButPolicy, kExitOk,
-     CLI_TEXT(u8"Note: set, but a system policy will stop automatic logon!")},
+     u8"Note: set, but a system policy will stop automatic logon!"},
     {AutoLogonStatus::AlreadyOn, kExitOk,
-     CLI_TEXT(u8"Note: automatic logon is already set as asked, nothing was changed!")},
+     u8"Note: automatic logon is already set as asked, nothing was changed!"},
     {AutoLogonStatus::AlreadyOff, kExitOk,
-     CLI_TEXT(u8"Note: automatic logon is already off, nothing was changed!")},
+     u8"Note: automatic logon is already off, nothing was changed!"},
     {AutoLogonStatus::ReplaceRefused, kExitReplaceRefused,
-     CLI_TEXT(u8"Note: automatic logon is on for another account, nothing was changed!")},
+     u8"Note: automatic logon is on for another account, nothing was changed!"},
 };
 static_assert(sizeof(kMeanings) / sizeof(kMeanings[0]) == autologon::kAutoLogonStatusCount,
               "every status needs its exit code and line");
@@ -97,58 +96,58 @@ void Say(const Io& io, bool toError, const Text& text) { io.write(io.context, to
 using autologon::SwitchFailure;
 using autologon::SwitchStep;
 
-constexpr Phrase kPrefix = CLI_PHRASE(u8"velmora-cli: ", u8"velmora-cli：");
+constexpr Phrase kPrefix = Phrase{u8"velmora-cli: ", u8"velmora-cli："};
 
 Phrase StepPhrase(SwitchStep step) {
   switch (step) {
     case SwitchStep::None: break;
     case SwitchStep::ComputerName:
-      return CLI_PHRASE(u8"reading this computer's name", u8"读取本机名称");
+      return Phrase{u8"reading this computer's name", u8"读取本机名称"};
     case SwitchStep::SwitchOff:
-      return CLI_PHRASE(u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0");
+      return Phrase{u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0"};
     case SwitchStep::DeleteClearText:
-      return CLI_PHRASE(u8"deleting the clear-text DefaultPassword", u8"删除明文 DefaultPassword");
+      return Phrase{u8"deleting the clear-text DefaultPassword", u8"删除明文 DefaultPassword"};
     case SwitchStep::DeleteClearText32:
-      return CLI_PHRASE(u8"deleting the clear-text DefaultPassword under WOW6432Node",
-                        u8"删除 WOW6432Node 下的明文 DefaultPassword");
+      return Phrase{u8"deleting the clear-text DefaultPassword under WOW6432Node",
+                    u8"删除 WOW6432Node 下的明文 DefaultPassword"};
     case SwitchStep::WriteDomain:
-      return CLI_PHRASE(u8"writing DefaultDomainName", u8"写入 DefaultDomainName");
+      return Phrase{u8"writing DefaultDomainName", u8"写入 DefaultDomainName"};
     case SwitchStep::WriteUserName:
-      return CLI_PHRASE(u8"writing DefaultUserName", u8"写入 DefaultUserName");
+      return Phrase{u8"writing DefaultUserName", u8"写入 DefaultUserName"};
     case SwitchStep::StoreSecret:
-      return CLI_PHRASE(u8"storing the password in LSA", u8"将密码存入 LSA");
+      return Phrase{u8"storing the password in LSA", u8"将密码存入 LSA"};
     case SwitchStep::WriteForce:
-      return CLI_PHRASE(u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1");
+      return Phrase{u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1"};
     case SwitchStep::DeleteLogonCount:
-      return CLI_PHRASE(u8"deleting AutoLogonCount", u8"删除 AutoLogonCount");
+      return Phrase{u8"deleting AutoLogonCount", u8"删除 AutoLogonCount"};
     case SwitchStep::WriteLogonCount:
-      return CLI_PHRASE(u8"writing AutoLogonCount", u8"写入 AutoLogonCount");
+      return Phrase{u8"writing AutoLogonCount", u8"写入 AutoLogonCount"};
     case SwitchStep::SwitchOn:
-      return CLI_PHRASE(u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1");
+      return Phrase{u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1"};
     case SwitchStep::DeleteForce:
-      return CLI_PHRASE(u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon");
+      return Phrase{u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon"};
     case SwitchStep::DeleteSecret:
-      return CLI_PHRASE(u8"deleting the password from LSA", u8"从 LSA 删除密码");
+      return Phrase{u8"deleting the password from LSA", u8"从 LSA 删除密码"};
     case SwitchStep::SwitchLock:
-      return CLI_PHRASE(u8"taking the switch lock Global\\Velmora.Switch",
-                        u8"获取切换锁 Global\\Velmora.Switch");
+      return Phrase{u8"taking the switch lock Global\\Velmora.Switch",
+                    u8"获取切换锁 Global\\Velmora.Switch"};
     case SwitchStep::DeleteValues32:
-      return CLI_PHRASE(u8"deleting auto-logon values under WOW6432Node",
-                        u8"删除 WOW6432Node 下的自动登录值");
+      return Phrase{u8"deleting auto-logon values under WOW6432Node",
+                    u8"删除 WOW6432Node 下的自动登录值"};
   }
-  return CLI_PHRASE(u8"", u8"");
+  return Phrase{u8"", u8""};
 }
 
 constexpr Phrase kAnotherSwitch = {
-    CLI_TEXT(u8"another switch on or off is running (it held the switch lock for 10 seconds); "
-             u8"nothing was changed. Try again when it has ended.\n"),
-    CLI_TEXT(u8"另一个开启或取消自动登录的操作正在进行"
-             u8"（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n")};
+    u8"another switch on or off is running (it held the switch lock for 10 seconds); "
+    u8"nothing was changed. Try again when it has ended.\n",
+    u8"另一个开启或取消自动登录的操作正在进行"
+    u8"（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n"};
 constexpr Phrase kPasswordKept = {
-    CLI_TEXT(u8"the new password is still stored in LSA (deleting it was refused); "
-             u8"`velmora-cli off` removes it.\n"),
-    CLI_TEXT(u8"新密码仍存储在 LSA 中（删除被拒绝），"
-             u8"运行 `velmora-cli off` 可将其删除。\n")};
+    u8"the new password is still stored in LSA (deleting it was refused); "
+    u8"`velmora-cli off` removes it.\n",
+    u8"新密码仍存储在 LSA 中（删除被拒绝），"
+    u8"运行 `velmora-cli off` 可将其删除。\n"};
 
 // "storing the password in LSA: <Windows' text> (2)", for an administrator.
 void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out) {
@@ -158,15 +157,15 @@ void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out)
     return;
   }
   out->Append(StepPhrase(failure.step).In(language));
-  out->Append(language == Language::Chinese ? CLI_TEXT(u8"：") : CLI_TEXT(u8": "));
+  out->Append(language == Language::Chinese ? u8"：" : u8": ");
   platform::Buffer<char16_t> message;
   const std::uint16_t languageId = language == Language::Chinese ? 0x0804 : 0x0409;
   if (platform::SystemMessage(failure.error, languageId, &message) == platform::kErrorSuccess &&
       !message.empty()) {
     out->Append(message.view());
   } else {
-    out->Append(language == Language::Chinese ? CLI_TEXT(u8"Windows 错误")
-                                              : CLI_TEXT(u8"Windows error"));
+    out->Append(language == Language::Chinese ? u8"Windows 错误"
+                                              : u8"Windows error");
   }
   out->AppendAscii(" (");
   out->AppendNumber(failure.error);
@@ -184,17 +183,17 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
   const platform::Buffer<char16_t> domain = autologon::ForeignDefaultDomain();
   if (domain.empty()) return;
   if (language == Language::Chinese) {
-    out->Append(CLI_TEXT(u8"提示：DefaultDomainName 为“"));
+    out->Append(u8"提示：DefaultDomainName 为“");
     out->Append(domain.view());
     out->Append(
-        CLI_TEXT(u8"”，不带域的用户名在该域中"
-                 u8"验证。本机账户请用 .\\"));
+        u8"”，不带域的用户名在该域中"
+        u8"验证。本机账户请用 .\\");
   } else {
-    out->Append(CLI_TEXT(u8"Hint: DefaultDomainName is \""));
+    out->Append(u8"Hint: DefaultDomainName is \"");
     out->Append(domain.view());
     out->Append(
-        CLI_TEXT(u8"\", so a plain name is checked in that domain. For an account of this "
-                 u8"computer, use .\\"));
+        u8"\", so a plain name is checked in that domain. For an account of this "
+        u8"computer, use .\\");
   }
   out->Append(name);
   out->Append(u'\n');
@@ -226,14 +225,14 @@ void WriteReplaced(const autologon::InForce& before, std::u16string_view name, b
   Text line;
   line.Append(kPrefix.In(language));
   if (refused) {
-    line.Append(chinese ? CLI_TEXT(u8"自动登录已为 ") : CLI_TEXT(u8"automatic logon is on for "));
+    line.Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
     AppendAccountOf(before, &line);
-    line.Append(chinese ? CLI_TEXT(u8" 开启（--no-replace）。\n")
-                        : CLI_TEXT(u8" (--no-replace).\n"));
+    line.Append(chinese ? u8" 开启（--no-replace）。\n"
+                        : u8" (--no-replace).\n");
   } else {
-    line.Append(chinese ? CLI_TEXT(u8"已替换 ") : CLI_TEXT(u8"replaced automatic logon for "));
+    line.Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
     AppendAccountOf(before, &line);
-    line.Append(chinese ? CLI_TEXT(u8" 的自动登录。\n") : CLI_TEXT(u8".\n"));
+    line.Append(chinese ? u8" 的自动登录。\n" : u8".\n");
   }
   Say(io, true, line);
 }
@@ -268,38 +267,37 @@ int RefuseInput(InputError error, Language language, const Io& io) {
   switch (error) {
     case InputError::None:
     case InputError::ReadFailed:
-      text.Append(chinese ? CLI_TEXT(u8"未能读取密码，未做更改。\n")
-                          : CLI_TEXT(u8"no password could be read; nothing was changed.\n"));
+      text.Append(chinese ? u8"未能读取密码，未做更改。\n"
+                          : u8"no password could be read; nothing was changed.\n");
       Say(io, true, text);
       return kExitFailed;
     case InputError::Empty:
-      text.Append(chinese ? CLI_TEXT(u8"标准输入为空") : CLI_TEXT(u8"standard input is empty"));
+      text.Append(chinese ? u8"标准输入为空" : u8"standard input is empty");
       break;
     case InputError::Nul:
-      text.Append(chinese ? CLI_TEXT(u8"标准输入的第一行含有 NUL 字符")
-                          : CLI_TEXT(u8"the first line of standard input holds a NUL character"));
+      text.Append(chinese ? u8"标准输入的第一行含有 NUL 字符"
+                          : u8"the first line of standard input holds a NUL character");
       break;
     case InputError::TooLong:
       text.Append(chinese
-                      ? CLI_TEXT(u8"标准输入的第一行超过 4096 字节")
-                      : CLI_TEXT(u8"the first line of standard input is longer than 4096 bytes"));
+                      ? u8"标准输入的第一行超过 4096 字节"
+                      : u8"the first line of standard input is longer than 4096 bytes");
       break;
     case InputError::Undecodable:
       text.Append(
           chinese
-              ? CLI_TEXT(u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取")
-              : CLI_TEXT(u8"standard input is neither UTF-16, UTF-8 nor the console's code page"));
+              ? u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取"
+              : u8"standard input is neither UTF-16, UTF-8 nor the console's code page");
       break;
   }
   text.Append(
       chinese
-          ? CLI_TEXT(u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
-                     u8"的 UTF-16 或控制台代码页），空密码只传一个"
-                     u8"换行符（\"\\n\"）。未做更改。\n")
-          : CLI_TEXT(
-                u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
-                u8"or the console's code page); for a blank password, a line end alone "
-                u8"(\"\\n\"). Nothing was changed.\n"));
+          ? u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
+            u8"的 UTF-16 或控制台代码页），空密码只传一个"
+            u8"换行符（\"\\n\"）。未做更改。\n"
+          : u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
+            u8"or the console's code page); for a blank password, a line end alone "
+            u8"(\"\\n\"). Nothing was changed.\n");
   Say(io, true, text);
   return kExitUsage;
 }
@@ -357,12 +355,12 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
     autologon::ReadLastStartUp(&lastStartUp);
     WriteCheckJson(differing, count, state, &lastStartUp, &out);
   } else if (count == 0) {
-    out.Append(language == Language::Chinese ? CLI_TEXT(u8"自动登录符合所需。\n")
-                                             : CLI_TEXT(u8"Automatic logon is as asked.\n"));
+    out.Append(language == Language::Chinese ? u8"自动登录符合所需。\n"
+                                             : u8"Automatic logon is as asked.\n");
   } else {
     out.Append(language == Language::Chinese
-                   ? CLI_TEXT(u8"自动登录不符合所需，不同之处：")
-                   : CLI_TEXT(u8"Automatic logon is not as asked; differing: "));
+                   ? u8"自动登录不符合所需，不同之处："
+                   : u8"Automatic logon is not as asked; differing: ");
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out.AppendAscii(", ");
       out.AppendAscii(PropertyName(differing[i]));

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "StatusReport.h"
-#include "Texts.h"
 
 namespace cli {
 
@@ -23,44 +22,44 @@ struct ReasonRow {
 
 // In the order of the enumeration; a reason without its row fails the build.
 constexpr ReasonRow kReasons[] = {
-    {LogonReason::None, {}, CLI_PHRASE(u8"logged on", u8"已登录"), {}},
-    {LogonReason::WrongPassword, "wrong-password", CLI_PHRASE(u8"wrong password", u8"密码错误"),
-     CLI_PHRASE(u8"run velmora-cli on NAME again with the account's current password.",
-                u8"用该账户的当前密码重新运行 velmora-cli on 用户名。")},
-    {LogonReason::NoSuchUser, "no-such-user", CLI_PHRASE(u8"no such user", u8"用户不存在"),
-     CLI_PHRASE(
+    {LogonReason::None, {}, Phrase{u8"logged on", u8"已登录"}, {}},
+    {LogonReason::WrongPassword, "wrong-password", Phrase{u8"wrong password", u8"密码错误"},
+     Phrase{u8"run velmora-cli on NAME again with the account's current password.",
+            u8"用该账户的当前密码重新运行 velmora-cli on 用户名。"}},
+    {LogonReason::NoSuchUser, "no-such-user", Phrase{u8"no such user", u8"用户不存在"},
+     Phrase{
          u8"check the account's name and domain (DOMAIN\\name, or .\\name for a local account), "
          u8"then run velmora-cli on NAME.",
-         u8"检查账户名和域（域\\用户名，本地账户用 .\\用户名），再运行 velmora-cli on 用户名。")},
+         u8"检查账户名和域（域\\用户名，本地账户用 .\\用户名），再运行 velmora-cli on 用户名。"}},
     {LogonReason::PasswordExpired, "password-expired",
-     CLI_PHRASE(u8"the password has expired", u8"密码已过期"),
-     CLI_PHRASE(
+     Phrase{u8"the password has expired", u8"密码已过期"},
+     Phrase{
          u8"set a new password for the account (net user NAME * for a local one), then run "
          u8"velmora-cli on NAME with it.",
          u8"为该账户设置新密码（本地账户可用 net user 用户名 *），再用新密码运行 velmora-cli on "
-         u8"用户名。")},
+         u8"用户名。"}},
     {LogonReason::AccountDisabled, "account-disabled",
-     CLI_PHRASE(u8"the account is disabled", u8"账户已停用"),
-     CLI_PHRASE(u8"enable the account (net user NAME /active:yes for a local one, or in Active "
-                u8"Directory).",
-                u8"启用该账户（本地账户可用 net user 用户名 /active:yes，域账户在 Active Directory "
-                u8"中启用）。")},
+     Phrase{u8"the account is disabled", u8"账户已停用"},
+     Phrase{u8"enable the account (net user NAME /active:yes for a local one, or in Active "
+            u8"Directory).",
+            u8"启用该账户（本地账户可用 net user 用户名 /active:yes，域账户在 Active Directory "
+            u8"中启用）。"}},
     {LogonReason::AccountLocked, "account-locked",
-     CLI_PHRASE(u8"the account is locked out", u8"账户已锁定"),
-     CLI_PHRASE(
+     Phrase{u8"the account is locked out", u8"账户已锁定"},
+     Phrase{
          u8"unlock it (Local Users and Groups, or Active Directory) or wait for the lockout to "
          u8"end; if a wrong stored password locked it, run velmora-cli on NAME with the right "
          u8"one first.",
          u8"解锁该账户（本地用户和组或 Active Directory）或等待锁定结束；若是存储的错误密码"
-         u8"导致锁定，先用正确密码运行 velmora-cli on 用户名。")},
+         u8"导致锁定，先用正确密码运行 velmora-cli on 用户名。"}},
     {LogonReason::Other,
      {},
-     CLI_PHRASE(u8"Windows refused the logon", u8"Windows 拒绝了登录"),
-     CLI_PHRASE(
+     Phrase{u8"Windows refused the logon", u8"Windows 拒绝了登录"},
+     Phrase{
          u8"look the status up in Microsoft's list of NTSTATUS values; event 4625 in the "
          u8"Security log (Event Viewer) tells more.",
          u8"在 Microsoft 的 NTSTATUS 值列表中查找该状态码；事件查看器“安全”日志中的事件 4625 "
-         u8"有详细信息。")},
+         u8"有详细信息。"}},
 };
 static_assert(sizeof(kReasons) / sizeof(kReasons[0]) == autologon::kLogonReasonCount,
               "every reason needs its row");
@@ -85,7 +84,7 @@ struct UnreadRow {
 };
 constexpr UnreadRow kUnread[] = {
     {StartUpRead::NoEvent,
-     CLI_PHRASE(
+     Phrase{
          u8"the Security log holds no interactive logon by Winlogon since then. Logon auditing "
          u8"may be off: switch it on with auditpol /set "
          u8"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable "
@@ -94,19 +93,19 @@ constexpr UnreadRow kUnread[] = {
          u8"安全日志中没有此后由 Winlogon 进行的交互式登录记录。可能未开启登录审核：运行 auditpol "
          u8"/set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable "
          u8"/failure:enable（即“登录”子类别，适用于任何语言的 "
-         u8"Windows）开启后，下次启动将被记录。")},
+         u8"Windows）开启后，下次启动将被记录。"}},
     {StartUpRead::AccessDenied,
-     CLI_PHRASE(u8"reading the Security log needs administrator rights; run velmora-cli status as "
-                u8"administrator.",
-                u8"读取安全日志需要管理员权限，请以管理员身份运行 velmora-cli status。")},
+     Phrase{u8"reading the Security log needs administrator rights; run velmora-cli status as "
+            u8"administrator.",
+            u8"读取安全日志需要管理员权限，请以管理员身份运行 velmora-cli status。"}},
     {StartUpRead::NoEventLogApi,
-     CLI_PHRASE(
+     Phrase{
          u8"this system has no working event log API (wevtapi.dll is missing or, as under Wine, "
          u8"a stub), so the Security log cannot be read.",
          u8"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine "
-         u8"中仅为空壳），无法读取安全日志。")},
+         u8"中仅为空壳），无法读取安全日志。"}},
     {StartUpRead::Failed,
-     CLI_PHRASE(u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 ")},
+     Phrase{u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 "}},
 };
 
 void AppendHex(std::uint32_t value, Text* out) {
@@ -173,41 +172,41 @@ void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
 
 void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {
   const bool chinese = language == Language::Chinese;
-  out->Append(chinese ? CLI_TEXT(u8"上次启动") : CLI_TEXT(u8"Last start-up"));
+  out->Append(chinese ? u8"上次启动" : u8"Last start-up");
   if (lastStartUp.bootTime != 0) {
-    out->Append(chinese ? CLI_TEXT(u8"（系统启动于 ") : CLI_TEXT(u8" (system started "));
+    out->Append(chinese ? u8"（系统启动于 " : u8" (system started ");
     AppendUtcTime(lastStartUp.bootTime, out);
-    out->Append(chinese ? CLI_TEXT(u8"）") : CLI_TEXT(u8")"));
+    out->Append(chinese ? u8"）" : u8")");
   }
-  out->Append(chinese ? CLI_TEXT(u8"：") : CLI_TEXT(u8": "));
+  out->Append(chinese ? u8"：" : u8": ");
   if (lastStartUp.read != StartUpRead::Read) {
-    out->Append(chinese ? CLI_TEXT(u8"无法得知：") : CLI_TEXT(u8"not known: "));
+    out->Append(chinese ? u8"无法得知：" : u8"not known: ");
     for (const UnreadRow& row : kUnread) {
       if (row.read != lastStartUp.read) continue;
       out->Append(row.sentence.In(language));
       if (row.read == StartUpRead::Failed) {
         out->AppendNumber(lastStartUp.error);
-        out->Append(chinese ? CLI_TEXT(u8"）。") : CLI_TEXT(u8")."));
+        out->Append(chinese ? u8"）。" : u8").");
       }
     }
     out->Append(u'\n');
     return;
   }
   if (lastStartUp.loggedOn) {
-    out->Append(chinese ? CLI_TEXT(u8"已以 ") : CLI_TEXT(u8"logged on as "));
+    out->Append(chinese ? u8"已以 " : u8"logged on as ");
     AppendAccount(lastStartUp, out);
-    out->Append(chinese ? CLI_TEXT(u8" 登录。") : CLI_TEXT(u8"."));
+    out->Append(chinese ? u8" 登录。" : u8".");
     out->Append(u'\n');
     return;
   }
   const ReasonRow& row = RowOf(lastStartUp.reason);
-  out->Append(chinese ? CLI_TEXT(u8"未能以 ") : CLI_TEXT(u8"did not log on as "));
+  out->Append(chinese ? u8"未能以 " : u8"did not log on as ");
   AppendAccount(lastStartUp, out);
-  out->Append(chinese ? CLI_TEXT(u8" 登录：") : CLI_TEXT(u8": "));
+  out->Append(chinese ? u8" 登录：" : u8": ");
   out->Append(row.words.In(language));
-  out->Append(chinese ? CLI_TEXT(u8"（") : CLI_TEXT(u8" ("));
+  out->Append(chinese ? u8"（" : u8" (");
   AppendHex(lastStartUp.status, out);
-  out->Append(chinese ? CLI_TEXT(u8"）。处理方法：") : CLI_TEXT(u8"). What to do: "));
+  out->Append(chinese ? u8"）。处理方法：" : u8"). What to do: ");
   out->Append(row.advice.In(language));
   out->Append(u'\n');
 }

@@ -116,6 +116,15 @@ Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide);
 // language (0 for the system's choice), without its line end.
 Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* text);
 
+// MultiByteToWideChar(CP_UTF8, flags). With kMbErrInvalidChars, bytes that
+// are not UTF-8 (a cut or stray byte, an overlong form, a surrogate, beyond
+// U+10FFFF) give kErrorNoUnicodeTranslation; without it, U+FFFD stands for
+// them. NUL is a character like any other. On any failure the output is empty.
+constexpr std::uint32_t kMbErrInvalidChars = 0x08;
+Status Utf8ToWide(std::string_view utf8, std::uint32_t flags, Buffer<char16_t>* wide);
+// WideCharToMultiByte(CP_UTF8): an unpaired surrogate becomes U+FFFD.
+Status WideToUtf8(std::u16string_view wide, Buffer<char>* utf8);
+
 }  // namespace platform
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,44 @@ Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide) {
   return kErrorSuccess;
 }
 
+Status Utf8ToWide(std::string_view utf8, std::uint32_t flags, Buffer<char16_t>* wide) {
+  wide->Clear();
+  if (utf8.empty()) return kErrorSuccess;
+  if (!win32::FitsInt(utf8.size())) return kErrorInvalidParameter;
+  const int srcLen = static_cast<int>(utf8.size());
+  const int needed = ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), srcLen, nullptr, 0);
+  if (needed <= 0) {
+    return ::GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? kErrorNoUnicodeTranslation
+                                                            : kErrorInvalidParameter;
+  }
+  if (!wide->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
+  const int written = ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), srcLen,
+                                            reinterpret_cast<wchar_t*>(wide->data()), needed);
+  if (written != needed) {
+    wide->Clear();
+    return kErrorNoUnicodeTranslation;
+  }
+  return kErrorSuccess;
+}
+
+Status WideToUtf8(std::u16string_view wide, Buffer<char>* utf8) {
+  utf8->Clear();
+  if (wide.empty()) return kErrorSuccess;
+  if (!win32::FitsInt(wide.size())) return kErrorInvalidParameter;
+  const auto* src = reinterpret_cast<const wchar_t*>(wide.data());
+  const int srcLen = static_cast<int>(wide.size());
+  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, src, srcLen, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return kErrorInvalidParameter;
+  if (!utf8->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
+  const int written =
+      ::WideCharToMultiByte(CP_UTF8, 0, src, srcLen, utf8->data(), needed, nullptr, nullptr);
+  if (written != needed) {
+    utf8->Clear();
+    return kErrorInvalidParameter;
+  }
+  return kErrorSuccess;
+}
+
 Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* text) {
   text->Clear();
   constexpr DWORD kFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |

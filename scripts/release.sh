@@ -75,16 +75,15 @@ fi
 programs=("$build/ui/Velmora.exe" "$build/cli/velmora-cli.exe")
 
 # Each program carries only the code it calls: no unwind tables of ours, no
-# status, event-log or standard-input code in the window, no window code in
-# velmora-cli, and velmora-cli's texts only deflated. Read from the linker's
-# maps and the programs, so weight cannot creep back unseen.
+# status, event-log or standard-input code in the window, and no window code
+# in velmora-cli. Read from the linker's maps, so weight cannot creep back
+# unseen.
 python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
   --forbid-object 'velmora_cli_core|LastStartUp|LogonEventQuery|AutoLogonState|WantedState|Account\.cpp|Win32NetPlatform|Win32StatusPlatform' \
-  --forbid-code 'ReadLogonEvents|InputBytesToWide|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword' ||
+  --forbid-code 'ReadLogonEvents|InputBytesToWide|Utf8ToWide|WideToUtf8|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword' ||
   fail "Velmora.exe carries code it never calls"
 python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \
-  --forbid-object 'velmora_ui|Form1|FontFallback' \
-  --stored-texts "$build/cli/velmora-cli.exe" "$build/generated/velmora/StoredTextsPlain.inc" ||
+  --forbid-object 'velmora_ui|Form1|FontFallback' ||
   fail "velmora-cli.exe carries code it never calls"
 
 # The build record: what a rebuild needs to give the same bytes, and those

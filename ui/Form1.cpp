@@ -268,6 +268,8 @@ std::uint32_t WaitAnswering(void* handle, std::uint32_t milliseconds) {
 bool TForm1::BeginSwitch() {
   if (switching_) return false;
   switching_ = true;
+  const HWND focus = GetFocus();
+  focusBeforeSwitch_ = focus != nullptr && IsChild(handle_, focus) ? focus : lastFocus_;
   EnableWindow(Button1, FALSE);
   EnableWindow(Button2, FALSE);
   return true;
@@ -277,6 +279,22 @@ void TForm1::EndSwitch(autologon::AutoLogonStatus status) {
   EnableWindow(Button1, TRUE);
   EnableWindow(Button2, TRUE);
   switching_ = false;
+  // A greyed button drops the focus, and a keyboard user would be left with
+  // none: it goes back where it was, or to the user name when that control
+  // is greyed now. Wherever the user moved it during the switch, it stays.
+  const HWND focus = GetFocus();
+  if (focus == nullptr || !IsChild(handle_, focus)) {
+    const HWND target = focusBeforeSwitch_ != nullptr && IsWindowEnabled(focusBeforeSwitch_)
+                            ? focusBeforeSwitch_
+                            : Edit1;
+    // An inactive form gets it back when it is activated again.
+    if (GetActiveWindow() == handle_) {
+      SetFocus(target);
+    } else {
+      lastFocus_ = target;
+    }
+  }
+  focusBeforeSwitch_ = nullptr;
   SetStatus(status);
   if (closeWhenDone_) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }

@@ -93,6 +93,8 @@ class TForm1 {
   bool activated_ = false;
   bool switching_ = false;
   bool closeWhenDone_ = false;
+  // The control that had the focus when the switch began.
+  HWND focusBeforeSwitch_ = nullptr;
 };
 
 // Declares the process dpi-aware, so the system does not stretch the window

@@ -10,6 +10,7 @@
 #include "support/FakeConsole.h"
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
+#include "support/Utf8Cases.h"
 #include "support/Winlogon.h"
 #include "unit/Cp936.h"
 
@@ -1354,6 +1355,13 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
       {"one byte over the length limit", std::string(cli::kMaxPasswordBytes + 1, 'x') + "\n",
        kRefused},
       {"a code page 936 lead byte with no trail byte", "pw\xC3\n", kRefused},
+      // Not UTF-8, so read in the console's code page (936 here), never as
+      // UTF-8 with a stand-in character.
+      {"an overlong form", "pw\xC0\xAF\n", u"pw\u8721"},
+      {"an overlong NUL", "pw\xC0\x80\n", u"pw\u7EAE"},
+      {"a lone surrogate", "pw\xED\xA0\x80\n", u"pw\u980E\u20AC"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80\n", u"\u9B6B\u20AC\u20AC"},
+      {"an overlong form the code page cannot read either", "pw\xC0\xAF\xFF\n", kRefused},
       // A writer's zero-length write reads as zero bytes: the input goes on.
       {"a zero-length write between two parts of the line", "", u"pw", {"p", "", "w\n"}},
       {"a zero-length write before anything", "", u"pw", {"", "pw\n"}},
@@ -1532,47 +1540,46 @@ TEST_F(CliTest, APlainNameRefusedInAForeignDomainGetsTheDotHint) {
   }
 }
 
-TEST_F(CliTest, RedirectedOutputIsUtf8WithCrLf) {
-  const std::vector<std::pair<std::u16string, std::string>> cases = {
-      {u"", ""},
-      {u"ok\n", "ok\r\n"},
-      {u"提示：", "\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A"},
-      {u"\u00e9\u07ff\u0800", "\xC3\xA9\xDF\xBF\xE0\xA0\x80"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
-      {std::u16string(1, char16_t(0xDC00)) + u"x", "\xEF\xBF\xBDx"},
-  };
-  for (const auto& [text, utf8] : cases) {
-    platform::Buffer<char> out;
-    ASSERT_TRUE(cli::EncodeUtf8(text, &out));
-    EXPECT_EQ(std::string(out.view()), utf8);
+// The in-memory platform converts as Windows does: the shipped program's
+// texts and the piped password pass through it in every native test. The
+// same cases run against the real calls under Wine (tests/wine).
+TEST_F(CliTest, ThePlatformDoubleConvertsUtf8AsWindowsDoes) {
+  for (const auto& c : testing_support::kUtf8Cases) {
+    SCOPED_TRACE(c.name);
+    platform::Buffer<char16_t> wide;
+    const platform::Status strict =
+        platform::Utf8ToWide(c.utf8, platform::kMbErrInvalidChars, &wide);
+    EXPECT_EQ(strict, c.refused ? platform::kErrorNoUnicodeTranslation : platform::kErrorSuccess);
+    EXPECT_EQ(std::u16string(wide.view()), c.wide);
+    // Without the flag nothing is refused: what is not UTF-8 becomes U+FFFD.
+    ASSERT_EQ(platform::Utf8ToWide(c.utf8, 0, &wide), platform::kErrorSuccess);
+    EXPECT_EQ(std::u16string(wide.view()).find(u'\uFFFD') != std::u16string::npos, c.refused);
+  }
+  for (const auto& c : testing_support::kWideCases) {
+    platform::Buffer<char> utf8;
+    ASSERT_EQ(platform::WideToUtf8(c.wide, &utf8), platform::kErrorSuccess);
+    EXPECT_EQ(std::string(utf8.view()), c.utf8);
   }
 }
 
-// The program's own texts are stored as UTF-8 and appended as UTF-16.
-TEST_F(CliTest, StoredTextsBecomeTheSameCharactersInUtf16) {
-  const std::vector<std::pair<std::string, std::u16string>> cases = {
-      {"", u""},
-      {"Usage:\n", u"Usage:\n"},
-      {"\x7f", u"\u007f"},
-      {"\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A", u"提示："},
-      {"\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", u"\u00e9\u07ff\u0800\uffff"},
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      // Not text: each stray byte is one replacement character.
-      {"a\x80" "b", u"a\uFFFDb"},
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                    // overlong
-      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},        // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},        // a surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
-      {"\xE6\x8F", u"\uFFFD\uFFFD"},                    // cut short
-      {"\xE6\x8Fx", u"\uFFFD\uFFFDx"},
-  };
-  for (const auto& [utf8, utf16] : cases) {
-    SCOPED_TRACE(utf8);
-    cli::Text text;
-    text.Append(std::string_view(utf8));
-    EXPECT_EQ(std::u16string(text.view()), utf16);
+// The program's own texts are UTF-8 literals, appended as UTF-16.
+TEST_F(CliTest, TextsBecomeTheSameCharactersInUtf16) {
+  cli::Text text;
+  text.Append(u8"Account: ");
+  text.Append(u8"账户：");
+  text.Append(u8"\U0001F600");
+  EXPECT_EQ(std::u16string(text.view()), u"Account: 账户：\U0001F600");
+  EXPECT_FALSE(text.failed());
+  for (const auto& c : testing_support::kUtf8Cases) {
+    SCOPED_TRACE(c.name);
+    cli::Text appended;
+    appended.Append(std::string_view(c.utf8));
+    if (!c.refused) {
+      EXPECT_EQ(std::u16string(appended.view()), c.wide);
+    }
+    // A byte that is not UTF-8 shows as U+FFFD rather than stopping the text.
+    EXPECT_EQ(appended.view().find(u'\uFFFD') != std::u16string_view::npos, c.refused);
+    EXPECT_FALSE(appended.failed());
   }
 }
 

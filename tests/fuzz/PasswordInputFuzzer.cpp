@@ -3,7 +3,6 @@
 // lines come back as the same characters; nothing after the first line
 // changes the outcome.
 #include "FuzzCheck.h"
-#include "cli/Output.h"
 #include "cli/PasswordInput.h"
 #include "support/MemoryPlatform.h"
 
@@ -94,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fromUtf16.error == cli::InputError::None);
     FUZZ_CHECK(fromUtf16.password == text);
   }
-  // UTF-8 cannot carry a lone surrogate: EncodeUtf8 makes it U+FFFD.
+  // UTF-8 cannot carry a lone surrogate: Windows makes it U+FFFD.
   std::u16string valid;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   platform::Buffer<char> utf8;
-  FUZZ_CHECK(cli::EncodeUtf8(valid, &utf8));
+  FUZZ_CHECK(platform::WideToUtf8(valid, &utf8) == platform::kErrorSuccess);
   const std::string line(utf8.view());
   // (A leading U+FEFF is read as the byte order mark it looks like.)
   if (!line.empty() && line.size() <= cli::kMaxPasswordBytes && valid[0] != u'\uFEFF') {

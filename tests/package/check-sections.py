@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
 """check-sections.py PROGRAM.map [--forbid-object RE]... [--forbid-code RE]...
-                     [--stored-texts PROGRAM StoredTextsPlain.inc]
 
 Reads the linker map of a shipped program and fails when the program carries
 what it should not:
@@ -12,11 +11,7 @@ what it should not:
   (another program's own library), or such an object linked in at all, which
   brings its imports even when its code is dropped;
 - code whose section name (with -ffunction-sections, .text$<mangled name>)
-  matches a --forbid-code pattern;
-- with --stored-texts, any of velmora-cli's own texts in the clear in the
-  program's bytes: they are stored deflated (cli/Texts.h), and one written
-  without CLI_TEXT would be carried twice. Texts shorter than 16 bytes are
-  left out: they may turn up in other bytes by chance.
+  matches a --forbid-code pattern.
 
 The map lists what the linker dropped before what it kept; only the kept
 part counts. Weight cannot creep back unseen, and no size is asserted.
@@ -70,19 +65,6 @@ def members_loaded(lines):
             yield line.strip()
 
 
-def plain_texts(path):
-    """The texts of a StoredTextsPlain.inc: one C string per line."""
-    texts = []
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            line = line.strip()
-            if line.startswith('"'):
-                body = line[1:line.rindex('"')]
-                texts.append(re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]),
-                                    body.encode("ascii")))
-    return texts
-
-
 def is_toolchain(obj):
     # The compiler's and MinGW-w64's own objects and libraries live in the
     # system's folders; ours are relative to the build folder.
@@ -94,7 +76,6 @@ def main():
     parser.add_argument("map")
     parser.add_argument("--forbid-object", action="append", default=[])
     parser.add_argument("--forbid-code", action="append", default=[])
-    parser.add_argument("--stored-texts", nargs=2, metavar=("PROGRAM", "PLAIN_INC"))
     args = parser.parse_args()
     with open(args.map, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
@@ -123,17 +104,6 @@ def main():
                               % member)
     if seen == 0:
         sys.exit("check-sections: %s lists no kept sections" % args.map)
-    if args.stored_texts:
-        program, inc = args.stored_texts
-        with open(program, "rb") as f:
-            image = f.read()
-        texts = plain_texts(inc)
-        if not texts:
-            sys.exit("check-sections: %s holds no texts" % inc)
-        for text in texts:
-            if len(text) >= 16 and text in image:
-                faults.append("the text %r in the clear, which is stored deflated"
-                              % text.decode("utf-8", "replace")[:60])
     name = args.map.rsplit("/", 1)[-1]
     for fault in faults:
         print("check-sections: %s: %s" % (name, fault), file=sys.stderr)

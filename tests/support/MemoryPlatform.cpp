@@ -776,6 +776,91 @@ Status InputBytesToWide(std::string_view bytes, Buffer<char16_t>* wide) {
   return wide->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
+namespace {
+
+// UTF-8 as Windows reads it from Vista on: the shortest form only, no
+// surrogates, nothing beyond U+10FFFF. The length of the sequence at i and
+// its character, or 0 when the byte at i starts none.
+std::size_t Utf8SequenceAt(std::string_view utf8, std::size_t i, char32_t* c) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+  const unsigned lead = byte(i);
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || length > utf8.size() - i) return 0;
+  char32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    value = value << 6 | (byte(i + k) & 0x3Fu);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  *c = value;
+  return length;
+}
+
+}  // namespace
+
+Status Utf8ToWide(std::string_view utf8, std::uint32_t flags, Buffer<char16_t>* wide) {
+  // Pure conversions, as every text the program writes passes through them:
+  // kept out of the record, which holds what reads or changes this Windows.
+  wide->Clear();
+  std::u16string converted;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    const std::size_t length = Utf8SequenceAt(utf8, i, &c);
+    if (length == 0) {
+      if ((flags & kMbErrInvalidChars) != 0) return kErrorNoUnicodeTranslation;
+      converted += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      converted += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      converted += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      converted += static_cast<char16_t>(c);
+    }
+    i += length;
+  }
+  return wide->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+Status WideToUtf8(std::u16string_view wide, Buffer<char>* utf8) {
+  utf8->Clear();
+  std::string converted;
+  const auto put = [&](char32_t bits) { converted += static_cast<char>(bits); };
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00u);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | c >> 6);
+      put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | c >> 12);
+      put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | c >> 18);
+      put(0x80 | (c >> 12 & 0x3F));
+      put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
 Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* text) {
   text->Clear();
   const bool chinese = (language & 0x3ff) == 0x04;

@@ -1,0 +1,49 @@
+#include "Text.h"
+
+#include "platform/Decimal.h"
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace cli {
+
+Text::~Text() { std::free(data_); }
+
+bool Text::Reserve(std::size_t size) {
+  if (size <= capacity_) return true;
+  std::size_t capacity = capacity_ < 64 ? 64 : capacity_;
+  while (capacity < size) {
+    if (capacity > SIZE_MAX / 2 / sizeof(char16_t)) return false;
+    capacity *= 2;
+  }
+  void* grown = std::realloc(data_, capacity * sizeof(char16_t));
+  if (grown == nullptr) return false;
+  data_ = static_cast<char16_t*>(grown);
+  capacity_ = capacity;
+  return true;
+}
+
+void Text::Append(std::u16string_view text) {
+  if (text.empty()) return;
+  if (text.size() > SIZE_MAX - size_ || !Reserve(size_ + text.size()) || data_ == nullptr) {
+    failed_ = true;
+    return;
+  }
+  for (char16_t c : text) data_[size_++] = c;
+}
+
+void Text::Append(std::string_view utf8) {
+  platform::Buffer<char16_t> wide;
+  if (platform::Utf8ToWide(utf8, 0, &wide) != platform::kErrorSuccess) {
+    failed_ = true;
+    return;
+  }
+  Append(wide.view());
+}
+
+void Text::AppendNumber(std::uint32_t number) {
+  platform::PutDecimal(number, [this](char16_t digit) { Append(digit); });
+}
+
+}  // namespace cli

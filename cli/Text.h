@@ -1,0 +1,38 @@
+// Growable UTF-16 text, the form in which velmora-cli builds what it says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace cli {
+
+// Kept in C runtime memory (the program links no C++ library). After a
+// failed allocation or conversion it stays as it was and reports it.
+class Text {
+ public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text();
+
+  void Append(std::u16string_view text);
+  void Append(char16_t c) { Append(std::u16string_view(&c, 1)); }
+  // UTF-8, converted by Windows: a byte that is not UTF-8 becomes U+FFFD.
+  void Append(std::string_view utf8);
+  void Append(const char* utf8) { Append(std::string_view(utf8)); }
+  void AppendAscii(std::string_view text) { Append(text); }
+  void AppendNumber(std::uint32_t number);
+
+  std::u16string_view view() const { return {data_ != nullptr ? data_ : u"", size_}; }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Reserve(std::size_t size);
+  char16_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace cli

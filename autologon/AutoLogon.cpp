@@ -2,6 +2,7 @@
 
 #include "AutoLogonState.h"
 #include "SwitchPlan.h"
+#include "SwitchRecord.h"
 
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
@@ -288,6 +289,22 @@ platform::Status WriteLogonCount(std::uint32_t count) {
       .error;
 }
 
+// The account as the record names it: a plain name with the domain it was
+// checked in, which Winlogon pairs with it.
+void RecordSwitchOn(const Account& account, const SwitchPlan& plan, const Outcome& outcome) {
+  SwitchFailure first;
+  outcome.Tell(&first);
+  platform::Buffer<char16_t> domain;
+  if (!account.typedDomain && !account.principal) DomainInForce(&domain);
+  SwitchedOn on;
+  on.userName = account.name.view();
+  on.domainName = account.typedDomain ? account.domain.view() : domain.view();
+  on.forceAutoLogon = plan.logOnAgainAfterLogOff;
+  on.forceLeftAsIs = !plan.logOnAgainAfterLogOff && !plan.asAsked;
+  on.logonCount = plan.logonCount;
+  autologon::RecordSwitchOn(on, first);
+}
+
 }  // namespace
 
 AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view password,
@@ -358,6 +375,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   lock.Reset();
   outcome.Tell(failure);
   if (failure != nullptr) failure->newPasswordKept = passwordKept;
+  RecordSwitchOn(account, plan, outcome);
   if (outcome.Failed()) {
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
@@ -417,6 +435,9 @@ AutoLogonStatus CancelAutoLogon(SwitchFailure* failure) {
                        .error);
   }
   outcome.Tell(failure);
+  SwitchFailure first;
+  outcome.Tell(&first);
+  RecordSwitchOff(first);
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Account.h"
 #include "AutoLogon.h"
+#include "Laps.h"
 #include "Policy.h"
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
@@ -136,6 +137,7 @@ void ReadAutoLogonState(AutoLogonState* state) {
     state->hasPasswordExpiresInDays =
         DaysUntilExpiry(state->userName, &state->passwordExpiresInDays);
     ReadAccountFacts(state->userName.c_str(), &state->account);
+    state->lapsManaged = LapsManages(state->userName.view());
   }
   platform::UniqueKey winlogon;
   std::uint32_t values = 0;

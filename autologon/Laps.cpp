@@ -4,6 +4,7 @@
 #include "platform/Buffer.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,14 +62,12 @@ bool IsBuiltInAdministrator(std::u16string_view user) {
   constexpr std::u16string_view kDomainSids = u"S-1-5-21-";
   constexpr std::u16string_view kAdministrator = u"-500";
   return sid.size() > kDomainSids.size() + kAdministrator.size() &&
-         Head(sid, kDomainSids.size()) == kDomainSids && Tail(sid, kAdministrator.size()) == kAdministrator;
+         Head(sid, kDomainSids.size()) == kDomainSids &&
+         Tail(sid, kAdministrator.size()) == kAdministrator;
 }
 
 bool IsDigits(std::u16string_view text) {
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-  }
-  return true;
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Automatic account management keeps the built-in Administrator (target 0)

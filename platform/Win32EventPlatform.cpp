@@ -34,7 +34,7 @@ constexpr DWORD kTypesSupported = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE |
 
 // The token's user: a TOKEN_USER and the SID it points into.
 struct TokenUserBytes {
-  alignas(TOKEN_USER) unsigned char bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  alignas(TOKEN_USER) unsigned char bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
   PSID Sid() const { return reinterpret_cast<const TOKEN_USER*>(bytes)->User.Sid; }
 };
 

@@ -4,6 +4,7 @@
 #include "Policy.h"
 #include "SwitchPlan.h"
 #include "Winlogon.h"
+#include "SwitchRecord.h"
 
 #include "platform/Platform.h"
 #include "registry/Func_Reg.h"
@@ -301,6 +302,24 @@ platform::Status WriteLogonCount(std::uint32_t count) {
       .error;
 }
 
+// The account as the record names it: a plain name with the domain it was
+// checked in, which Winlogon pairs with it (none when the switch ended
+// before it could read what stands).
+void RecordSwitchOn(const Account& account, const SwitchPlan& plan, const WinlogonValues* now,
+                    const Outcome& outcome) {
+  SwitchFailure first;
+  outcome.Tell(&first);
+  platform::Buffer<char16_t> domain;
+  if (!account.typedDomain && !account.principal && now != nullptr) DomainInForce(*now, &domain);
+  SwitchedOn on;
+  on.userName = account.name.view();
+  on.domainName = account.typedDomain ? account.domain.view() : domain.view();
+  on.forceAutoLogon = plan.logOnAgainAfterLogOff;
+  on.forceLeftAsIs = !plan.logOnAgainAfterLogOff && !plan.asAsked;
+  on.logonCount = plan.logonCount;
+  autologon::RecordSwitchOn(on, first);
+}
+
 }  // namespace
 
 AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view password,
@@ -332,6 +351,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   if (!outcome.Write(SwitchStep::SwitchLock,
                      platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()))) {
     outcome.Tell(failure);
+    RecordSwitchOn(account, plan, nullptr, outcome);
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
   WinlogonValues now;
@@ -382,6 +402,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   lock.Reset();
   outcome.Tell(failure);
   if (failure != nullptr) failure->newPasswordKept = passwordKept;
+  RecordSwitchOn(account, plan, &now, outcome);
   if (outcome.Failed()) {
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
@@ -430,6 +451,9 @@ AutoLogonStatus SwitchOff(OffCheck alreadyOff, SwitchFailure* failure) {
   if (!outcome.Write(SwitchStep::SwitchLock,
                      platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()))) {
     outcome.Tell(failure);
+    SwitchFailure first;
+    outcome.Tell(&first);
+    RecordSwitchOff(first);
     return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
   }
   if (alreadyOff != nullptr) {
@@ -447,6 +471,9 @@ AutoLogonStatus SwitchOff(OffCheck alreadyOff, SwitchFailure* failure) {
     DeleteClearTextPasswords(&outcome);
   }
   outcome.Tell(failure);
+  SwitchFailure first;
+  outcome.Tell(&first);
+  RecordSwitchOff(first);
   return outcome.Verdict(AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Account.h"
 #include "AutoLogon.h"
+#include "Laps.h"
 #include "Policy.h"
 #include "platform/Platform.h"
 
@@ -74,6 +75,7 @@ void ReadAutoLogonState(AutoLogonState* state) {
     state->hasPasswordExpiresInDays =
         DaysUntilExpiry(state->userName, &state->passwordExpiresInDays);
     ReadAccountFacts(state->userName.c_str(), &state->account);
+    state->lapsManaged = LapsManages(state->userName.view());
   }
 }
 

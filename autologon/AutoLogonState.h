@@ -57,6 +57,8 @@ struct AutoLogonState : InForce {
 
   // The local account named by DefaultUserName, read without a logon.
   AccountFacts account;
+  // LAPS rotates that local account's password (Laps.h).
+  bool lapsManaged = false;
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot

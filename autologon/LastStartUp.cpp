@@ -116,6 +116,10 @@ bool StartsAnew(const platform::StartEvent& event) {
 
 void ReadLastStartUp(LastStartUp* lastStartUp) {
   *lastStartUp = LastStartUp{};
+  bool audited = false;
+  if (platform::LogonFailuresAudited(&audited) == platform::kErrorSuccess) {
+    lastStartUp->failureAuditing = audited ? Known::Yes : Known::No;
+  }
   const platform::Status bound = StartUpBound(&lastStartUp->bootTime);
   StartUpSearch search{lastStartUp};
   // A system without the event log API has it for neither log: loading the

@@ -3,6 +3,7 @@
 // started (events 4624 and 4625 of the Security log). Reads, never writes.
 #pragma once
 
+#include "autologon/AutoLogonState.h"
 #include "platform/Buffer.h"
 #include "platform/Platform.h"
 
@@ -44,6 +45,10 @@ struct LastStartUp {
   // The failure's NTSTATUS: the sub-status where the status is the generic
   // "wrong name or password" (0xC000006D) and a sub-status says which.
   std::uint32_t status = 0;
+  // Whether failed logons are audited (the Logon subcategory): without it a
+  // start-up whose logon failed leaves no record. Unknown without
+  // administrator rights.
+  Known failureAuditing = Known::Unknown;
 };
 
 // The last start-up is the newest record of the System log that the

@@ -2,8 +2,10 @@
 
 #include "Check.h"
 #include "StatusJson.h"
+#include "StatusFindings.h"
 #include "StatusReport.h"
 #include "autologon/LastStartUp.h"
+#include "autologon/SwitchRecord.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
 
@@ -328,6 +330,20 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
   return code;
 }
 
+// What may stop it though nothing differs (a password LAPS rotates, a count
+// running down): warnings, never differences.
+void AppendWarnings(const AutoLogonState& state, Language language, Text* out) {
+  Warning warnings[kWarningCount];
+  const std::size_t count = WarningsOf(state, warnings);
+  if (count == 0) return;
+  out->Append(language == Language::Chinese ? u8"警告：" : u8"Warnings: ");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out->AppendAscii(", ");
+    out->AppendAscii(WarningName(warnings[i]));
+  }
+  out->Append(u'\n');
+}
+
 // Whether the machine is as asked, writing nothing.
 int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   Wanted wanted;
@@ -357,6 +373,7 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   } else if (count == 0) {
     out.Append(language == Language::Chinese ? u8"自动登录符合所需。\n"
                                              : u8"Automatic logon is as asked.\n");
+    AppendWarnings(state, language, &out);
   } else {
     out.Append(language == Language::Chinese
                    ? u8"自动登录不符合所需，不同之处："
@@ -366,6 +383,7 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
       out.AppendAscii(PropertyName(differing[i]));
     }
     out.Append(u'\n');
+    AppendWarnings(state, language, &out);
   }
   Say(io, false, out);
   return count == 0 ? kExitOk : kExitFailed;
@@ -403,6 +421,8 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       return StatusExitCode(state);
     }
     case Command::Off:
+      autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
+                                  language == Language::Chinese);
       return RunSwitch(arguments, language, io, [](SwitchFailure* failure) {
         return autologon::SwitchOffAsAsked(failure);
       });
@@ -413,6 +433,8 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
         password.Clear();
         return RefuseInput(read, language, io);
       }
+      autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
+                                  language == Language::Chinese);
       autologon::SwitchOnRequest request;
       request.afterLogoff = arguments.afterLogoff;
       request.logonCount = arguments.logonCount;

@@ -108,6 +108,13 @@ constexpr UnreadRow kUnread[] = {
      Phrase{u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 "}},
 };
 
+// Said wherever the log found no failure while failures are not audited.
+constexpr Phrase kFailuresNotAudited = Phrase{
+    u8" Failed logons are not audited, so a failed logon would have left no record: switch it on "
+    u8"with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable.",
+    u8"未审核失败的登录，登录失败不会留下记录：运行 auditpol /set "
+    u8"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
+
 void AppendHex(std::uint32_t value, Text* out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out->AppendAscii("0x");
@@ -167,11 +174,16 @@ void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
   JsonText("domainName", lastStartUp.domainName, out);
   out->AppendAscii(",\"reason\":");
   AppendReasonName(lastStartUp, out);
+  out->AppendAscii(",\"failureAuditing\":");
+  out->AppendAscii(lastStartUp.failureAuditing == autologon::Known::Unknown ? "null"
+                   : lastStartUp.failureAuditing == autologon::Known::Yes   ? "true"
+                                                                             : "false");
   out->Append(u'}');
 }
 
 void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {
   const bool chinese = language == Language::Chinese;
+  const bool notAudited = lastStartUp.failureAuditing == autologon::Known::No;
   out->Append(chinese ? u8"上次启动" : u8"Last start-up");
   if (lastStartUp.bootTime != 0) {
     out->Append(chinese ? u8"（系统启动于 " : u8" (system started ");
@@ -189,6 +201,9 @@ void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Tex
         out->Append(chinese ? u8"）。" : u8").");
       }
     }
+    if (lastStartUp.read == StartUpRead::NoEvent && notAudited) {
+      out->Append(kFailuresNotAudited.In(language));
+    }
     out->Append(u'\n');
     return;
   }
@@ -196,6 +211,8 @@ void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Tex
     out->Append(chinese ? u8"已以 " : u8"logged on as ");
     AppendAccount(lastStartUp, out);
     out->Append(chinese ? u8" 登录。" : u8".");
+    // A logon typed after a failed automatic one reads the same.
+    if (notAudited) out->Append(kFailuresNotAudited.In(language));
     out->Append(u'\n');
     return;
   }

@@ -32,6 +32,7 @@ std::string_view WarningName(Warning warning) {
     case Warning::PasswordlessSignIn: return "passwordless-sign-in";
     case Warning::PasswordExpiresSoon: return "password-expires-soon";
     case Warning::LogonCount: return "logon-count";
+    case Warning::LapsManaged: return "laps-managed";
   }
   return {};
 }
@@ -107,6 +108,7 @@ std::size_t WarningsOf(const AutoLogonState& state, Warning (&warnings)[kWarning
     warnings[count++] = Warning::PasswordExpiresSoon;
   }
   if (state.hasAutoLogonCount) warnings[count++] = Warning::LogonCount;
+  if (state.lapsManaged) warnings[count++] = Warning::LapsManaged;
   return count;
 }
 

@@ -31,8 +31,10 @@ enum class Blocker {
 };
 constexpr std::size_t kBlockerCount = 14;
 // LogonCount: auto-logon ends after the start-ups AutoLogonCount has left.
-enum class Warning { PasswordlessSignIn, PasswordExpiresSoon, LogonCount };
-constexpr std::size_t kWarningCount = 3;
+// LapsManaged: LAPS rotates the account's password, and the stored one stops
+// working.
+enum class Warning { PasswordlessSignIn, PasswordExpiresSoon, LogonCount, LapsManaged };
+constexpr std::size_t kWarningCount = 4;
 // A password that expires within this many days is worth a warning.
 constexpr std::int32_t kExpiryWarningDays = 14;
 

@@ -187,6 +187,16 @@ constexpr Phrase kWarningHelp[kWarningCount] = {
         u8"时关闭自动登录。"
         u8"若并非有意设置，清除方法：不带 --count 再次运行 velmora-cli on "
         u8"用户名（会删除该计数）。"},
+    Phrase{
+        u8"LAPS (Windows LAPS or legacy LAPS) manages this account's password: the stored "
+        u8"password stops working at the next rotation, or after the account is used when LAPS "
+        u8"resets it after each use (post-authentication actions). To clear it, switch auto-logon "
+        u8"on for an account LAPS does not manage, or take this one out of the LAPS policy "
+        u8"(AdministratorAccountName, AdminAccountName or automatic account management).",
+        u8"此账户的密码由 LAPS（Windows LAPS 或旧版 LAPS）管理：存储的密码在下次轮换后失效；若 "
+        u8"LAPS 设置了使用后重置（身份验证后操作），则在该账户被使用后失效。清除方法：为不受 LAPS "
+        u8"管理的账户开启自动登录，或将此账户移出 LAPS 策略（AdministratorAccountName、"
+        u8"AdminAccountName 或自动账户管理）。"},
 };
 
 void AppendAccount(const AutoLogonState& state, Language language, Text* out) {

@@ -319,3 +319,33 @@ Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
                       std::uint32_t* bytes);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The record of each switch in the Application log (both programs), and the
+// audit policy that "status" reads.
+
+namespace platform {
+
+// EVENTLOG_ERROR_TYPE and EVENTLOG_INFORMATION_TYPE.
+constexpr std::uint16_t kEventError = 0x0001;
+constexpr std::uint16_t kEventInformation = 0x0004;
+
+// The account this process runs as: "DOMAIN\name" from its token's user
+// (LookupAccountSidW), or that SID as text when it has no name.
+Status RunningAccountName(Buffer<char16_t>* name);
+// One event in the Application log under the source "Velmora" (ReportEventW,
+// with the process's user SID), its strings as the insertion strings. First
+// the source is registered to this program's message table, which shows
+// the first string as the whole text, unless it already is: the key
+// HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Velmora with
+// EventMessageFile (this program's path) and TypesSupported. A refused
+// registration does not stop the event.
+Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,
+                         std::uint16_t count);
+
+// AuditQuerySystemPolicy for the Logon subcategory
+// ({0CCE9215-69AE-11D9-BED3-505054503030}): whether its failures are
+// audited. Needs administrator rights.
+Status LogonFailuresAudited(bool* audited);
+
+}  // namespace platform

@@ -1,5 +1,6 @@
 // Program entry: declare dpi awareness, make the window, run the loop until
 // the window is closed.
+#include "autologon/SwitchRecord.h"
 #include "platform/Platform.h"
 #include "ui/Form1.h"
 
@@ -9,6 +10,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpC
                    int nShowCmd) {
   // Before anything loads a DLL on demand (themes, fonts, input methods).
   platform::LoadDllsFromSystemFolderOnly();
+  // Its switches go on the record as the window's, in its Chinese.
+  autologon::RecordSwitchesAs(autologon::SwitchProgram::Window, true);
   ui::DeclareDpiAware();
   const ui::FormClass formClass(hInstance);
   if (!formClass.Registered()) return 1;

@@ -601,7 +601,7 @@ TEST_F(LastStartUpTest, JsonValueOfEachOutcome) {
   EXPECT_EQ(JsonOf(Read(StartUpRead::Read, true, u"kiosk", u"KIOSK-01", 0)),
             std::string("{") + boot +
                 ",\"loggedOn\":true,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\","
-                "\"reason\":null}");
+                "\"reason\":null,\"failureAuditing\":null}");
   const std::pair<std::uint32_t, const char*> reasons[] = {
       {0xC000006A, "\"wrong-password\""}, {0xC0000064, "\"no-such-user\""},
       {0xC0000071, "\"password-expired\""}, {0xC0000072, "\"account-disabled\""},
@@ -612,7 +612,7 @@ TEST_F(LastStartUpTest, JsonValueOfEachOutcome) {
     EXPECT_EQ(JsonOf(Read(StartUpRead::Read, false, u"张三", u"", status)),
               std::string("{") + boot +
                   ",\"loggedOn\":false,\"userName\":\"\\u5f20\\u4e09\",\"domainName\":null,"
-                  "\"reason\":" + name + "}");
+                  "\"reason\":" + name + ",\"failureAuditing\":null}");
   }
   for (StartUpRead read : {StartUpRead::NoEvent, StartUpRead::AccessDenied,
                            StartUpRead::NoEventLogApi, StartUpRead::Failed}) {
@@ -727,7 +727,7 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   EXPECT_TRUE(Contains(json.out,
                        u",\"lastStartUp\":{\"bootTime\":\"2024-05-01T08:00:00Z\",\"loggedOn\":"
                        u"false,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\",\"reason\":"
-                       u"\"wrong-password\"},\"account\":{"))
+                       u"\"wrong-password\",\"failureAuditing\":true},\"account\":{"))
       << Narrow(json.out);
   Console text;
   EXPECT_EQ(Status(false, &text), cli::kExitFailed);
@@ -742,6 +742,72 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   EXPECT_EQ(Status(true, &denied), cli::kExitFailed);
   EXPECT_TRUE(Contains(denied.out, u",\"lastStartUp\":null,\"account\":{")) << Narrow(denied.out);
   EXPECT_TRUE(denied.err.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Failure auditing: whether a failed start-up logon would have been recorded
+
+TEST_F(LastStartUpTest, FailureAuditingOnOffOrUnknownWithAndWithoutAFailedStartUpLogon) {
+  constexpr char16_t kNotAudited[] = u"Failed logons are not audited";
+  struct Auditing {
+    const char* name;
+    platform::Status answer;
+    bool audited;
+    const char* json;  // lastStartUp.failureAuditing
+  };
+  const Auditing auditings[] = {
+      {"audited", platform::kErrorSuccess, true, "true"},
+      {"not audited", platform::kErrorSuccess, false, "false"},
+      {"not known (no rights)", platform::kErrorAccessDenied, false, "null"},
+  };
+  struct Start {
+    const char* name;
+    std::vector<mem::LoggedEvent> log;
+    bool failed;
+    bool found;
+  };
+  const Start starts[] = {
+      {"a failed start-up logon",
+       {Logon(kBoot + kSecond, 4625, u"kiosk", 0xC000006D, 0xC000006A)}, true, true},
+      {"a start-up that logged on", {Logon(kBoot + kSecond, 4624, u"kiosk")}, false, true},
+      {"no start-up logon in the log", {}, false, false},
+  };
+  for (const Auditing& auditing : auditings) {
+    for (const Start& start : starts) {
+      SCOPED_TRACE(std::string(auditing.name) + ", " + start.name);
+      mem::Reset();
+      mem::SetBootTime(kBoot);
+      mem::SetFailureAuditing(auditing.answer, auditing.audited);
+      for (const auto& event : start.log) mem::AddLoggedEvent(event);
+      LastStartUp last;
+      autologon::ReadLastStartUp(&last);
+      ASSERT_EQ(last.read, start.found ? StartUpRead::Read : StartUpRead::NoEvent);
+      EXPECT_EQ(last.loggedOn, start.found && !start.failed);
+
+      // The JSON says it wherever the log gave an answer.
+      const std::string json = JsonOf(last);
+      if (start.found) {
+        EXPECT_NE(json.find(std::string(",\"failureAuditing\":") + auditing.json + "}"),
+                  std::string::npos)
+            << json;
+      } else {
+        EXPECT_EQ(json, "null");
+      }
+      // The line says a failure would have left no record only when failures
+      // are known not to be audited and none was found; a failure found
+      // needs no such word.
+      const bool said = !auditing.audited && auditing.answer == platform::kErrorSuccess &&
+                        !start.failed;
+      for (Language language : {Language::English, Language::Chinese}) {
+        const std::u16string line = LineOf(last, language);
+        EXPECT_EQ(Contains(line, language == Language::English ? kNotAudited
+                                                               : u"未审核失败的登录"),
+                  said)
+            << Narrow(line);
+        EXPECT_EQ(Contains(line, u"/failure:enable"), said || !start.found) << Narrow(line);
+      }
+    }
+  }
 }
 
 }  // namespace

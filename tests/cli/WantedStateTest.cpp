@@ -254,7 +254,8 @@ TEST(WantedState, CheckOnAndOffAgainstEachStartingMachine) {
     {
       Console console;
       Cli(Line({u"check", u"CORP\\alice"}, start.options), &console);
-      EXPECT_EQ(Narrow(console.out) == "Automatic logon is as asked.\n",
+      // A count asked for is a warning, never a difference.
+      EXPECT_EQ(Narrow(console.out).rfind("Automatic logon is as asked.\n", 0) == 0,
                 start.differing != std::vector<std::string>{"blockers"})
           << Narrow(console.out);
     }

@@ -956,8 +956,11 @@ def check_planted_states(w):
               state.get("autoAdminLogon") == (v64.get("AutoAdminLogon") == "1"),
               "%s: state is status's object, got %r" % (name, state))
         rc, out, err = w.cli(["check", "CORP\\kiosk"] + options)
+        # A count is also a warning, on a line of its own.
+        warnings = "Warnings: logon-count\r\n" if "AutoLogonCount" in v64 else ""
         check(rc == 1 and text_of(out, name) ==
-              "Automatic logon is not as asked; differing: %s\r\n" % ", ".join(differing),
+              "Automatic logon is not as asked; differing: %s\r\n" % ", ".join(differing) +
+              warnings,
               "%s: check's line, got %d %r" % (name, rc, out))
         check((w.query("64"), w.query("32")) == before, "%s: check wrote nothing" % name)
 
@@ -1116,6 +1119,157 @@ def another_switch_holds_the_lock(w):
     w.reset()
 
 
+# ---------------------------------------------------------------------------
+# Every switch on the record: Wine's ReportEventW writes no log, but its trace
+# (WINEDEBUG=+eventlog) shows each string an event carries.
+
+EVENTLOG = {"WINEDEBUG": "+eventlog"}
+SOURCE_KEY = r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\EventLog\Application\Velmora"
+TRACED = re.compile(r"^(?:[0-9a-f]+:)?(trace|warn|err):eventlog:ReportEventW L\"(.*)\"$")
+
+
+def unescape_wine(text):
+    """Undoes Wine's debugstr_w: \\n, \\", \\\\ and \\XXXX (a UTF-16 unit in hex)."""
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\" or i + 1 == len(text):
+            out.append(c)
+            i += 1
+            continue
+        nxt = text[i + 1]
+        simple = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\"}
+        if nxt in simple:
+            out.append(simple[nxt])
+            i += 2
+        elif nxt == "x" and re.match(r"[0-9a-fA-F]{4}", text[i + 2:i + 6]):
+            out.append(chr(int(text[i + 2:i + 6], 16)))
+            i += 6
+        elif re.match(r"[0-9a-fA-F]{4}", text[i + 1:i + 5]):
+            out.append(chr(int(text[i + 1:i + 5], 16)))
+            i += 5
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def traced_events(err):
+    """The strings ReportEventW was handed, one list per call, as (level, strings)."""
+    events = []
+    for line in err.decode("utf-8", "replace").splitlines():
+        if ":ReportEventW (" in line and "stub" in line:
+            events.append([])
+            continue
+        match = TRACED.match(line.strip())
+        if match and events:
+            events[-1].append((match.group(1), unescape_wine(match.group(2))))
+    return events
+
+
+def switch_record_in_wine_trace(w):
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "bob", "DefaultDomainName": "CORP",
+          "DefaultPassword": PASSWORD}
+    # Switched off, in English, then in Chinese; then switching on, which
+    # Wine's LSA stub makes fail at the secret. Wine traces an information
+    # event's strings as "trace", an error's as "err".
+    runs = [
+        ("off", ENGLISH, on, ["off"], None, 0, "trace",
+         ["Automatic logon was switched off.", " with velmora-cli."]),
+        ("off in Chinese", CHINESE, on, ["off"], None, 0, "trace",
+         ["已关闭自动登录。执行者：", "，程序：velmora-cli。"]),
+        ("on, which fails at the secret", ENGLISH, {}, ["on", "CORP\\kiosk", "--after-logoff"],
+         pipe(), 1, "err",
+         ["Switching automatic logon on for CORP\\kiosk failed at step StoreSecret: Windows "
+          "error 2.", " with velmora-cli."]),
+    ]
+    runner = None
+    for name, env, state, args, stdin, code, level, texts in runs:
+        w.reset(state)
+        rc, out, err = w.cli(args, stdin=stdin, env=dict(env, **EVENTLOG))
+        check(rc == code, "%s: exits %d, got %d: %r" % (name, code, rc, err[-400:]))
+        events = traced_events(err)
+        if not check(len(events) == 1, "%s: one ReportEventW, got %r" % (name, events)):
+            continue
+        strings = [text for _, text in events[0]]
+        check(all(lvl == level for lvl, _ in events[0]),
+              "%s: traced as %s: %r" % (name, level, events[0]))
+        check(any(t in strings[0] for t in texts[:1]) and all(t in strings[0] for t in texts),
+              "%s: the text %r holds %r" % (name, strings[0], texts))
+        check("velmora-cli" in strings[1:2], "%s: the program named: %r" % (name, strings))
+        if len(strings) > 2:
+            runner = strings[2]
+            check(runner and (" " + runner + " " in strings[0] or "：" + runner + "，" in strings[0]),
+                  "%s: who ran it, %r, in the text %r" % (name, runner, strings[0]))
+        if args[0] == "on":
+            check("CORP\\kiosk" in strings, "%s: the account switched to: %r" % (name, strings))
+            check(strings[-2:] == ["StoreSecret", "2"], "%s: step and error: %r" % (name, strings))
+        # The password in none of the strings, nor anywhere in the trace.
+        check(all(PASSWORD not in text for text in strings), "%s: a string holds the password"
+              % name)
+        no_password_in(out, err, name)
+
+    # The source is registered to the program's message table, which shows
+    # the text in Event Viewer and Get-WinEvent.
+    values = w.query("64", SOURCE_KEY)
+    check(values.get("EventMessageFile", ("", ""))[1].lower() == w.dos(w.exe).lower(),
+          "the source names this program: %r" % values)
+    check(values.get("TypesSupported") == ("REG_DWORD", "0x7"), "types supported: %r" % values)
+
+    # Nothing changed, a refusal, a read: no event.
+    w.reset({"AutoAdminLogon": "0"})
+    for name, args in (("off with nothing to change", ["off"]), ("status", ["status", "--json"]),
+                       ("check", ["check", "kiosk", "--json"]),
+                       ("a usage error", ["on", "--count", "0", "kiosk"])):
+        rc, out, err = w.cli(args, stdin=pipe(), env=EVENTLOG)
+        check(traced_events(err) == [], "%s: no event, got %r" % (name, traced_events(err)))
+    w.reset()
+
+
+def status_laps_policies(w):
+    """LAPS policies planted in Wine's registry: the warning follows the root
+    in force and the account it names."""
+    csp = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Policies\LAPS"
+    gpo = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\LAPS"
+    legacy = r"HKEY_LOCAL_MACHINE\SOFTWARE\Policies\Microsoft Services\AdmPwd"
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}
+    cases = [
+        ("Group Policy names the account", [(gpo, {"BackupDirectory": 2,
+                                                   "AdministratorAccountName": "KIOSK"})], True),
+        ("legacy LAPS names the account", [(legacy, {"AdmPwdEnabled": 1,
+                                                     "AdminAccountName": "kiosk"})], True),
+        ("Group Policy names another", [(gpo, {"BackupDirectory": 2,
+                                               "AdministratorAccountName": "admin2"})], False),
+        ("CSP, first in order, has backup off", [(csp, {"BackupDirectory": 0}),
+                                                 (gpo, {"BackupDirectory": 2,
+                                                        "AdministratorAccountName": "kiosk"})],
+         False),
+    ]
+    for name, keys, managed in cases:
+        w.reset(on)
+        lines = []
+        for key in (csp, gpo, legacy):
+            lines += ["[-%s]" % key, ""]
+        for key, values in keys:
+            lines += w.value_lines(key, values)
+        w.reg_import(lines)
+        for env in (ENGLISH, CHINESE):
+            rc, out, err = w.cli(["status", "--json"], env=env)
+            got = json.loads(out.decode("ascii", "replace"))
+            check(("laps-managed" in got.get("warnings", [])) == managed,
+                  "%s: warnings %r" % (name, got.get("warnings")))
+            rc, out, err = w.cli(["status"], env=env)
+            report = text_of(out, name)
+            said = "stops working at the next rotation" if env is ENGLISH else "下次轮换后失效"
+            check((said in report) == managed, "%s (%s): the report %r" % (name, env["LANG"],
+                                                                            report))
+    lines = []
+    for key in (csp, gpo, legacy):
+        lines += ["[-%s]" % key, ""]
+    w.reg_import(lines)
+    w.reset()
+
+
 SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
                                      status_32bit_view, languages, password_never_shown,
                                      console_prompt, stdin_refusals, failed_on_says_why,
@@ -1129,7 +1283,8 @@ SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, sta
                                      on_json_after_a_failed_store, count_usage_errors,
                                      another_switch_holds_the_lock,
                                      autoadminlogon_as_the_number_1,
-                                     local_names_as_windows_pairs_them)}
+                                     local_names_as_windows_pairs_them,
+                                     switch_record_in_wine_trace, status_laps_policies)}
 
 
 def main():

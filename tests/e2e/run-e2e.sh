@@ -67,4 +67,10 @@ cat "$result"
 if [ -n "$png" ] && [ -f "$bmp" ]; then
   convert "$bmp" -units PixelsPerInch -density 96 "$png" && echo "screenshot: $png"
 fi
-grep -q '^RESULT: PASS' "$result"
+grep -q '^RESULT: PASS' "$result" || exit 1
+# Run with WINEDEBUG=+eventlog, the switch's one event as Wine's trace of
+# ReportEventW shows its strings: each part of VELMORA_E2E_EVENT (split at |)
+# in one of them.
+if [ -n "${VELMORA_E2E_EVENT:-}" ]; then
+  python3 "$here/check-event-trace.py" "$log" "$VELMORA_E2E_EVENT"
+fi

@@ -238,8 +238,10 @@ std::string Describe(const Call& c) {
 void ResetEventLog();
 void ResetAccounts();
 void ResetSwitchLock();
+void ResetSwitchRecord();
 void Reset() {
   W() = World();
+  ResetSwitchRecord();
   ResetEventLog();
   ResetAccounts();
   ResetSwitchLock();
@@ -1291,6 +1293,69 @@ Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
   }
   W().calls.back().result = rc;
   return rc;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The Application log's record of each switch, and the audit policy.
+
+namespace platform::memory {
+namespace {
+
+struct SwitchRecordState {
+  std::vector<ReportedEvent> events;
+  std::u16string runningAccount = u"TESTPC\\admin";
+  Status auditAnswer = kErrorSuccess;
+  bool failuresAudited = true;
+};
+
+SwitchRecordState& RecordState() {
+  static SwitchRecordState state;
+  return state;
+}
+
+}  // namespace
+
+void ResetSwitchRecord() { RecordState() = SwitchRecordState(); }
+const std::vector<ReportedEvent>& ReportedEvents() { return RecordState().events; }
+void SetRunningAccount(const std::u16string& name) { RecordState().runningAccount = name; }
+void SetFailureAuditing(Status answer, bool audited) {
+  RecordState().auditAnswer = answer;
+  RecordState().failuresAudited = audited;
+}
+
+}  // namespace platform::memory
+
+namespace platform {
+
+Status RunningAccountName(Buffer<char16_t>* name) {
+  name->Clear();
+  if (Status injected = memory::Record(Call{"RunningAccountName", 0, {}, 0, 0, {}, 0})) {
+    return injected;
+  }
+  return name->Assign(memory::RecordState().runningAccount) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,
+                         std::uint16_t count) {
+  memory::ReportedEvent event{type, eventId, {}};
+  for (std::uint16_t i = 0; i < count; ++i) event.strings.emplace_back(strings[i]);
+  Call call{"ReportSwitchEvent", 0, {}, type, eventId, {}, 0};
+  // Only an event the log took is in it.
+  if (Status injected = memory::Record(call)) return injected;
+  memory::RecordState().events.push_back(event);
+  return kErrorSuccess;
+}
+
+Status LogonFailuresAudited(bool* audited) {
+  *audited = false;
+  if (Status injected = memory::Record(Call{"LogonFailuresAudited", 0, {}, 0, 0, {}, 0})) {
+    return injected;
+  }
+  W().calls.back().result = memory::RecordState().auditAnswer;
+  if (memory::RecordState().auditAnswer == kErrorSuccess) *audited = memory::RecordState().failuresAudited;
+  return memory::RecordState().auditAnswer;
 }
 
 }  // namespace platform

@@ -223,3 +223,24 @@ bool SwitchLockHeld();
 void OnSwitchLockWait(std::function<void()> wait);
 
 }  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// The Application log's record of each switch, and the audit policy.
+
+namespace platform::memory {
+
+// One event ReportSwitchEvent wrote: its type, id and strings.
+struct ReportedEvent {
+  std::uint16_t type = 0;
+  std::uint32_t eventId = 0;
+  std::vector<std::u16string> strings;
+};
+// The events the log took, oldest first (a refused one is not among them).
+const std::vector<ReportedEvent>& ReportedEvents();
+// RunningAccountName's answer (default "TESTPC\admin").
+void SetRunningAccount(const std::u16string& name);
+// LogonFailuresAudited's answer: a Win32 error, or success with audited
+// (default: success, failures audited).
+void SetFailureAuditing(Status answer, bool audited);
+
+}  // namespace platform::memory

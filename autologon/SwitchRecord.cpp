@@ -1,0 +1,229 @@
+#include "SwitchRecord.h"
+
+#include "platform/Buffer.h"
+#include "platform/Decimal.h"
+#include "platform/Platform.h"
+
+#include <cstddef>
+
+namespace autologon {
+namespace {
+
+struct Recorder {
+  SwitchProgram program = SwitchProgram::Window;
+  bool chinese = true;
+};
+
+Recorder& Current() {
+  static Recorder recorder;
+  return recorder;
+}
+
+// Growable UTF-16 text for one event; on a failed allocation it keeps what
+// it had, and the event goes out shorter rather than not at all.
+class Line {
+ public:
+  void Append(std::u16string_view text) {
+    if (used_ + text.size() > data_.size()) {
+      const std::size_t wanted = (used_ + text.size()) * 2 + 64;
+      platform::Buffer<char16_t> bigger;
+      if (!bigger.Resize(wanted)) return;
+      for (std::size_t i = 0; i < used_; ++i) bigger.data()[i] = data_.data()[i];
+      data_ = static_cast<platform::Buffer<char16_t>&&>(bigger);
+    }
+    for (char16_t c : text) data_.data()[used_++] = c;
+  }
+  void AppendNumber(std::uint32_t number) {
+    platform::PutDecimal(number, [this](char16_t digit) { Append(std::u16string_view(&digit, 1)); });
+  }
+  // NUL-terminated: the buffer is zeroed past what was used.
+  const char16_t* c_str() const { return used_ == 0 ? u"" : data_.c_str(); }
+
+ private:
+  platform::Buffer<char16_t> data_;
+  std::size_t used_ = 0;
+};
+
+void AppendAccount(std::u16string_view user, std::u16string_view domain, Line* out) {
+  if (!domain.empty()) {
+    out->Append(domain);
+    out->Append(u"\\");
+  }
+  out->Append(user);
+}
+
+struct Fields {
+  Line text;
+  Line account;
+  Line runner;
+  Line step;
+  Line error;
+};
+
+std::u16string_view ProgramName(SwitchProgram program, bool chinese) {
+  if (program == SwitchProgram::CommandLine) return u"velmora-cli";
+  return chinese ? u"Velmora 窗口" : u"the Velmora window";
+}
+
+// The strings every event carries after its text, for scripts that read
+// them one by one: the program, who ran it, the account switched to, the
+// failed step and Windows' error.
+void Report(std::uint16_t type, std::uint32_t eventId, const Fields& fields) {
+  const Recorder& recorder = Current();
+  const char16_t* const strings[] = {
+      fields.text.c_str(),
+      recorder.program == SwitchProgram::CommandLine ? u"velmora-cli" : u"Velmora",
+      fields.runner.c_str(),
+      fields.account.c_str(),
+      fields.step.c_str(),
+      fields.error.c_str(),
+  };
+  // Whatever the log answers, the switch has ended as it has.
+  platform::ReportSwitchEvent(type, eventId, strings,
+                              static_cast<std::uint16_t>(sizeof strings / sizeof strings[0]));
+}
+
+void ReadRunner(Fields* fields) {
+  platform::Buffer<char16_t> runner;
+  if (platform::RunningAccountName(&runner) == platform::kErrorSuccess && !runner.empty()) {
+    fields->runner.Append(runner.view());
+  } else {
+    fields->runner.Append(u"?");
+  }
+}
+
+void ReadFailure(const SwitchFailure& failure, Fields* fields) {
+  fields->step.Append(StepName(failure.step));
+  fields->error.AppendNumber(failure.error);
+}
+
+// "by DOMAIN\admin with velmora-cli."
+void AppendBy(const Fields& fields, Line* text) {
+  const Recorder& recorder = Current();
+  if (recorder.chinese) {
+    text->Append(u"执行者：");
+    text->Append(fields.runner.c_str());
+    text->Append(u"，程序：");
+    text->Append(ProgramName(recorder.program, true));
+    text->Append(u"。");
+  } else {
+    text->Append(u" By ");
+    text->Append(fields.runner.c_str());
+    text->Append(u" with ");
+    text->Append(ProgramName(recorder.program, false));
+    text->Append(u".");
+  }
+}
+
+// "at step WriteUserName: Windows error 5."
+void AppendFailure(const Fields& fields, Line* text) {
+  if (Current().chinese) {
+    text->Append(u"失败步骤：");
+    text->Append(fields.step.c_str());
+    text->Append(u"，Windows 错误 ");
+    text->Append(fields.error.c_str());
+    text->Append(u"。");
+  } else {
+    text->Append(u" at step ");
+    text->Append(fields.step.c_str());
+    text->Append(u": Windows error ");
+    text->Append(fields.error.c_str());
+    text->Append(u".");
+  }
+}
+
+}  // namespace
+
+void RecordSwitchesAs(SwitchProgram program, bool chinese) {
+  Current().program = program;
+  Current().chinese = chinese;
+}
+
+std::u16string_view StepName(SwitchStep step) {
+  switch (step) {
+    case SwitchStep::None: return u"None";
+    case SwitchStep::ComputerName: return u"ComputerName";
+    case SwitchStep::SwitchOff: return u"SwitchOff";
+    case SwitchStep::DeleteClearText: return u"DeleteClearText";
+    case SwitchStep::DeleteClearText32: return u"DeleteClearText32";
+    case SwitchStep::DeleteValues32: return u"DeleteValues32";
+    case SwitchStep::WriteDomain: return u"WriteDomain";
+    case SwitchStep::WriteUserName: return u"WriteUserName";
+    case SwitchStep::StoreSecret: return u"StoreSecret";
+    case SwitchStep::WriteForce: return u"WriteForce";
+    case SwitchStep::DeleteLogonCount: return u"DeleteLogonCount";
+    case SwitchStep::WriteLogonCount: return u"WriteLogonCount";
+    case SwitchStep::SwitchOn: return u"SwitchOn";
+    case SwitchStep::DeleteForce: return u"DeleteForce";
+    case SwitchStep::DeleteSecret: return u"DeleteSecret";
+    case SwitchStep::SwitchLock: return u"SwitchLock";
+  }
+  return u"?";
+}
+
+void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
+  Fields fields;
+  AppendAccount(account.userName, account.domainName, &fields.account);
+  ReadRunner(&fields);
+  const bool chinese = Current().chinese;
+  Line& text = fields.text;
+  if (failure.step == SwitchStep::None) {
+    if (chinese) {
+      text.Append(u"已为 ");
+      text.Append(fields.account.c_str());
+      text.Append(u" 开启自动登录（ForceAutoLogon：");
+      text.Append(account.forceLeftAsIs ? u"保持原样" : account.forceAutoLogon ? u"是" : u"否");
+      text.Append(u"，AutoLogonCount：");
+    } else {
+      text.Append(u"Automatic logon was switched on for ");
+      text.Append(fields.account.c_str());
+      text.Append(u" (ForceAutoLogon: ");
+      text.Append(account.forceLeftAsIs    ? u"left as it was"
+                  : account.forceAutoLogon ? u"yes"
+                                           : u"no");
+      text.Append(u", AutoLogonCount: ");
+    }
+    if (account.logonCount != 0) {
+      text.AppendNumber(account.logonCount);
+    } else {
+      text.Append(chinese ? u"无" : u"none");
+    }
+    text.Append(chinese ? u"）。" : u").");
+    AppendBy(fields, &text);
+    Report(platform::kEventInformation, kEventSwitchedOn, fields);
+    return;
+  }
+  ReadFailure(failure, &fields);
+  if (chinese) {
+    text.Append(u"为 ");
+    text.Append(fields.account.c_str());
+    text.Append(u" 开启自动登录失败。");
+  } else {
+    text.Append(u"Switching automatic logon on for ");
+    text.Append(fields.account.c_str());
+    text.Append(u" failed");
+  }
+  AppendFailure(fields, &text);
+  AppendBy(fields, &text);
+  Report(platform::kEventError, kEventSwitchOnFailed, fields);
+}
+
+void RecordSwitchOff(const SwitchFailure& failure) {
+  Fields fields;
+  ReadRunner(&fields);
+  const bool chinese = Current().chinese;
+  Line& text = fields.text;
+  if (failure.step == SwitchStep::None) {
+    text.Append(chinese ? u"已关闭自动登录。" : u"Automatic logon was switched off.");
+    AppendBy(fields, &text);
+    Report(platform::kEventInformation, kEventSwitchedOff, fields);
+    return;
+  }
+  ReadFailure(failure, &fields);
+  text.Append(chinese ? u"关闭自动登录失败。" : u"Switching automatic logon off failed");
+  AppendFailure(fields, &text);
+  AppendBy(fields, &text);
+  Report(platform::kEventError, kEventSwitchOffFailed, fields);
+}
+
+}  // namespace autologon

@@ -946,13 +946,13 @@ namespace {
 
 struct LocalGroup {
   std::u16string sid;
-  std::vector<std::u16string> globalMembers;
   std::vector<std::u16string> memberSids;
 };
 
 struct Directory {
   std::map<std::string, LocalAccount> accounts;  // by folded name
   std::map<std::string, LocalGroup> groups;      // by folded name
+  std::map<std::u16string, std::u16string> domainGroups;  // name by SID
   std::map<std::u16string, std::vector<std::u16string>> rights;
 };
 
@@ -982,9 +982,11 @@ void SetLocalAccount(const std::string& user, const LocalAccount& account) {
   Dir().accounts[Fold(user)] = account;
 }
 void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
-                   const std::vector<std::u16string>& globalMembers,
                    const std::vector<std::u16string>& memberSids) {
-  Dir().groups[FoldWide(name)] = {sid, globalMembers, memberSids};
+  Dir().groups[FoldWide(name)] = {sid, memberSids};
+}
+void SetDomainGroup(const std::u16string& name, const std::u16string& sid) {
+  Dir().domainGroups[sid] = name;
 }
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights) {
   Dir().rights[sid] = rights;
@@ -1006,54 +1008,6 @@ Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
   return memory::Answer(record->sid.Assign(it->second.sid) ? kErrorSuccess : kErrorOutOfMemory);
 }
 
-Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
-  names->Clear();
-  const std::string name = user ? memory::NarrowName(user) : "";
-  memory::Call call{"LocalGroupsOf", 0, name, flags, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  auto it = memory::Dir().accounts.find(memory::Fold(name));
-  if (it == memory::Dir().accounts.end()) return memory::Answer(kNerrUserNotFound);
-  const memory::LocalAccount& account = it->second;
-  std::vector<std::u16string> found = account.groups;
-  if (flags & kLgIncludeIndirect) {
-    for (const auto& [groupName, group] : memory::Dir().groups) {
-      for (const auto& member : group.globalMembers) {
-        const bool holds = std::any_of(
-            account.globalGroups.begin(), account.globalGroups.end(),
-            [&](const std::u16string& global) {
-              return memory::FoldWide(global) == memory::FoldWide(member);
-            });
-        if (holds) found.push_back(std::u16string(groupName.begin(), groupName.end()));
-      }
-    }
-  }
-  return memory::Answer(memory::Join(found, names));
-}
-
-Status SidOfName(const char16_t* name, Buffer<char16_t>* sid) {
-  sid->Clear();
-  const std::string narrow = name ? memory::NarrowName(name) : "";
-  memory::Call call{"SidOfName", 0, narrow, 0, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  auto it = memory::Dir().groups.find(memory::Fold(narrow));
-  constexpr Status kErrorNoneMapped = 1332;
-  if (it == memory::Dir().groups.end()) return memory::Answer(kErrorNoneMapped);
-  return memory::Answer(sid->Assign(it->second.sid) ? kErrorSuccess : kErrorOutOfMemory);
-}
-
-Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights) {
-  rights->Clear();
-  const std::u16string key = sid ? sid : u"";
-  memory::Call call{"AccountRights", Raw(policy), memory::NarrowName(key), 0, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  auto it = memory::Dir().rights.find(key);
-  // STATUS_OBJECT_NAME_NOT_FOUND, as the real layer converts it.
-  if (it == memory::Dir().rights.end() || it->second.empty()) {
-    return memory::Answer(kErrorFileNotFound);
-  }
-  return memory::Answer(memory::Join(it->second, rights));
-}
-
 Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
   sids->Clear();
   memory::Call call{"AccountsWithRight", Raw(policy), memory::NarrowName(right), 0, 0, {}, 0};
@@ -1072,17 +1026,29 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
   const std::u16string sid = groupSid ? groupSid : u"";
   memory::Call call{"LocalGroupMemberSids", 0, memory::NarrowName(sid), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  for (const auto& [name, group] : memory::Dir().groups) {
-    if (group.sid != sid) continue;
-    std::vector<std::u16string> found = group.memberSids;
-    for (const auto& [user, account] : memory::Dir().accounts) {
-      for (const auto& own : account.groups) {
-        if (memory::FoldWide(own) == name) found.push_back(account.sid);
-      }
-    }
-    return memory::Answer(memory::Join(found, members));
+  const memory::Directory& dir = memory::Dir();
+  auto group = std::find_if(dir.groups.begin(), dir.groups.end(),
+                            [&](const auto& entry) { return entry.second.sid == sid; });
+  // As the real call goes: the SID's name, then the group of that name here.
+  auto domain = dir.domainGroups.find(sid);
+  if (group == dir.groups.end() && domain != dir.domainGroups.end()) {
+    group = dir.groups.find(memory::FoldWide(domain->second));
+    constexpr Status kNerrGroupNotFound = 2220;
+    if (group == dir.groups.end()) return memory::Answer(kNerrGroupNotFound);
   }
-  return memory::Answer(kErrorNoSuchAlias);
+  if (group == dir.groups.end()) {
+    const bool account = std::any_of(dir.accounts.begin(), dir.accounts.end(),
+                                     [&](const auto& entry) { return entry.second.sid == sid; });
+    constexpr Status kErrorNoneMapped = 1332;
+    return memory::Answer(account ? kErrorNoSuchAlias : kErrorNoneMapped);
+  }
+  std::vector<std::u16string> found = group->second.memberSids;
+  for (const auto& [user, account] : dir.accounts) {
+    for (const auto& own : account.groups) {
+      if (memory::FoldWide(own) == group->first) found.push_back(account.sid);
+    }
+  }
+  return memory::Answer(memory::Join(found, members));
 }
 
 std::uint64_t CurrentTime() { return W().clock; }
@@ -1093,8 +1059,14 @@ namespace platform::memory {
 namespace {
 
 struct LockState {
+  bool privateNamespaces = true;  // Windows from Vista on; Wine has none
+  bool namespaceElsewhere = false;
+  std::size_t namespaceHandles = 0;  // open in this process
+  std::size_t boundaries = 0;
+  std::size_t mutexHandles = 0;
   bool elsewhere = false;
   std::size_t holders = 0;  // takers in this process that have not let go
+  std::string mutexName;
   std::function<void()> wait;
   std::uintptr_t next = 0xB000;
 };
@@ -1104,39 +1076,112 @@ LockState& Lock() {
   return state;
 }
 
+Status Answered(std::size_t record, Status rc) {
+  W().calls[record].result = rc;
+  return rc;
+}
+
 }  // namespace
 
 void ResetSwitchLock() { Lock() = LockState(); }
 void HoldSwitchLockElsewhere(bool held) { Lock().elsewhere = held; }
 bool SwitchLockHeld() { return Lock().elsewhere || Lock().holders > 0; }
 void OnSwitchLockWait(std::function<void()> wait) { Lock().wait = std::move(wait); }
+void SetPrivateNamespaces(bool present) { Lock().privateNamespaces = present; }
+void MakeLockNamespaceElsewhere(bool made) { Lock().namespaceElsewhere = made; }
+std::string SwitchLockName() { return Lock().mutexName; }
+std::size_t OpenLockHandleCount() {
+  return Lock().namespaceHandles + Lock().boundaries + Lock().mutexHandles;
+}
 
 }  // namespace platform::memory
 
 namespace platform {
 
-Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
+using memory::Lock;
+
+Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out) {
   *out = {};
-  Call call{"TakeSwitchLock", 0, {}, timeoutMs, 0, {}, 0};
+  Call call{"CreateAdministratorsBoundary", 0, memory::NarrowName(name), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  memory::LockState& lock = memory::Lock();
+  // Wine 8's answer.
+  if (!Lock().privateNamespaces) return memory::Answered(W().calls.size() - 1, kErrorModNotFound);
+  ++Lock().boundaries;
+  *out = static_cast<LockBoundary>(Lock().next++);
+  return kErrorSuccess;
+}
+
+void DeleteBoundary(LockBoundary boundary) {
+  W().calls.push_back(Call{"DeleteBoundary", memory::Raw(boundary), {}, 0, 0, {}, 0});
+  if (Lock().boundaries > 0) --Lock().boundaries;
+}
+
+Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
+  *out = {};
+  Call call{"CreateLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (Lock().namespaceElsewhere || Lock().namespaceHandles > 0) {
+    return memory::Answered(W().calls.size() - 1, kErrorAlreadyExists);
+  }
+  ++Lock().namespaceHandles;
+  *out = static_cast<LockNamespace>(Lock().next++);
+  return kErrorSuccess;
+}
+
+Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
+  *out = {};
+  Call call{"OpenLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (!Lock().namespaceElsewhere && Lock().namespaceHandles == 0) {
+    return memory::Answered(W().calls.size() - 1, kErrorFileNotFound);
+  }
+  ++Lock().namespaceHandles;
+  *out = static_cast<LockNamespace>(Lock().next++);
+  return kErrorSuccess;
+}
+
+void CloseLockNamespace(LockNamespace space) {
+  W().calls.push_back(Call{"CloseLockNamespace", memory::Raw(space), {}, 0, 0, {}, 0});
+  if (Lock().namespaceHandles > 0) --Lock().namespaceHandles;
+}
+
+Status OpenLockMutex(const char16_t* name, LockMutex* out) {
+  *out = {};
+  const std::string narrow = memory::NarrowName(name);
+  Call call{"OpenLockMutex", 0, narrow, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  // A name inside the namespace means something only while it is open.
+  if (narrow.rfind("Global\\", 0) != 0 && Lock().namespaceHandles == 0) {
+    return memory::Answered(W().calls.size() - 1, kErrorPathNotFound);
+  }
+  Lock().mutexName = narrow;
+  ++Lock().mutexHandles;
+  *out = static_cast<LockMutex>(Lock().next++);
+  return kErrorSuccess;
+}
+
+Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
+  Call call{"WaitForLockMutex", memory::Raw(mutex), {}, timeoutMs, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::LockState& lock = Lock();
   const std::size_t record = W().calls.size() - 1;
   if (memory::SwitchLockHeld() && lock.wait) {
     const auto wait = lock.wait;  // it may set another
     wait();
   }
-  if (memory::SwitchLockHeld()) {
-    W().calls[record].result = kErrorTimeout;
-    return kErrorTimeout;
-  }
+  if (memory::SwitchLockHeld()) return memory::Answered(record, kErrorTimeout);
   ++lock.holders;
-  *out = static_cast<SwitchLock>(lock.next++);
   return kErrorSuccess;
 }
 
-void ReleaseSwitchLock(SwitchLock lock) {
-  W().calls.push_back(Call{"ReleaseSwitchLock", memory::Raw(lock), {}, 0, 0, {}, 0});
-  if (memory::Lock().holders > 0) --memory::Lock().holders;
+void ReleaseLockMutex(LockMutex mutex) {
+  W().calls.push_back(Call{"ReleaseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
+  if (Lock().holders > 0) --Lock().holders;
+}
+
+void CloseLockMutex(LockMutex mutex) {
+  W().calls.push_back(Call{"CloseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
+  if (Lock().mutexHandles > 0) --Lock().mutexHandles;
 }
 
 void SetHandleWait(HandleWait /*wait*/) {}

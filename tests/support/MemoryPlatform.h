@@ -181,27 +181,27 @@ struct LocalAccount {
   std::uint32_t primaryGroupId = 513;
   // Local groups it is a member of itself, by name.
   std::vector<std::u16string> groups;
-  // Global groups it belongs to ("None" on a computer of its own); a local
-  // group that holds one of these holds the account indirectly.
-  std::vector<std::u16string> globalGroups = {u"None"};
 };
 // An account not set answers NERR_UserNotFound.
 void SetLocalAccount(const std::string& user, const LocalAccount& account);
-// A local group that LookupAccountNameW knows by name, the global groups
-// among its members (by name: NetUserGetLocalGroups follows them), and other
-// members by SID (well-known groups, as Users holds INTERACTIVE).
-// NetLocalGroupGetMembers lists those SIDs and the accounts that name the
-// group among their own groups.
+// A local group of this computer, and its members by SID besides the
+// accounts that name it among their groups (well-known groups, as Users
+// holds INTERACTIVE, or the account domain's "None").
 void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
-                   const std::vector<std::u16string>& globalMembers = {},
                    const std::vector<std::u16string>& memberSids = {});
+// A domain's local group: LookupAccountSidW names it, and
+// NetLocalGroupGetMembers, which looks names up on this computer only, then
+// answers for the local group of the same name, if any (NERR_GroupNotFound
+// otherwise). A SID that is no group nor account names nothing (1332).
+void SetDomainGroup(const std::u16string& name, const std::u16string& sid);
 // The rights assigned to a SID itself; a SID never set holds none.
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights);
 
 }  // namespace platform::memory
 
 // ---------------------------------------------------------------------------
-// One switch at a time: the lock TakeSwitchLock takes, with a second holder.
+// One switch at a time: the lock TakeSwitchLock takes (in a private
+// namespace, or by its global name), with a second holder.
 
 namespace platform::memory {
 
@@ -214,5 +214,14 @@ bool SwitchLockHeld();
 // answers its messages then, another holder may let go); the lock is taken
 // when it is free afterwards, else the wait ends in kErrorTimeout.
 void OnSwitchLockWait(std::function<void()> wait);
+// Whether the system has private namespaces (default true; false answers
+// as Wine 8 does).
+void SetPrivateNamespaces(bool present);
+// Another process made the lock's namespace and keeps it open.
+void MakeLockNamespaceElsewhere(bool made);
+// The name of the last lock mutex opened, "" before any.
+std::string SwitchLockName();
+// Boundaries, namespaces and mutexes of the lock not yet let go.
+std::size_t OpenLockHandleCount();
 
 }  // namespace platform::memory

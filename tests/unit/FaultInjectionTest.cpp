@@ -182,6 +182,12 @@ SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
   return SwitchStep::None;
 }
 
+// The calls that take the switch lock.
+bool IsLockCall(const std::string& op) {
+  return op == "CreateAdministratorsBoundary" || op == "CreateLockNamespace" ||
+         op == "OpenLockNamespace" || op == "OpenLockMutex" || op == "WaitForLockMutex";
+}
+
 // What failing one call of the clean run means.
 struct Role {
   std::string op;
@@ -210,7 +216,7 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
   for (std::size_t i = 0; i < clean.size(); ++i) {
     Role& role = roles[i];
     role.writing = i >= first && i <= last;
-    if (clean[i].op == "TakeSwitchLock") role.step = SwitchStep::SwitchLock;
+    if (IsLockCall(clean[i].op)) role.step = SwitchStep::SwitchLock;
     if (!role.writing) continue;
     if (clean[i].op == "RegCreateKey" || clean[i].op == "RegOpenKey") path = clean[i].name;
     // An opener belongs to the write after it; an open that found no key
@@ -236,7 +242,7 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
 bool Matters(const Action& action, const Role& role, platform::Status error,
              AutoLogonStatus* status) {
   // No switch lock, no write.
-  if (role.op == "TakeSwitchLock") {
+  if (IsLockCall(role.op)) {
     *status = error == platform::kErrorAccessDenied ? AutoLogonStatus::NeedsAdministrator
               : action.apply                        ? AutoLogonStatus::SwitchOnFailed
                                                     : AutoLogonStatus::SwitchOffFailed;
@@ -280,7 +286,8 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
         if (call.op != "RegCloseKey" && call.op != "LsaClose" && call.op != "CloseToken" &&
             call.op != "AnsiEqualNoCase" && call.op != "IsAnsiLeadByte" &&
             call.op != "WideToAnsi" && call.op != "AnsiToWide" && call.op != "GetEnvVar" &&
-            call.op != "ReleaseSwitchLock") {
+            call.op != "DeleteBoundary" && call.op != "CloseLockNamespace" &&
+            call.op != "ReleaseLockMutex" && call.op != "CloseLockMutex") {
           clean.push_back(call);
         }
       }

@@ -97,21 +97,12 @@ Status MaxPasswordAge(std::uint32_t* seconds) {
 
 namespace {
 
-struct LocalFreer {
-  void operator()(void* memory) const { ::LocalFree(memory); }
-};
+using win32::LocalFreer;
+using win32::SidText;
+
 struct LsaMemoryFreer {
   void operator()(void* memory) const { ::LsaFreeMemory(memory); }
 };
-
-// A binary SID as "S-1-...".
-Status SidText(PSID sid, Buffer<char16_t>* text) {
-  LPWSTR converted = nullptr;
-  if (!::ConvertSidToStringSidW(sid, &converted)) return static_cast<Status>(::GetLastError());
-  Unique<void*, LocalFreer> owned(converted);
-  return text->Assign(reinterpret_cast<const char16_t*>(converted)) ? kErrorSuccess
-                                                                    : kErrorOutOfMemory;
-}
 
 // Texts one after another, each followed by a NUL; textOf puts an item's
 // text in a buffer.

@@ -124,7 +124,8 @@ Status LoadEventLogApi(UniqueModule* module, EventLogApi* api) {
   return found ? kErrorSuccess : kErrorProcNotFound;
 }
 
-eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant) {
+// sidText holds a SID's text for as long as the value is read.
+eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant, Buffer<char16_t>* sidText) {
   eventlog::RenderedValue value;
   if ((variant.Type & EVT_VARIANT_TYPE_ARRAY) != 0) return value;  // none of these fields
   value.type = variant.Type & EVT_VARIANT_TYPE_MASK;
@@ -148,9 +149,10 @@ eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant) {
     case EvtVarTypeHexInt64: value.number = variant.UInt64Val; break;
     case EvtVarTypeFileTime: value.number = variant.FileTimeVal; break;
     case EvtVarTypeSid:
-      if (variant.SidVal != nullptr && ::IsValidSid(variant.SidVal)) {
-        value.bytes = static_cast<const unsigned char*>(variant.SidVal);
-        value.size = ::GetLengthSid(variant.SidVal);
+      // A SID Windows cannot write reads as no SID.
+      if (variant.SidVal != nullptr && ::IsValidSid(variant.SidVal) &&
+          win32::SidText(variant.SidVal, sidText) == kErrorSuccess) {
+        value.text = sidText->view();
       }
       break;
     default: break;
@@ -218,8 +220,11 @@ Status QueryEvents(const EventLogApi& api, const char16_t* channel, const char16
       const Status rc = Render(api, context.Get(), records[i].Get(), &rendered, &valueCount);
       if (rc != kErrorSuccess) return rc;
       eventlog::RenderedValue values[N];
+      Buffer<char16_t> sidTexts[N];
       const auto* variants = reinterpret_cast<const EVT_VARIANT*>(rendered.data());
-      for (std::size_t v = 0; v < N && v < valueCount; ++v) values[v] = ToRendered(variants[v]);
+      for (std::size_t v = 0; v < N && v < valueCount; ++v) {
+        values[v] = ToRendered(variants[v], &sidTexts[v]);
+      }
       if (!onEvent(values)) return kErrorSuccess;
     }
     if (returned < kBatch) return kErrorSuccess;

@@ -8,6 +8,7 @@
 #include "cli/StartUpReport.h"
 #include "cli/StatusReport.h"
 #include "platform/LogonEventQuery.h"
+#include "platform/UtcTime.h"
 
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
@@ -346,10 +347,10 @@ TEST_F(LastStartUpTest, TimesAreIsoUtc) {
       {UINT64_MAX, u"9999-12-31T23:59:59.999Z"},
   };
   for (const auto& [fileTime, expected] : cases) {
-    char16_t text[ev::kUtcTimeSize];
-    EXPECT_EQ(Narrow({text, ev::FormatUtcTime(fileTime, true, text)}), Narrow(expected));
+    char16_t text[platform::kUtcTimeSize];
+    EXPECT_EQ(Narrow({text, platform::FormatUtcTime(fileTime, true, text)}), Narrow(expected));
     const std::u16string seconds = expected.substr(0, 19) + u"Z";
-    EXPECT_EQ(Narrow({text, ev::FormatUtcTime(fileTime, false, text)}), Narrow(seconds));
+    EXPECT_EQ(Narrow({text, platform::FormatUtcTime(fileTime, false, text)}), Narrow(seconds));
   }
 }
 
@@ -435,15 +436,6 @@ TEST_F(LastStartUpTest, RenderedValuesOfTheRecordsOfAStart) {
   }
 }
 
-std::vector<unsigned char> SidBytes(std::uint8_t authority, std::vector<std::uint32_t> subs) {
-  std::vector<unsigned char> sid = {1, static_cast<unsigned char>(subs.size()), 0, 0, 0, 0, 0,
-                                    authority};
-  for (std::uint32_t sub : subs) {
-    for (int shift = 0; shift < 32; shift += 8) sid.push_back(static_cast<unsigned char>(sub >> shift));
-  }
-  return sid;
-}
-
 ev::RenderedValue Number(std::uint32_t type, std::uint64_t number) {
   ev::RenderedValue value;
   value.type = type;
@@ -456,23 +448,23 @@ ev::RenderedValue String(std::u16string_view text) {
   value.text = text;
   return value;
 }
-ev::RenderedValue Sid(const std::vector<unsigned char>& bytes) {
+// A SID as the real platform hands it on: converted to text by Windows, or
+// empty where the bytes were no SID.
+ev::RenderedValue Sid(std::u16string_view text) {
   ev::RenderedValue value;
   value.type = ev::kVarSid;
-  value.bytes = bytes.data();
-  value.size = bytes.size();
+  value.text = text;
   return value;
 }
 
 TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
   // Microsoft's sample of 4625: a locked-out account at the console.
-  const auto nullSid = SidBytes(0, {0});
   ev::RenderedValue values[ev::kFieldCount] = {
       Number(ev::kVarUInt16, 4625),
       Number(ev::kVarFileTime, 130862264949625110),
       Number(ev::kVarUInt32, 2),
       String(u"C:\\Windows\\System32\\winlogon.exe"),
-      Sid(nullSid),
+      Sid(u"S-1-0-0"),
       String(u"Auditor"),
       String(u"CONTOSO"),
       Number(ev::kVarHexInt32, 0xc0000234),
@@ -494,13 +486,12 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
 TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
   // Microsoft's sample of 4624: no Status or SubStatus in its EventData, so
   // those paths render as null.
-  const auto sid = SidBytes(5, {21, 1377283216, 344919071, 3415362939u, 500});
   ev::RenderedValue values[ev::kFieldCount] = {
       Number(ev::kVarUInt16, 4624),
       Number(ev::kVarFileTime, 133590240000000000),
       Number(ev::kVarUInt32, 2),
       String(u"C:\\Windows\\System32\\svchost.exe"),
-      Sid(sid),
+      Sid(u"S-1-5-21-1377283216-344919071-3415362939-500"),
       String(u"Administrator"),
       String(u"WIN-GG82ULGC9GO"),
       {},
@@ -516,7 +507,6 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
 }
 
 TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
-  const auto virtualSid = SidBytes(90, {0, 1});
   struct Case {
     const char* name;
     ev::RenderedValue values[ev::kFieldCount];
@@ -528,7 +518,7 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
   };
   const Case cases[] = {
       {"numbers as text, hex in either case",
-       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, Sid(virtualSid), {}, {},
+       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, Sid(u"S-1-90-0-1"), {}, {},
         String(u"0xC000006D"), String(u"0xc000006a")},
        true, 2, 0xC000006D, 0xC000006A, "S-1-90-0-1"},
       {"no event id", {{}, Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2)}, false, 0, 0,
@@ -545,7 +535,7 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
        0, ""},
       {"a status beyond 32 bits reads as none",
        {Number(ev::kVarUInt16, 4625), Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2), {},
-        Sid({1, 2, 0}), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
+        Sid(u""), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
        true, 2, 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -558,19 +548,6 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
     EXPECT_EQ(event.subStatus, c.subStatus);
     EXPECT_EQ(Narrow(event.targetUserSid.view()), c.sid);
   }
-}
-
-TEST_F(LastStartUpTest, SidTextRefusesWhatIsNoSid) {
-  platform::Buffer<char16_t> text;
-  const auto system = SidBytes(5, {18});
-  ASSERT_TRUE(ev::SidText(system.data(), system.size(), &text));
-  EXPECT_EQ(Narrow(text.view()), "S-1-5-18");
-  auto revision2 = system;
-  revision2[0] = 2;
-  EXPECT_FALSE(ev::SidText(revision2.data(), revision2.size(), &text));
-  EXPECT_FALSE(ev::SidText(system.data(), system.size() - 1, &text));
-  EXPECT_FALSE(ev::SidText(nullptr, 0, &text));
-  EXPECT_TRUE(text.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -129,7 +129,7 @@ def main():
          verdict(a_ratio <= 1.05)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "39 / 36 / 15 (the password check, the switch lock, one open and close per value,"
+         "45 / 42 / 21 (the password check, the switch lock's eight, one open and close per value,"
          " one LSA policy, the reads of what stops auto-logon)", verdict(calls_ok)),
     ]
     header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"

@@ -107,7 +107,17 @@ constexpr UnreadRow kUnread[] = {
          u8"中仅为空壳），无法读取安全日志。")},
     {StartUpRead::Failed,
      CLI_PHRASE(u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 ")},
+    {StartUpRead::TimeLimit,
+     CLI_PHRASE(u8"the Security log took longer than 5 seconds to search, so the search "
+                u8"stopped; run velmora-cli status again, or look for events 4624 and 4625 "
+                u8"in the Event Viewer.",
+                u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中"
+                u8"查找事件 4624 和 4625。")},
 };
+
+// Why there is no answer, as JSON names it.
+constexpr std::string_view kUnreadNames[] = {"", "no-event", "access-denied",
+                                             "no-event-log-api", "failed", "time-limit"};
 
 void AppendHex(std::uint32_t value, Text* out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -169,6 +179,18 @@ void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
   out->AppendAscii(",\"reason\":");
   AppendReasonName(lastStartUp, out);
   out->Append(u'}');
+}
+
+void WriteLastStartUpUnreadJson(const LastStartUp& lastStartUp, Text* out) {
+  const auto index = static_cast<std::size_t>(lastStartUp.read);
+  if (lastStartUp.read == StartUpRead::Read ||
+      index >= sizeof(kUnreadNames) / sizeof(kUnreadNames[0])) {
+    out->AppendAscii("null");
+    return;
+  }
+  out->Append(u'"');
+  out->AppendAscii(kUnreadNames[index]);
+  out->Append(u'"');
 }
 
 void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {

@@ -2,8 +2,6 @@
 // reads as a logon or a start.
 #include "LogonEventQuery.h"
 
-#include "UtcTime.h"
-
 namespace platform::eventlog {
 
 const char16_t* const kValuePaths[kFieldCount] = {
@@ -29,6 +27,11 @@ const char16_t* const kStartQuery =
     u"*[System[(Provider[@Name='Microsoft-Windows-Kernel-General'] and EventID=12) or "
     u"(Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27)]]";
 
+const char16_t* const kRecordValuePaths[kRecordFieldCount] = {
+    u"Event/System/EventRecordID",
+    u"Event/System/TimeCreated/@SystemTime",
+};
+
 const char16_t* const kStartValuePaths[kStartFieldCount] = {
     u"Event/System/Provider/@Name",
     u"Event/System/EventID",
@@ -37,24 +40,6 @@ const char16_t* const kStartValuePaths[kStartFieldCount] = {
 };
 
 namespace {
-
-// Appends to a buffer of known final size; the caller counts first.
-class Writer {
- public:
-  explicit Writer(char16_t* data) : data_(data) {}
-  void Put(std::u16string_view text) {
-    for (char16_t c : text) Put(c);
-  }
-  void Put(char16_t c) {
-    if (data_ != nullptr) data_[size_] = c;
-    ++size_;
-  }
-  std::size_t size() const { return size_; }
-
- private:
-  char16_t* data_;
-  std::size_t size_ = 0;
-};
 
 // Logon types, event ids and status codes: the number types Windows renders
 // them in, or a decimal or 0x-hex string where an event carries text.
@@ -111,20 +96,10 @@ bool TextOf(const RenderedValue& value, Buffer<char16_t>* text) {
 
 }  // namespace
 
-bool BuildQuery(std::uint64_t since, Buffer<char16_t>* xpath) {
-  char16_t time[kUtcTimeSize];
-  const std::u16string_view at(time, FormatUtcTime(since, true, time));
-  // Interactive logons and failures since then; which process asked is
-  // checked by the reader (the log holds the full path of its program).
-  const std::u16string_view parts[] = {
-      u"*[System[(EventID=4624 or EventID=4625) and TimeCreated[@SystemTime>='", at,
-      u"']] and EventData[Data[@Name='LogonType']='2']]"};
-  Writer count(nullptr);
-  for (auto part : parts) count.Put(part);
-  if (!xpath->Resize(count.size())) return false;
-  Writer out(xpath->data());
-  for (auto part : parts) out.Put(part);
-  return true;
+bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* number,
+              std::uint64_t* time) {
+  return NumberOf(values[kRecordNumber], number) && values[kRecordTime].type == kVarFileTime &&
+         NumberOf(values[kRecordTime], time);
 }
 
 bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event) {

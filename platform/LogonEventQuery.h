@@ -57,10 +57,14 @@ struct RenderedValue {
   std::u16string_view text;
 };
 
-// The channel and the XPath query of ReadLogonEvents for events created at
-// or after since (a FILETIME).
+// The Security log, read whole (every record, oldest first) and by record
+// number: which record a value belongs to, and when it was created.
 constexpr const char16_t* kChannel = u"Security";
-bool BuildQuery(std::uint64_t since, Buffer<char16_t>* xpath);
+enum RecordField : std::size_t { kRecordNumber, kRecordTime, kRecordFieldCount };
+extern const char16_t* const kRecordValuePaths[kRecordFieldCount];
+// False when either is missing.
+bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* number,
+              std::uint64_t* time);
 
 // The event from the values of kValuePaths. False when the event id, time
 // or logon type is missing, or memory runs out.

@@ -143,14 +143,26 @@ struct LogonEvent {
   Buffer<char16_t> targetDomainName;
 };
 
-// Events 4624 and 4625 of logon type 2 (interactive) created at or after
-// since, oldest first (the order the log holds them in): visit is called
-// with each until it answers false or the events end. Needs the right to
-// read the Security log (kErrorAccessDenied otherwise).
+// The Security log by record number (its EventRecordID: one more for each
+// record written, never reused; the oldest go when the log is full), so a
+// search costs reads of a few records, not of the whole log. Each needs the
+// right to read the Security log (kErrorAccessDenied otherwise);
 // kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound: the
 // system has no event log API.
 using LogonEventVisitor = bool (*)(void* context, const LogonEvent& event);
-Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context);
+constexpr Status kErrorNotFound = 1168;
+// The numbers of the oldest and the newest record; kErrorNoMoreItems when
+// the log holds none.
+Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest);
+// When one record was created, read alone; kErrorNotFound when the log no
+// longer holds it.
+Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time);
+// The records from number on, oldest first: visit gets each (an event that
+// is no logon with eventId 0) until it answers false or the records end.
+Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context);
+// Milliseconds since the system started (GetTickCount64): what time limits
+// count in, unmoved by a step of the clock.
+std::uint64_t TickCount();
 
 // A record of the System log that the system started: event 12 of
 // Microsoft-Windows-Kernel-General ("The operating system started"), or
@@ -163,7 +175,7 @@ struct StartEvent {
   std::uint32_t eventId = 0;
   std::uint32_t bootType = kNoBootType;  // event 27's, when it carries one
 };
-// Those records, newest first, as ReadLogonEvents hands its events over.
+// Those records, newest first.
 using StartEventVisitor = bool (*)(void* context, const StartEvent& event);
 Status ReadStartEvents(StartEventVisitor visit, void* context);
 

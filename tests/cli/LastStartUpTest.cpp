@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -309,12 +310,92 @@ TEST_F(LastStartUpTest, ReaderReadsNoFurtherThanTheFirstLogonForAPerson) {
   EXPECT_EQ(last.time, kBoot + 2 * kSecond);
   std::size_t reads = 0;
   for (const auto& call : mem::Calls()) {
-    if (call.op == "ReadLogonEvents") {
+    if (call.op == "ReadSecurityRecords") {
       ++reads;
-      EXPECT_EQ(call.arg1, 3u) << "events handed over";
+      EXPECT_EQ(call.arg1, 3u) << "records handed over";
     }
   }
   EXPECT_EQ(reads, 1u);
+}
+
+// Services log on (type 5) between the start and the first console logon.
+void ServiceLogonsAfterTheStart(int count) {
+  for (int i = 0; i < count; ++i) {
+    mem::AddLoggedEvent(ByProcess(OfType(Logon(kBoot + static_cast<std::uint64_t>(i + 1) * 1000,
+                                               4624, u"SYSTEM"),
+                                         5),
+                                  u"C:\\Windows\\System32\\services.exe"));
+  }
+}
+
+// What one search reads in a log whose older records are fillers two
+// seconds apart up to the start.
+std::uint64_t RecordsReadWith(std::uint64_t olderRecords) {
+  mem::Reset();
+  mem::SetBootTime(kBoot);
+  mem::AddSystemEvent(OsStarted(kBoot));
+  mem::FillSecurityLog({olderRecords, kBoot - olderRecords * 2 * kSecond, 2 * kSecond, 0},
+                       4000000);
+  ServiceLogonsAfterTheStart(300);
+  for (const auto& event : SystemLogons(kBoot + 20 * kSecond)) mem::AddLoggedEvent(event);
+  mem::AddLoggedEvent(Logon(kBoot + 21 * kSecond, 4625, u"kiosk", 0xC000006A));
+  mem::AddLoggedEvent(Logon(kBoot + 900 * kSecond, 4624, u"admin"));
+  LastStartUp last;
+  autologon::ReadLastStartUp(&last);
+  EXPECT_EQ(last.read, StartUpRead::Read);
+  EXPECT_EQ(Narrow(last.userName.view()), "kiosk");
+  EXPECT_EQ(last.recordsRead, mem::SecurityRecordsRead());
+  return mem::SecurityRecordsRead();
+}
+
+// The records read grow with the records since the start (303 here), not
+// with the log's size: a binary search on record numbers finds the start.
+TEST_F(LastStartUpTest, AMillionRecordsBeforeTheStartCostAFewReads) {
+  const std::uint64_t million = RecordsReadWith(1000000);
+  const std::uint64_t thousand = RecordsReadWith(1000);
+  std::printf("records read: %llu of a log of 1000304, %llu of one of 1304\n",
+              static_cast<unsigned long long>(million), static_cast<unsigned long long>(thousand));
+  // The span (2), at most 21 steps of the search, the 303 records since the
+  // start up to the start-up's logon.
+  EXPECT_LE(million, 2u + 21u + 303u);
+  EXPECT_LE(million - thousand, 11u) << "a thousand times the log, more than 10 more steps";
+}
+
+// The search stops after its time limit; lastStartUp is then null with the
+// reason, in JSON and in both languages.
+TEST_F(LastStartUpTest, ASearchPastItsTimeLimitGivesUpAndSaysSo) {
+  mem::AddSystemEvent(OsStarted(kBoot));
+  // A millisecond a record: 20,000 records of services since the start
+  // before the console logon, four times what the limit allows.
+  mem::FillSecurityLog({20000, kBoot + kSecond, kSecond / 100, 1});
+  mem::AddLoggedEvent(Logon(kBoot + 300 * kSecond, 4625, u"kiosk", 0xC000006A));
+  LastStartUp last;
+  autologon::ReadLastStartUp(&last);
+  EXPECT_EQ(last.read, StartUpRead::TimeLimit);
+  EXPECT_GE(mem::SecurityRecordsRead(), autologon::kStartUpReadLimitMs);
+  EXPECT_LT(mem::SecurityRecordsRead(), autologon::kStartUpReadLimitMs + 100) << "read on";
+
+  cli::Text json;
+  cli::WriteLastStartUpJson(last, &json);
+  EXPECT_EQ(Narrow(json.view()), "null");
+  cli::Text why;
+  cli::WriteLastStartUpUnreadJson(last, &why);
+  EXPECT_EQ(Narrow(why.view()), "\"time-limit\"");
+  cli::Text english;
+  cli::WriteLastStartUpLine(last, Language::English, &english);
+  EXPECT_TRUE(Contains(english.view(), u"longer than 5 seconds")) << Narrow(english.view());
+  cli::Text chinese;
+  cli::WriteLastStartUpLine(last, Language::Chinese, &chinese);
+  EXPECT_TRUE(Contains(chinese.view(), u"超过 5 秒")) << Narrow(chinese.view());
+
+  // Within the limit the same log gives its answer.
+  mem::Reset();
+  mem::SetBootTime(kBoot);
+  mem::AddSystemEvent(OsStarted(kBoot));
+  mem::FillSecurityLog({2000, kBoot + kSecond, kSecond / 100, 1});
+  mem::AddLoggedEvent(Logon(kBoot + 300 * kSecond, 4625, u"kiosk", 0xC000006A));
+  autologon::ReadLastStartUp(&last);
+  EXPECT_EQ(last.read, StartUpRead::Read);
 }
 
 TEST_F(LastStartUpTest, AStartIsAFullStartOrAHybridBootButNoResumeFromHibernation) {
@@ -354,13 +435,7 @@ TEST_F(LastStartUpTest, TimesAreIsoUtc) {
   }
 }
 
-TEST_F(LastStartUpTest, QueryAsksForInteractiveLogonsAndFailuresSinceTheStart) {
-  platform::Buffer<char16_t> xpath;
-  ASSERT_TRUE(ev::BuildQuery(133536836967890000, &xpath));
-  EXPECT_EQ(Narrow(xpath.view()),
-            "*[System[(EventID=4624 or EventID=4625) and "
-            "TimeCreated[@SystemTime>='2024-02-29T12:34:56.789Z']] and "
-            "EventData[Data[@Name='LogonType']='2']]");
+TEST_F(LastStartUpTest, ValuePathsAskForTheLogonFieldsAndTheRecordsNumberAndTime) {
   EXPECT_EQ(Narrow(ev::kChannel), "Security");
   // The fields by the names the events carry (System, then EventData).
   const char* const expected[ev::kFieldCount] = {
@@ -377,6 +452,21 @@ TEST_F(LastStartUpTest, QueryAsksForInteractiveLogonsAndFailuresSinceTheStart) {
   for (std::size_t i = 0; i < ev::kFieldCount; ++i) {
     EXPECT_EQ(Narrow(ev::kValuePaths[i]), expected[i]);
   }
+  EXPECT_EQ(Narrow(ev::kRecordValuePaths[ev::kRecordNumber]), "Event/System/EventRecordID");
+  EXPECT_EQ(Narrow(ev::kRecordValuePaths[ev::kRecordTime]), "Event/System/TimeCreated/@SystemTime");
+  // A record's number renders as UInt64, its time as FILETIME.
+  ev::RenderedValue values[ev::kRecordFieldCount] = {};
+  values[ev::kRecordNumber].type = ev::kVarUInt64;
+  values[ev::kRecordNumber].number = 4000123;
+  values[ev::kRecordTime].type = ev::kVarFileTime;
+  values[ev::kRecordTime].number = kBoot;
+  std::uint64_t number = 0;
+  std::uint64_t time = 0;
+  ASSERT_TRUE(ev::ToRecord(values, &number, &time));
+  EXPECT_EQ(number, 4000123u);
+  EXPECT_EQ(time, kBoot);
+  values[ev::kRecordTime].type = ev::kVarUInt64;
+  EXPECT_FALSE(ev::ToRecord(values, &number, &time));
 }
 
 TEST_F(LastStartUpTest, StartQueryAsksTheSystemLogForTheRecordsOfAStart) {
@@ -604,12 +694,15 @@ TEST_F(LastStartUpTest, StatusJsonEndsWithLastStartUpAndKeepsTheOtherKeys) {
   cli::Text with;
   const LastStartUp last = Read(StartUpRead::NoEventLogApi, false, u"", u"", 0);
   cli::WriteStatusJson(state, &with, &last);
-  // The account object closes both; lastStartUp stands right before it.
+  // The account object closes both; lastStartUp and why it is null stand
+  // right before it.
   std::string before = Narrow(without.view());
   const std::size_t account = before.rfind(",\"account\":{");
   ASSERT_NE(account, std::string::npos) << before;
   EXPECT_EQ(Narrow(with.view()),
-            before.substr(0, account) + ",\"lastStartUp\":null" + before.substr(account));
+            before.substr(0, account) +
+                ",\"lastStartUp\":null,\"lastStartUpUnread\":\"no-event-log-api\"" +
+                before.substr(account));
 }
 
 std::u16string LineOf(const LastStartUp& last, Language language) {
@@ -704,7 +797,7 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   EXPECT_TRUE(Contains(json.out,
                        u",\"lastStartUp\":{\"bootTime\":\"2024-05-01T08:00:00Z\",\"loggedOn\":"
                        u"false,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\",\"reason\":"
-                       u"\"wrong-password\"},\"account\":{"))
+                       u"\"wrong-password\"},\"lastStartUpUnread\":null,\"account\":{"))
       << Narrow(json.out);
   Console text;
   EXPECT_EQ(Status(false, &text), cli::kExitFailed);
@@ -717,7 +810,10 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   mem::SetEventLogAnswer(platform::kErrorAccessDenied);
   Console denied;
   EXPECT_EQ(Status(true, &denied), cli::kExitFailed);
-  EXPECT_TRUE(Contains(denied.out, u",\"lastStartUp\":null,\"account\":{")) << Narrow(denied.out);
+  EXPECT_TRUE(Contains(denied.out,
+                       u",\"lastStartUp\":null,\"lastStartUpUnread\":\"access-denied\","
+                       u"\"account\":{"))
+      << Narrow(denied.out);
   EXPECT_TRUE(denied.err.empty());
 }
 

@@ -644,7 +644,18 @@ struct EventLog {
   Status answer = kErrorSuccess;
   std::vector<SystemEvent> systemEvents;
   Status systemAnswer = kErrorSuccess;
+  // The Security log's records in order: each an added event (its index) or
+  // a filler (kFiller); numbered from firstNumber.
+  FillerRecords filler;
+  std::uint64_t firstNumber = 1;
+  std::vector<std::size_t> order;
+  std::vector<std::uint64_t> times;  // of each record
+  bool ordered = false;
+  std::uint64_t recordsRead = 0;
+  std::uint64_t ticks = 0;
 };
+
+constexpr std::size_t kFiller = ~std::size_t{0};
 
 EventLog& Log() {
   static EventLog log;
@@ -653,55 +664,148 @@ EventLog& Log() {
 
 bool Assign(const std::u16string& text, Buffer<char16_t>* out) { return out->Assign(text); }
 
+// The records by time, the earlier added first among equal times (as the
+// log writes them), fillers among them by their times.
+void Order() {
+  EventLog& log = Log();
+  if (log.ordered) return;
+  std::vector<std::size_t> added(log.events.size());
+  for (std::size_t i = 0; i < added.size(); ++i) added[i] = i;
+  std::stable_sort(added.begin(), added.end(), [&](std::size_t a, std::size_t b) {
+    return log.events[a].time < log.events[b].time;
+  });
+  log.order.clear();
+  log.times.clear();
+  log.order.reserve(added.size() + static_cast<std::size_t>(log.filler.count));
+  log.times.reserve(added.size() + static_cast<std::size_t>(log.filler.count));
+  std::size_t next = 0;
+  for (std::uint64_t f = 0; f < log.filler.count; ++f) {
+    const std::uint64_t time = log.filler.first + f * log.filler.step;
+    while (next < added.size() && log.events[added[next]].time <= time) {
+      log.times.push_back(log.events[added[next]].time);
+      log.order.push_back(added[next++]);
+    }
+    log.order.push_back(kFiller);
+    log.times.push_back(time);
+  }
+  for (; next < added.size(); ++next) {
+    log.times.push_back(log.events[added[next]].time);
+    log.order.push_back(added[next]);
+  }
+  log.ordered = true;
+}
+
+// One record read: counted, and the time it costs.
+void ReadOne() {
+  ++Log().recordsRead;
+  Log().ticks += Log().filler.msPerRecord;
+}
+
+Status Answered(Status rc) {
+  W().calls.back().result = rc;
+  return rc;
+}
+
 }  // namespace
 
 void ResetEventLog() { Log() = EventLog(); }
-void AddLoggedEvent(const LoggedEvent& event) { Log().events.push_back(event); }
+void AddLoggedEvent(const LoggedEvent& event) {
+  Log().events.push_back(event);
+  Log().ordered = false;
+}
 void SetBootTime(std::uint64_t fileTime) { Log().bootTime = fileTime; }
 void SetEventLogAnswer(Status status) { Log().answer = status; }
 void AddSystemEvent(const SystemEvent& event) { Log().systemEvents.push_back(event); }
 void SetSystemLogAnswer(Status status) { Log().systemAnswer = status; }
+void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber) {
+  Log().filler = filler;
+  Log().firstNumber = firstNumber;
+  Log().ordered = false;
+}
+std::uint64_t SecurityRecordsRead() { return Log().recordsRead; }
 
 }  // namespace memory
 
-Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context) {
-  // arg1: how many events were handed over before the visitor stopped.
-  memory::Call call{"ReadLogonEvents", 0, {}, 0, 0, {}, 0};
+Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest) {
+  *oldest = *newest = 0;
+  memory::Call call{"SecurityLogSpan", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  memory::Order();
+  if (log.order.empty()) return memory::Answered(kErrorNoMoreItems);
+  // The first record and the last, each read.
+  memory::ReadOne();
+  memory::ReadOne();
+  *oldest = log.firstNumber;
+  *newest = log.firstNumber + log.order.size() - 1;
+  return kErrorSuccess;
+}
+
+namespace memory {
+namespace {
+
+// The record numbered number, or false when the log holds none so.
+bool PositionOf(std::uint64_t number, std::size_t* position) {
+  const EventLog& log = Log();
+  if (number < log.firstNumber || number - log.firstNumber >= log.order.size()) return false;
+  *position = static_cast<std::size_t>(number - log.firstNumber);
+  return true;
+}
+
+}  // namespace
+}  // namespace memory
+
+Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time) {
+  *time = 0;
+  memory::Call call{"SecurityRecordTime", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  memory::Order();
+  std::size_t position = 0;
+  if (!memory::PositionOf(number, &position)) {
+    return memory::Answered(kErrorNotFound);
+  }
+  memory::ReadOne();
+  *time = log.times[position];
+  return kErrorSuccess;
+}
+
+Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context) {
+  // arg1: how many records were handed over before the visitor stopped.
+  memory::Call call{"ReadSecurityRecords", 0, {}, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   const std::size_t index = W().calls.size() - 1;
-  const memory::EventLog& log = memory::Log();
-  if (log.answer != kErrorSuccess) {
-    W().calls.back().result = log.answer;
-    return log.answer;
-  }
-  // Oldest first: by time, and the earlier added first among equal times.
-  std::vector<const memory::LoggedEvent*> matching;
-  for (const auto& event : log.events) {
-    if ((event.eventId == 4624 || event.eventId == 4625) && event.logonType == 2 &&
-        event.time >= since) {
-      matching.push_back(&event);
-    }
-  }
-  std::stable_sort(matching.begin(), matching.end(),
-                   [](const auto* a, const auto* b) { return a->time < b->time; });
-  for (const memory::LoggedEvent* event : matching) {
+  memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  memory::Order();
+  std::size_t position = 0;
+  if (!memory::PositionOf(number, &position)) return memory::Answered(kErrorNotFound);
+  for (; position < log.order.size(); ++position) {
     LogonEvent out;
-    out.time = event->time;
-    out.eventId = event->eventId;
-    out.logonType = event->logonType;
-    out.status = event->status;
-    out.subStatus = event->subStatus;
-    if (!memory::Assign(event->processName, &out.processName) ||
-        !memory::Assign(event->targetUserSid, &out.targetUserSid) ||
-        !memory::Assign(event->targetUserName, &out.targetUserName) ||
-        !memory::Assign(event->targetDomainName, &out.targetDomainName)) {
-      return kErrorOutOfMemory;
+    if (log.order[position] != memory::kFiller) {
+      const memory::LoggedEvent& event = log.events[log.order[position]];
+      out.time = event.time;
+      out.eventId = event.eventId;
+      out.logonType = event.logonType;
+      out.status = event.status;
+      out.subStatus = event.subStatus;
+      if (!memory::Assign(event.processName, &out.processName) ||
+          !memory::Assign(event.targetUserSid, &out.targetUserSid) ||
+          !memory::Assign(event.targetUserName, &out.targetUserName) ||
+          !memory::Assign(event.targetDomainName, &out.targetDomainName)) {
+        return kErrorOutOfMemory;
+      }
     }
+    memory::ReadOne();
     ++W().calls[index].arg1;
     if (!visit(context, out)) break;
   }
   return kErrorSuccess;
 }
+
+std::uint64_t TickCount() { return memory::Log().ticks; }
 
 Status ReadStartEvents(StartEventVisitor visit, void* context) {
   memory::Call call{"ReadStartEvents", 0, {}, 0, 0, {}, 0};
@@ -1105,7 +1209,7 @@ Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out) {
   Call call{"CreateAdministratorsBoundary", 0, memory::NarrowName(name), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   // Wine 8's answer.
-  if (!Lock().privateNamespaces) return memory::Answered(W().calls.size() - 1, kErrorModNotFound);
+  if (!Lock().privateNamespaces) return memory::Answered(kErrorModNotFound);
   ++Lock().boundaries;
   *out = static_cast<LockBoundary>(Lock().next++);
   return kErrorSuccess;
@@ -1121,7 +1225,7 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
   Call call{"CreateLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   if (Lock().namespaceElsewhere || Lock().namespaceHandles > 0) {
-    return memory::Answered(W().calls.size() - 1, kErrorAlreadyExists);
+    return memory::Answered(kErrorAlreadyExists);
   }
   ++Lock().namespaceHandles;
   *out = static_cast<LockNamespace>(Lock().next++);
@@ -1133,7 +1237,7 @@ Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNames
   Call call{"OpenLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   if (!Lock().namespaceElsewhere && Lock().namespaceHandles == 0) {
-    return memory::Answered(W().calls.size() - 1, kErrorFileNotFound);
+    return memory::Answered(kErrorFileNotFound);
   }
   ++Lock().namespaceHandles;
   *out = static_cast<LockNamespace>(Lock().next++);
@@ -1152,7 +1256,7 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out) {
   if (Status injected = memory::Record(call)) return injected;
   // A name inside the namespace means something only while it is open.
   if (narrow.rfind("Global\\", 0) != 0 && Lock().namespaceHandles == 0) {
-    return memory::Answered(W().calls.size() - 1, kErrorPathNotFound);
+    return memory::Answered(kErrorPathNotFound);
   }
   Lock().mutexName = narrow;
   ++Lock().mutexHandles;

@@ -112,7 +112,7 @@ std::size_t FallibleCallCount();
 }  // namespace platform::memory
 
 // ---------------------------------------------------------------------------
-// The Security log, as ReadLogonEvents reads it.
+// The Security log, as read by record number.
 
 namespace platform::memory {
 
@@ -132,9 +132,23 @@ struct LoggedEvent {
 void AddLoggedEvent(const LoggedEvent& event);
 // BootTime's answer (default 0): the clock's now less the time since start.
 void SetBootTime(std::uint64_t fileTime);
-// What ReadLogonEvents answers instead of the events (e.g. kErrorAccessDenied,
-// or kErrorCallNotImplemented for a system without the event log API).
+// What every read of the Security log answers instead of its records (e.g.
+// kErrorAccessDenied, or kErrorCallNotImplemented for a system without the
+// event log API).
 void SetEventLogAnswer(Status status);
+// Records that are no logon (say 4672, special privileges), count of them
+// created from first, step apart; the added events fall among them by
+// their times. Each record read costs msPerRecord of TickCount.
+struct FillerRecords {
+  std::uint64_t count = 0;
+  std::uint64_t first = 0;  // FILETIME
+  std::uint64_t step = 0;
+  std::uint64_t msPerRecord = 0;
+};
+// The log's records are numbered from firstNumber (older ones were dropped).
+void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber = 1);
+// How many records the reads of the Security log read since Reset.
+std::uint64_t SecurityRecordsRead();
 
 // One record of the System log, as ReadStartEvents reads it: only event 12
 // of Kernel-General and event 27 of Kernel-Boot pass its query.

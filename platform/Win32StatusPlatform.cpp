@@ -193,6 +193,10 @@ struct Query {
 template <std::size_t N>
 Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
             DWORD direction, const char16_t* const (&paths)[N], Query<N>* out) {
+  if (api.query == nullptr || api.next == nullptr || api.createRenderContext == nullptr ||
+      api.render == nullptr || api.seek == nullptr) {
+    return kErrorProcNotFound;
+  }
   ::SetLastError(ERROR_SUCCESS);
   out->query.Reset(FromEvt<EventQuery>(
       api.query(nullptr, reinterpret_cast<const wchar_t*>(channel),

@@ -1,6 +1,6 @@
 // status reads the local account's record and the user rights without a
 // logon: through the in-memory platform, as Wine's NetUserGetInfo level 4 and
-// LsaEnumerateAccountRights are stubs.
+// the user rights calls are stubs.
 #include "cli/StatusReport.h"
 
 #include "autologon/AutoLogonState.h"

@@ -808,8 +808,8 @@ def status_account_as_wine8_answers(w):
     # Wine 8's NetUserGetInfo knows only the prefix's own user, and answers
     # level 4 for it with NERR_InternalError (2140): nothing definite, so
     # every fact is null. Any other name is NERR_UserNotFound: exists is
-    # false, and nothing else is asked. (Its LsaEnumerateAccountRights is a
-    # stub that finds no rights for any SID; it is never reached here.) No
+    # false, and nothing else is asked. (Its user rights calls are stubs
+    # that find no rights for any SID; they are never reached here.) No
     # account fact adds a blocker, so the exit code and every earlier key
     # stay as they were.
     unknown = {"exists": None, "disabled": None, "locked": None, "expired": None,

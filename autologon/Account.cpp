@@ -31,7 +31,7 @@ constexpr const char16_t* kLogonSids[] = {
 };
 // A member of Administrators also carries "Local account and member of
 // Administrators group".
-constexpr std::u16string_view kAdministrators = u"S-1-5-32-544";
+constexpr const char16_t kAdministrators[] = u"S-1-5-32-544";
 constexpr const char16_t kLocalAdministrator[] = u"S-1-5-114";
 
 // 1970-01-01 as a FILETIME, and a second in its units.
@@ -49,13 +49,6 @@ std::u16string_view TakeFirst(std::u16string_view* list) {
   return first;
 }
 
-bool Lists(std::u16string_view list, std::u16string_view text) {
-  while (!list.empty()) {
-    if (TakeFirst(&list) == text) return true;
-  }
-  return false;
-}
-
 // The primary group's SID: the account's own with the group's relative id
 // in place of its last part.
 bool PrimaryGroupSid(const platform::LocalAccountRecord& record, Buffer<char16_t>* sid) {
@@ -70,24 +63,53 @@ bool PrimaryGroupSid(const platform::LocalAccountRecord& record, Buffer<char16_t
   return sid->Assign(std::u16string_view(text, size));
 }
 
-// "Deny log on locally" over the SIDs a logon carries: Yes once any holds
-// it, No only when every one of them was answered.
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && std::u16string_view(text.data(), prefix.size()) == prefix;
+}
+
+// This computer's groups: BUILTIN's, and those of its own account domain,
+// whose SID is the local account's less its last part and one more part.
+// Any other SID (a domain's group, an account deleted long ago) names no
+// local group, whatever a group of this computer is called.
+bool LocalGroupOfThisComputer(std::u16string_view sid, std::u16string_view machineDomain) {
+  if (StartsWith(sid, u"S-1-5-32-")) return true;
+  if (machineDomain.empty() || !StartsWith(sid, machineDomain) ||
+      sid.size() <= machineDomain.size() + 1 || sid[machineDomain.size()] != u'-') {
+    return false;
+  }
+  return sid.find(u'-', machineDomain.size() + 1) == std::u16string_view::npos;
+}
+
+// "Deny log on locally" against the SIDs a console logon of the account
+// carries, by SID only: Yes once any holder is one of them or a local group
+// that holds one, No only when every holder was answered.
 class DenyFinder {
  public:
-  explicit DenyFinder(platform::LsaHandle policy) : policy_(policy) {}
+  DenyFinder(const platform::LocalAccountRecord& record, const Buffer<char16_t>& primary)
+      : user_(record.sid.view()), primary_(primary.view()) {
+    const std::size_t dash = user_.rfind(u'-');
+    if (dash != std::u16string_view::npos) machineDomain_ = std::u16string_view(user_.data(), dash);
+  }
 
-  void Check(const char16_t* sid) {
-    Buffer<char16_t> rights;
-    const platform::Status rc = platform::AccountRights(policy_, sid, &rights);
-    // Not found: the SID holds no right at all, a definite answer.
-    if (rc == platform::kErrorFileNotFound) return;
+  void Check(const char16_t* holder) {
+    const std::u16string_view sid = holder;
+    const Known carried = Carries(sid);
+    if (carried != Known::No) {
+      Note(carried);
+      return;
+    }
+    // Not a local group: it holds nobody but itself.
+    if (!LocalGroupOfThisComputer(sid, machineDomain_)) return;
+    Buffer<char16_t> members;
+    const platform::Status rc = platform::LocalGroupMemberSids(holder, &members);
+    if (rc == platform::kErrorNoSuchAlias || rc == kErrorNoneMapped) return;
     if (rc != platform::kErrorSuccess) {
       complete_ = false;
-    } else if (Lists(rights.view(), kDenyLocalLogon)) {
-      denied_ = true;
+      return;
     }
+    std::u16string_view rest = members.view();
+    while (!rest.empty()) Note(Carries(TakeFirst(&rest)));
   }
-  void Denied() { denied_ = true; }
   void Unanswered() { complete_ = false; }
   Known Answer() const {
     if (denied_) return Known::Yes;
@@ -95,89 +117,76 @@ class DenyFinder {
   }
 
  private:
-  platform::LsaHandle policy_;
+  static constexpr platform::Status kErrorNoneMapped = 1332;
+
+  void Note(Known carried) {
+    if (carried == Known::Yes) denied_ = true;
+    if (carried == Known::Unknown) complete_ = false;
+  }
+
+  // Whether the logon's token holds this SID.
+  Known Carries(std::u16string_view sid) {
+    if (sid == user_ || sid == primary_ || IsLogonWellKnownGroup(sid)) return Known::Yes;
+    if (sid == kLocalAdministrator) return Administrator();
+    return Known::No;
+  }
+
+  static bool IsLogonWellKnownGroup(std::u16string_view sid) {
+    return std::any_of(std::begin(kLogonSids), std::end(kLogonSids),
+                       [sid](const char16_t* known) { return sid == known; });
+  }
+
+  // Administrators holds the account, its primary group or a group every
+  // logon carries; asked once, when it matters.
+  Known Administrator() {
+    if (administrator_ != Known::Unknown || askedAdministrators_) return administrator_;
+    askedAdministrators_ = true;
+    Buffer<char16_t> members;
+    if (platform::LocalGroupMemberSids(kAdministrators, &members) != platform::kErrorSuccess) {
+      return administrator_;
+    }
+    administrator_ = Known::No;
+    std::u16string_view rest = members.view();
+    while (!rest.empty()) {
+      const std::u16string_view member = TakeFirst(&rest);
+      if (member == user_ || member == primary_ || IsLogonWellKnownGroup(member)) {
+        administrator_ = Known::Yes;
+      }
+    }
+    return administrator_;
+  }
+
+  std::u16string_view user_;
+  std::u16string_view primary_;
+  std::u16string_view machineDomain_;
+  Known administrator_ = Known::Unknown;
+  bool askedAdministrators_ = false;
   bool denied_ = false;
   bool complete_ = true;
 };
 
-bool IsLogonWellKnownGroup(std::u16string_view sid, bool administrator) {
-  return std::any_of(std::begin(kLogonSids), std::end(kLogonSids),
-                     [sid](const char16_t* known) { return sid == known; }) ||
-         (administrator && sid == kLocalAdministrator);
-}
-
-// A local group can hold a well-known group (Users holds INTERACTIVE and
-// Authenticated Users), and then every logon that carries it is in the
-// group, though NetUserGetLocalGroups does not name it: each local group that
-// holds the deny right is asked for its members.
-void CheckGroupsHoldingWellKnownGroups(platform::LsaHandle policy, bool administrator,
-                                       DenyFinder* deny) {
-  Buffer<char16_t> holders;
-  const platform::Status rc = platform::AccountsWithRight(policy, kDenyLocalLogon, &holders);
-  if (rc == platform::kErrorNoMoreItems) return;
-  if (rc != platform::kErrorSuccess) {
-    deny->Unanswered();
-    return;
-  }
-  std::u16string_view rest = holders.view();
-  while (!rest.empty()) {
-    Buffer<char16_t> holder;
-    Buffer<char16_t> members;
-    platform::Status answer = platform::kErrorOutOfMemory;
-    if (holder.Assign(TakeFirst(&rest))) {
-      answer = platform::LocalGroupMemberSids(holder.c_str(), &members);
-    }
-    // A holder that is no local group holds nobody.
-    if (answer == platform::kErrorNoSuchAlias) continue;
-    if (answer != platform::kErrorSuccess) {
-      deny->Unanswered();
-      continue;
-    }
-    std::u16string_view member = members.view();
-    while (!member.empty()) {
-      if (IsLogonWellKnownGroup(TakeFirst(&member), administrator)) deny->Denied();
-    }
-  }
-}
-
-Known DenyLogOnLocally(const char16_t* user, const platform::LocalAccountRecord& record) {
+Known DenyLogOnLocally(const platform::LocalAccountRecord& record) {
+  Buffer<char16_t> primary;
+  if (!PrimaryGroupSid(record, &primary)) return Known::Unknown;
   platform::UniquePolicy policy;
   if (platform::LsaOpen(platform::kPolicyLookupNames | platform::kPolicyViewLocalInformation,
                         policy.Put()) != platform::kErrorSuccess) {
     return Known::Unknown;
   }
-  DenyFinder deny(policy.Get());
-  deny.Check(record.sid.c_str());
-  Buffer<char16_t> primary;
-  if (PrimaryGroupSid(record, &primary)) {
-    deny.Check(primary.c_str());
-  } else {
-    deny.Unanswered();
-  }
-  for (const char16_t* sid : kLogonSids) deny.Check(sid);
-
-  // Its local groups, directly and through its global groups.
-  bool administrator = false;
-  Buffer<char16_t> names;
-  if (platform::LocalGroupsOf(user, platform::kLgIncludeIndirect, &names) !=
-      platform::kErrorSuccess) {
-    deny.Unanswered();
-  } else {
-    std::u16string_view rest = names.view();
-    while (!rest.empty()) {
-      Buffer<char16_t> name;
-      Buffer<char16_t> sid;
-      if (!name.Assign(TakeFirst(&rest)) ||
-          platform::SidOfName(name.c_str(), &sid) != platform::kErrorSuccess) {
-        deny.Unanswered();
-        continue;
-      }
-      deny.Check(sid.c_str());
-      if (sid.view() == kAdministrators) administrator = true;
+  Buffer<char16_t> holders;
+  const platform::Status rc = platform::AccountsWithRight(policy.Get(), kDenyLocalLogon, &holders);
+  if (rc == platform::kErrorNoMoreItems) return Known::No;
+  if (rc != platform::kErrorSuccess) return Known::Unknown;
+  DenyFinder deny(record, primary);
+  std::u16string_view rest = holders.view();
+  while (!rest.empty()) {
+    Buffer<char16_t> holder;
+    if (holder.Assign(TakeFirst(&rest))) {
+      deny.Check(holder.c_str());
+    } else {
+      deny.Unanswered();
     }
   }
-  if (administrator) deny.Check(kLocalAdministrator);
-  CheckGroupsHoldingWellKnownGroups(policy.Get(), administrator, &deny);
   return deny.Answer();
 }
 
@@ -196,7 +205,7 @@ void ReadAccountFacts(const char16_t* user, AccountFacts* facts) {
   facts->expired = Of(record.accountExpires != platform::kTimeqForever &&
                       kUnixEpoch + record.accountExpires * kSecond <= platform::CurrentTime());
   facts->passwordExpired = Of(record.passwordExpired != 0);
-  facts->denyLogOnLocally = DenyLogOnLocally(user, record);
+  facts->denyLogOnLocally = DenyLogOnLocally(record);
 }
 
 }  // namespace autologon

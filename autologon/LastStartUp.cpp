@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace autologon {
+
 namespace {
 
 constexpr std::uint32_t kEventLoggedOn = 4624;
@@ -51,18 +52,32 @@ bool AssignName(const platform::Buffer<char16_t>& name, platform::Buffer<char16_
   return out->Assign(name.view() == u"-" ? std::u16string_view() : name.view());
 }
 
+// The records one search reads, and the time it may take.
+class ReadBudget {
+ public:
+  void Count(std::uint64_t records = 1) { records_ += records; }
+  bool Spent() const { return platform::TickCount() - start_ >= kStartUpReadLimitMs; }
+  std::uint64_t records() const { return records_; }
+
+ private:
+  std::uint64_t start_ = platform::TickCount();
+  std::uint64_t records_ = 0;
+};
+
 // Oldest first: the first that fits is the start-up's; everything after it
 // (later sessions' window manager and font driver logons, an
 // administrator's logon) is never read.
 struct StartUpSearch {
   LastStartUp* lastStartUp;
+  ReadBudget* budget;
   bool found = false;
   bool outOfMemory = false;
 };
 
 bool TakeFirstStartUpLogon(void* context, const platform::LogonEvent& event) {
   auto* search = static_cast<StartUpSearch*>(context);
-  if (!StartUpLogon(event)) return true;
+  search->budget->Count();
+  if (!StartUpLogon(event)) return !search->budget->Spent();
   LastStartUp* last = search->lastStartUp;
   search->found = true;
   search->outOfMemory = !AssignName(event.targetUserName, &last->userName) ||
@@ -74,6 +89,44 @@ bool TakeFirstStartUpLogon(void* context, const platform::LogonEvent& event) {
     last->reason = ReasonOf(last->status);
   }
   return false;
+}
+
+// The number of the first record created at or after bound: a binary
+// search on record numbers, whose times grow with them. A record the log
+// dropped meanwhile was older than any it still holds.
+platform::Status FirstRecordSince(std::uint64_t bound, ReadBudget* budget, std::uint64_t* first,
+                                  bool* none) {
+  *none = false;
+  std::uint64_t oldest = 0;
+  std::uint64_t newest = 0;
+  platform::Status rc = platform::SecurityLogSpan(&oldest, &newest);
+  if (rc == platform::kErrorNoMoreItems) {
+    *none = true;
+    return platform::kErrorSuccess;
+  }
+  if (rc != platform::kErrorSuccess) return rc;
+  budget->Count(2);  // the oldest and the newest
+  std::uint64_t low = oldest;
+  std::uint64_t high = newest + 1;
+  while (low < high && !budget->Spent()) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    std::uint64_t time = 0;
+    rc = platform::SecurityRecordTime(middle, &time);
+    budget->Count();
+    if (rc == platform::kErrorNotFound) {
+      low = middle + 1;
+      continue;
+    }
+    if (rc != platform::kErrorSuccess) return rc;
+    if (time < bound) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  *none = low > newest;
+  *first = low;
+  return platform::kErrorSuccess;
 }
 
 bool NewestStart(void* context, const platform::StartEvent& event) {
@@ -121,20 +174,29 @@ void ReadLastStartUp(LastStartUp* lastStartUp) {
     lastStartUp->failureAuditing = audited ? Known::Yes : Known::No;
   }
   const platform::Status bound = StartUpBound(&lastStartUp->bootTime);
-  StartUpSearch search{lastStartUp};
   // A system without the event log API has it for neither log: loading the
   // library again to hear that twice would only cost time.
-  const platform::Status rc =
-      ReadOf(bound) == StartUpRead::NoEventLogApi
-          ? bound
-          : platform::ReadLogonEvents(lastStartUp->bootTime, TakeFirstStartUpLogon, &search);
+  if (ReadOf(bound) == StartUpRead::NoEventLogApi) {
+    lastStartUp->read = StartUpRead::NoEventLogApi;
+    lastStartUp->error = bound;
+    return;
+  }
+  ReadBudget budget;
+  StartUpSearch search{lastStartUp, &budget};
+  std::uint64_t first = 0;
+  bool none = false;
+  platform::Status rc = FirstRecordSince(lastStartUp->bootTime, &budget, &first, &none);
+  if (rc == platform::kErrorSuccess && !none && !budget.Spent()) {
+    rc = platform::ReadSecurityRecords(first, TakeFirstStartUpLogon, &search);
+  }
+  lastStartUp->recordsRead = budget.records();
   if (rc != platform::kErrorSuccess) {
     lastStartUp->read = ReadOf(rc);
     lastStartUp->error = rc;
     return;
   }
   if (!search.found) {
-    lastStartUp->read = StartUpRead::NoEvent;
+    lastStartUp->read = budget.Spent() ? StartUpRead::TimeLimit : StartUpRead::NoEvent;
     return;
   }
   if (search.outOfMemory) {

@@ -19,7 +19,12 @@ enum class StartUpRead {
   AccessDenied,   // reading the Security log needs administrator rights
   NoEventLogApi,  // the system has no event log API (wevtapi.dll), e.g. Wine
   Failed,         // another error, in error
+  TimeLimit,      // kStartUpReadLimitMs passed before the logon was found
 };
+
+// How long finding the start-up's logon may take before it gives up.
+constexpr std::uint64_t kStartUpReadLimitMs = 5000;
+
 
 // Why a logon failed, from the status of event 4625.
 enum class LogonReason {
@@ -49,6 +54,8 @@ struct LastStartUp {
   // start-up whose logon failed leaves no record. Unknown without
   // administrator rights.
   Known failureAuditing = Known::Unknown;
+  // Records of the Security log read to find it.
+  std::uint64_t recordsRead = 0;
 };
 
 // The last start-up is the newest record of the System log that the
@@ -58,8 +65,11 @@ struct LastStartUp {
 // with boot type 2) restores the session that was there, so it is no
 // start-up. bootTime is that record's time, on the same clock as the
 // logons; only when the log has none, the clock's now less the time since
-// start. From there the Security log is read oldest first up to the first
-// logon that Winlogon made for a person.
+// start. The first record since then is found by a binary search on the
+// Security log's record numbers, and from there the log is read oldest
+// first up to the first logon that Winlogon made for a person: the records
+// read grow with the log's records since the start, not with its size, and
+// the search gives up after kStartUpReadLimitMs.
 bool StartsAnew(const platform::StartEvent& event);
 void ReadLastStartUp(LastStartUp* lastStartUp);
 

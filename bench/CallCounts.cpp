@@ -16,9 +16,11 @@ void Report(const char* action) {
     ++counts[call.op];
     ++total;
   }
-  // The switch lock's take and release are platform calls too.
+  // The switch lock's calls are platform calls too.
   for (const auto& call : platform::memory::Calls()) {
-    if (call.op != "TakeSwitchLock" && call.op != "ReleaseSwitchLock") continue;
+    if (call.op.find("Lock") == std::string::npos && call.op.find("Boundary") == std::string::npos) {
+      continue;
+    }
     ++counts[call.op];
     ++total;
   }

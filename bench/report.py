@@ -12,6 +12,11 @@ WINDOWS_DLLS = {
     "msvcrt.dll", "shell32.dll", "ole32.dll", "psapi.dll", "ntdll.dll",
     "comdlg32.dll", "uxtheme.dll",
 }
+# The switch lock: a boundary, its private namespace and the mutex in it,
+# each let go again.
+LOCK_CALLS = {"CreateAdministratorsBoundary": 1, "DeleteBoundary": 1, "CreateLockNamespace": 1,
+              "CloseLockNamespace": 1, "OpenLockMutex": 1, "WaitForLockMutex": 1,
+              "ReleaseLockMutex": 1, "CloseLockMutex": 1}
 # What one action must call, by the design of the core: every value write opens
 # and closes its key; the password goes through one LSA policy handle.
 DESIGN_CALLS = {
@@ -25,14 +30,14 @@ DESIGN_CALLS = {
     "apply-ticked": {"RegCreateKey": 4, "RegSetValue": 4, "RegCloseKey": 8, "RegOpenKey": 11,
                      "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
                      "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
-                     "ComputerName": 1, "TakeSwitchLock": 1, "ReleaseSwitchLock": 1},
+                     "ComputerName": 1, **LOCK_CALLS},
     "apply-unticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 7, "RegOpenKey": 11,
                        "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
                        "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
-                       "ComputerName": 1, "TakeSwitchLock": 1, "ReleaseSwitchLock": 1},
+                       "ComputerName": 1, **LOCK_CALLS},
     "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 3,
                "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1,
-               "TakeSwitchLock": 1, "ReleaseSwitchLock": 1},
+               **LOCK_CALLS},
 }
 
 
@@ -124,7 +129,7 @@ def main():
          verdict(a_ratio <= 1.05)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "39 / 36 / 15 (the password check, the switch lock, one open and close per value,"
+         "45 / 42 / 21 (the password check, the switch lock's eight, one open and close per value,"
          " one LSA policy, the reads of what stops auto-logon)", verdict(calls_ok)),
     ]
     header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"

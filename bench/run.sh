@@ -14,7 +14,7 @@ cmake --build --preset windows-release
 cmake --preset windows-x64-release >/dev/null
 cmake --build --preset windows-x64-release
 cmake --preset native >/dev/null
-cmake --build --preset native --target call_counts
+cmake --build --preset native --target call_counts startup_search
 
 build=$PWD/build/windows-release
 exe=$build/ui/Velmora.exe
@@ -34,6 +34,7 @@ run "$build64/bench/startup_bench.exe" "$pairs" \
   "$(winpath "$build64/bench/velmora_baseline.exe")" VelmoraBaseline >"$out/startup-x64.csv"
 run "$build/bench/apply_bench.exe" "$pairs" 50 >"$out/apply.csv"
 build/native/bench/call_counts >"$out/calls.csv"
+build/native/bench/startup_search >"$out/startup-search.csv"
 i686-w64-mingw32-objdump -h -p "$exe" >"$out/objdump.txt"
 cli=$build/cli/velmora-cli.exe
 i686-w64-mingw32-objdump -h -p "$cli" >"$out/cli-objdump.txt"

@@ -106,6 +106,12 @@ constexpr UnreadRow kUnread[] = {
          u8"中仅为空壳），无法读取安全日志。"}},
     {StartUpRead::Failed,
      Phrase{u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 "}},
+    {StartUpRead::TimeLimit,
+     Phrase{u8"the Security log took longer than 5 seconds to search, so the search "
+                u8"stopped; run velmora-cli status again, or look for events 4624 and 4625 "
+                u8"in the Event Viewer.",
+                u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中"
+                u8"查找事件 4624 和 4625。"}},
 };
 
 // Said wherever the log found no failure while failures are not audited.
@@ -114,6 +120,10 @@ constexpr Phrase kFailuresNotAudited = Phrase{
     u8"with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable.",
     u8"未审核失败的登录，登录失败不会留下记录：运行 auditpol /set "
     u8"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
+
+// Why there is no answer, as JSON names it.
+constexpr std::string_view kUnreadNames[] = {"", "no-event", "access-denied",
+                                             "no-event-log-api", "failed", "time-limit"};
 
 void AppendHex(std::uint32_t value, Text* out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -179,6 +189,18 @@ void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
                    : lastStartUp.failureAuditing == autologon::Known::Yes   ? "true"
                                                                              : "false");
   out->Append(u'}');
+}
+
+void WriteLastStartUpUnreadJson(const LastStartUp& lastStartUp, Text* out) {
+  const auto index = static_cast<std::size_t>(lastStartUp.read);
+  if (lastStartUp.read == StartUpRead::Read ||
+      index >= sizeof(kUnreadNames) / sizeof(kUnreadNames[0])) {
+    out->AppendAscii("null");
+    return;
+  }
+  out->Append(u'"');
+  out->AppendAscii(kUnreadNames[index]);
+  out->Append(u'"');
 }
 
 void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {

@@ -16,6 +16,9 @@ void AppendReasonName(const autologon::LastStartUp& lastStartUp, Text* out);
 // {"bootTime", "loggedOn", "userName", "domainName", "reason"}, or null when
 // the log could not be read.
 void WriteLastStartUpJson(const autologon::LastStartUp& lastStartUp, Text* out);
+// Why "lastStartUp" is null: "no-event", "access-denied",
+// "no-event-log-api", "failed" or "time-limit"; null when it is not.
+void WriteLastStartUpUnreadJson(const autologon::LastStartUp& lastStartUp, Text* out);
 // One line, with its line end.
 void WriteLastStartUpLine(const autologon::LastStartUp& lastStartUp, Language language,
                           Text* out);

@@ -1,6 +1,6 @@
 #include "StatusFindings.h"
 
-#include "platform/LogonEventQuery.h"
+#include "platform/UtcTime.h"
 
 namespace cli {
 
@@ -127,8 +127,8 @@ int StatusExitCode(const AutoLogonState& state) {
 }
 
 void AppendUtcTime(std::uint64_t fileTime, Text* out) {
-  char16_t time[platform::eventlog::kUtcTimeSize];
-  out->Append(std::u16string_view(time, platform::eventlog::FormatUtcTime(fileTime, false, time)));
+  char16_t time[platform::kUtcTimeSize];
+  out->Append(std::u16string_view(time, platform::FormatUtcTime(fileTime, false, time)));
 }
 
 void AppendSigned(std::int32_t number, Text* out) {

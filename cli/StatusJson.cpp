@@ -190,7 +190,10 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   json.Time("winlogonChangedAt", state.hasWinlogonChangedAt, state.winlogonChangedAt);
   json.Answer("verified", state.logonAttempted ? state.verified : Known::Unknown);
   json.Names("warnings", warnings, warningCount, WarningName);
-  if (lastStartUp != nullptr) json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
+  if (lastStartUp != nullptr) {
+    json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
+    json.Written("lastStartUpUnread", *lastStartUp, WriteLastStartUpUnreadJson);
+  }
   json.Written("account", state.account, WriteAccountJson);
   json.WriteTo(out);
 }

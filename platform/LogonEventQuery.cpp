@@ -1,6 +1,6 @@
+// What the Security and System logs are asked, and how a rendered event
+// reads as a logon or a start.
 #include "LogonEventQuery.h"
-
-#include "Decimal.h"
 
 namespace platform::eventlog {
 
@@ -27,6 +27,11 @@ const char16_t* const kStartQuery =
     u"*[System[(Provider[@Name='Microsoft-Windows-Kernel-General'] and EventID=12) or "
     u"(Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27)]]";
 
+const char16_t* const kRecordValuePaths[kRecordFieldCount] = {
+    u"Event/System/EventRecordID",
+    u"Event/System/TimeCreated/@SystemTime",
+};
+
 const char16_t* const kStartValuePaths[kStartFieldCount] = {
     u"Event/System/Provider/@Name",
     u"Event/System/EventID",
@@ -35,45 +40,6 @@ const char16_t* const kStartValuePaths[kStartFieldCount] = {
 };
 
 namespace {
-
-// Appends to a buffer of known final size; the caller counts first.
-class Writer {
- public:
-  explicit Writer(char16_t* data) : data_(data) {}
-  void Put(std::u16string_view text) {
-    for (char16_t c : text) Put(c);
-  }
-  void Put(char16_t c) {
-    if (data_ != nullptr) data_[size_] = c;
-    ++size_;
-  }
-  std::size_t size() const { return size_; }
-
- private:
-  char16_t* data_;
-  std::size_t size_ = 0;
-};
-
-// 64-bit division bit by bit: on i686 the compiler would call a helper of
-// libgcc for it, which the shipped programs would import as a DLL.
-std::uint64_t DivMod(std::uint64_t n, std::uint32_t divisor, std::uint32_t* remainder) {
-  std::uint64_t quotient = 0;
-  std::uint64_t rest = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    rest = rest << 1 | (n >> bit & 1);
-    quotient <<= 1;
-    if (rest >= divisor) {
-      rest -= divisor;
-      quotient |= 1;
-    }
-  }
-  *remainder = static_cast<std::uint32_t>(rest);
-  return quotient;
-}
-
-void PutNumber(std::uint32_t number, Writer* out) {
-  PutDecimal(number, [out](char16_t digit) { out->Put(digit); });
-}
 
 // Logon types, event ids and status codes: the number types Windows renders
 // them in, or a decimal or 0x-hex string where an event carries text.
@@ -124,26 +90,16 @@ bool Number32Of(const RenderedValue& value, std::uint32_t* number) {
 
 // A missing or non-text value reads as empty text.
 bool TextOf(const RenderedValue& value, Buffer<char16_t>* text) {
-  if (value.type == kVarSid) return SidText(value.bytes, value.size, text) || text->Assign({});
-  return text->Assign(value.type == kVarString ? value.text : std::u16string_view());
+  const bool isText = value.type == kVarString || value.type == kVarSid;
+  return text->Assign(isText ? value.text : std::u16string_view());
 }
 
 }  // namespace
 
-bool BuildQuery(std::uint64_t since, Buffer<char16_t>* xpath) {
-  char16_t time[kUtcTimeSize];
-  const std::u16string_view at(time, FormatUtcTime(since, true, time));
-  // Interactive logons and failures since then; which process asked is
-  // checked by the reader (the log holds the full path of its program).
-  const std::u16string_view parts[] = {
-      u"*[System[(EventID=4624 or EventID=4625) and TimeCreated[@SystemTime>='", at,
-      u"']] and EventData[Data[@Name='LogonType']='2']]"};
-  Writer count(nullptr);
-  for (auto part : parts) count.Put(part);
-  if (!xpath->Resize(count.size())) return false;
-  Writer out(xpath->data());
-  for (auto part : parts) out.Put(part);
-  return true;
+bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* number,
+              std::uint64_t* time) {
+  return NumberOf(values[kRecordNumber], number) && values[kRecordTime].type == kVarFileTime &&
+         NumberOf(values[kRecordTime], time);
 }
 
 bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event) {
@@ -177,85 +133,6 @@ bool ToStartEvent(const RenderedValue (&values)[kStartFieldCount], StartEvent* e
   if (!Number32Of(values[kStartBootType], &event->bootType)) event->bootType = kNoBootType;
   return (event->eventId == 12 && provider == kKernelGeneral) ||
          (event->eventId == 27 && provider == kKernelBoot);
-}
-
-bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text) {
-  text->Clear();
-  // Revision 1, the count of sub-authorities, a 48-bit big-endian authority,
-  // then each sub-authority as 32 bits little-endian.
-  if (sid == nullptr || size < 8 || sid[0] != 1) return false;
-  const std::size_t subCount = sid[1];
-  if (subCount > 15 || size < 8 + 4 * subCount) return false;
-  std::uint64_t authority = 0;
-  for (std::size_t i = 2; i < 8; ++i) authority = authority << 8 | sid[i];
-  for (int pass = 0; pass < 2; ++pass) {
-    Writer out(pass == 0 ? nullptr : text->data());
-    out.Put(u"S-1-");
-    if (authority >> 32 == 0) {
-      PutNumber(static_cast<std::uint32_t>(authority), &out);
-    } else {  // as Windows writes an authority beyond 32 bits
-      static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-      out.Put(u"0x");
-      for (int shift = 44; shift >= 0; shift -= 4) out.Put(kHex[authority >> shift & 0xf]);
-    }
-    for (std::size_t i = 0; i < subCount; ++i) {
-      const unsigned char* p = sid + 8 + 4 * i;
-      out.Put(u'-');
-      PutNumber(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                    static_cast<std::uint32_t>(p[2]) << 16 |
-                    static_cast<std::uint32_t>(p[3]) << 24,
-                &out);
-    }
-    if (pass == 0 && !text->Resize(out.size())) return false;
-  }
-  return true;
-}
-
-std::size_t FormatUtcTime(std::uint64_t fileTime, bool milliseconds,
-                          char16_t (&text)[kUtcTimeSize]) {
-  std::uint32_t ticks = 0;
-  const std::uint64_t seconds = DivMod(fileTime, 10000000, &ticks);
-  std::uint32_t secondOfDay = 0;
-  // At most about 21 million days fit a FILETIME: 32 bits from here on.
-  const auto days = static_cast<std::uint32_t>(DivMod(seconds, 86400, &secondOfDay));
-  unsigned millis = ticks / 10000;
-  // Days since 1601-01-01, then the civil date of a proleptic Gregorian
-  // calendar counted from 0000-03-01 (so that leap days fall last).
-  const std::uint32_t z = days + 584694;  // 1601-01-01 less 0000-03-01
-  const std::uint32_t era = z / 146097;
-  const std::uint32_t doe = z - era * 146097;
-  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint32_t mp = (5 * doy + 2) / 153;
-  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  unsigned fields[] = {0, month, day, secondOfDay / 3600, secondOfDay / 60 % 60,
-                       secondOfDay % 60};
-  if (year > 9999) {  // beyond what four digits hold: the last instant they do
-    year = 9999;
-    const unsigned last[] = {0, 12, 31, 23, 59, 59};
-    for (std::size_t i = 0; i < 6; ++i) fields[i] = last[i];
-    millis = 999;
-  }
-  fields[0] = static_cast<unsigned>(year);
-  std::size_t at = 0;
-  auto put = [&](unsigned value, int width, char16_t after) {
-    for (int shift = width - 1; shift >= 0; --shift) {
-      unsigned divisor = 1;
-      for (int i = 0; i < shift; ++i) divisor *= 10;
-      text[at++] = static_cast<char16_t>(u'0' + value / divisor % 10);
-    }
-    if (after != 0) text[at++] = after;
-  };
-  put(fields[0], 4, u'-');
-  put(fields[1], 2, u'-');
-  put(fields[2], 2, u'T');
-  put(fields[3], 2, u':');
-  put(fields[4], 2, u':');
-  put(fields[5], 2, milliseconds ? u'.' : u'Z');
-  if (milliseconds) put(millis, 3, u'Z');
-  return at;
 }
 
 }  // namespace platform::eventlog

@@ -1,9 +1,9 @@
-// What the Security log is asked and how its answer reads, without calling
-// Windows: the XPath query, the value paths rendered for each event, and
-// the mapping of the rendered values (EVT_VARIANT, by the index of their
-// path) to a LogonEvent. The layout is that of events 4624 and 4625 as
-// Windows writes them; likewise for the System log's records of a start.
-// Win32Platform.cpp does the calls.
+// What the Security and System logs are asked and how their answers read,
+// without calling Windows: the XPath queries, the value paths rendered for
+// each event, and the mapping of the rendered values (EVT_VARIANT, by the
+// index of their path) to a LogonEvent or a StartEvent. The layout is that
+// of events 4624 and 4625 as Windows writes them, and of the System log's
+// records of a start. Win32StatusPlatform.cpp does the calls.
 #pragma once
 
 #include "platform/Buffer.h"
@@ -49,19 +49,22 @@ enum VariantType : std::uint32_t {
 };
 
 // One rendered value, read out of its EVT_VARIANT: a number for the number
-// types and FILETIME, the text of a string, the bytes of a SID.
+// types and FILETIME, the text of a string, a SID as text ("S-1-5-21-...",
+// written by Windows; empty when it was no SID).
 struct RenderedValue {
   std::uint32_t type = kVarNull;
   std::uint64_t number = 0;
   std::u16string_view text;
-  const unsigned char* bytes = nullptr;
-  std::size_t size = 0;
 };
 
-// The channel and the XPath query of ReadLogonEvents for events created at
-// or after since (a FILETIME).
+// The Security log, read whole (every record, oldest first) and by record
+// number: which record a value belongs to, and when it was created.
 constexpr const char16_t* kChannel = u"Security";
-bool BuildQuery(std::uint64_t since, Buffer<char16_t>* xpath);
+enum RecordField : std::size_t { kRecordNumber, kRecordTime, kRecordFieldCount };
+extern const char16_t* const kRecordValuePaths[kRecordFieldCount];
+// False when either is missing.
+bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* number,
+              std::uint64_t* time);
 
 // The event from the values of kValuePaths. False when the event id, time
 // or logon type is missing, or memory runs out.
@@ -77,14 +80,5 @@ extern const char16_t* const kStartValuePaths[kStartFieldCount];
 // Kernel-General or event 27 of Kernel-Boot with its time. A boot type
 // missing or not a number stays kNoBootType.
 bool ToStartEvent(const RenderedValue (&values)[kStartFieldCount], StartEvent* event);
-
-// A binary SID as text ("S-1-5-21-..."); false when the bytes are no SID.
-bool SidText(const unsigned char* sid, std::size_t size, Buffer<char16_t>* text);
-
-// A FILETIME as ISO 8601 UTC: "2024-05-01T08:00:00Z", or with milliseconds
-// "2024-05-01T08:00:00.000Z". Gives the number of characters written.
-constexpr std::size_t kUtcTimeSize = 24;
-std::size_t FormatUtcTime(std::uint64_t fileTime, bool milliseconds,
-                          char16_t (&text)[kUtcTimeSize]);
 
 }  // namespace platform::eventlog

@@ -152,14 +152,26 @@ struct LogonEvent {
   Buffer<char16_t> targetDomainName;
 };
 
-// Events 4624 and 4625 of logon type 2 (interactive) created at or after
-// since, oldest first (the order the log holds them in): visit is called
-// with each until it answers false or the events end. Needs the right to
-// read the Security log (kErrorAccessDenied otherwise).
+// The Security log by record number (its EventRecordID: one more for each
+// record written, never reused; the oldest go when the log is full), so a
+// search costs reads of a few records, not of the whole log. Each needs the
+// right to read the Security log (kErrorAccessDenied otherwise);
 // kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound: the
 // system has no event log API.
 using LogonEventVisitor = bool (*)(void* context, const LogonEvent& event);
-Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context);
+constexpr Status kErrorNotFound = 1168;
+// The numbers of the oldest and the newest record; kErrorNoMoreItems when
+// the log holds none.
+Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest);
+// When one record was created, read alone; kErrorNotFound when the log no
+// longer holds it.
+Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time);
+// The records from number on, oldest first: visit gets each (an event that
+// is no logon with eventId 0) until it answers false or the records end.
+Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context);
+// Milliseconds since the system started (GetTickCount64): what time limits
+// count in, unmoved by a step of the clock.
+std::uint64_t TickCount();
 
 // A record of the System log that the system started: event 12 of
 // Microsoft-Windows-Kernel-General ("The operating system started"), or
@@ -172,7 +184,7 @@ struct StartEvent {
   std::uint32_t eventId = 0;
   std::uint32_t bootType = kNoBootType;  // event 27's, when it carries one
 };
-// Those records, newest first, as ReadLogonEvents hands its events over.
+// Those records, newest first.
 using StartEventVisitor = bool (*)(void* context, const StartEvent& event);
 Status ReadStartEvents(StartEventVisitor visit, void* context);
 
@@ -225,9 +237,6 @@ namespace platform {
 constexpr Status kNerrUserNotFound = 2221;
 constexpr std::uint32_t kUfAccountDisable = 0x0002;
 constexpr std::uint32_t kUfLockout = 0x0010;
-// NetUserGetLocalGroups: also the local groups the account is in through a
-// global group it belongs to.
-constexpr std::uint32_t kLgIncludeIndirect = 0x0001;
 constexpr std::uint32_t kPolicyLookupNames = 0x00000800;
 
 // The fields of USER_INFO_4 that status reads.
@@ -242,25 +251,16 @@ struct LocalAccountRecord {
 // NetUserGetInfo level 4 on this computer (netapi32 loaded for the call).
 // Gives a Win32 or NERR_* code.
 Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record);
-// NetUserGetLocalGroups level 0 on this computer with the LG_* flags: the
-// names of the account's local groups, each followed by a NUL. A partial
-// answer is kErrorMoreData.
-Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names);
-// LookupAccountNameW on this computer: the SID of an account or group, as
-// text.
-Status SidOfName(const char16_t* name, Buffer<char16_t>* sid);
-// LsaEnumerateAccountRights on a policy opened with kPolicyLookupNames: the
-// rights assigned to the SID itself (not through its groups), each followed
-// by a NUL. kErrorFileNotFound when it holds none.
-Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights);
 // LsaEnumerateAccountsWithUserRight on a policy opened with
 // kPolicyLookupNames | kPolicyViewLocalInformation: the SIDs that hold the
 // right themselves, as text, each followed by a NUL. kErrorNoMoreItems when
 // none does.
 Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids);
-// The members of the local group with this SID (LookupAccountSidW for its
-// name, then NetLocalGroupGetMembers level 0): their SIDs as text, each
-// followed by a NUL. kErrorNoSuchAlias when the SID is no local group.
+// The members of the local group with this SID, a group of this computer
+// (LookupAccountSidW for its name, then NetLocalGroupGetMembers level 0,
+// which finds a group by name on this computer only): their SIDs as text,
+// each followed by a NUL. kErrorNoSuchAlias when the SID is no group of
+// that kind, ERROR_NONE_MAPPED (1332) when it names nothing.
 Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members);
 constexpr Status kErrorNoSuchAlias = 1376;
 constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
@@ -283,17 +283,68 @@ constexpr Status kErrorTimeout = 1460;
 bool LoadDllsFromSystemFolderOnly();
 
 // The machine-wide lock that one switch on or off holds from its first
-// write to its last ("Global\Velmora.Switch", a named mutex).
-enum class SwitchLock : std::uintptr_t {};
+// write to its last: a mutex in a private namespace that only
+// administrators can make or open, or "Global\Velmora.Switch" where the
+// system has no private namespaces. The namespace is held with the mutex:
+// it lives only while somebody has it open.
+enum class LockBoundary : std::uintptr_t {};
+enum class LockNamespace : std::uintptr_t {};
+enum class LockMutex : std::uintptr_t {};
+struct SwitchLock {
+  LockNamespace space{};  // none on the fallback
+  LockMutex mutex{};
+};
+inline bool operator==(const SwitchLock& a, const SwitchLock& b) {
+  return a.space == b.space && a.mutex == b.mutex;
+}
+inline bool operator!=(const SwitchLock& a, const SwitchLock& b) { return !(a == b); }
 // Waits at most timeoutMs for any other holder, in this or another process,
 // to let go; kErrorTimeout when none did. A lock whose holder ended without
-// letting go is taken over.
+// letting go is taken over. (SwitchLock.cpp: where the lock lives follows
+// from the system's answers to the calls below.)
 Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out);
 void ReleaseSwitchLock(SwitchLock lock);
 struct SwitchLockReleaser {
   void operator()(SwitchLock lock) const { ReleaseSwitchLock(lock); }
 };
 using UniqueSwitchLock = Unique<SwitchLock, SwitchLockReleaser>;
+
+constexpr Status kErrorPathNotFound = 3;
+constexpr Status kErrorAlreadyExists = 183;
+// CreateBoundaryDescriptorW(name) and, once that worked,
+// AddSIDToBoundaryDescriptor with the Administrators SID. kErrorModNotFound,
+// kErrorProcNotFound or kErrorCallNotImplemented: the system has no private
+// namespaces.
+Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out);
+void DeleteBoundary(LockBoundary boundary);
+// CreatePrivateNamespaceW with the lock's security (administrators and
+// SYSTEM only); kErrorAlreadyExists when one with this boundary and alias
+// is there.
+Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
+// OpenPrivateNamespaceW.
+Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
+void CloseLockNamespace(LockNamespace space);
+// CreateMutexW with the lock's security, not owned; the one a holder of a
+// higher integrity level made is opened for waiting only.
+Status OpenLockMutex(const char16_t* name, LockMutex* out);
+// Waits through the HandleWait set below: kErrorSuccess once it is ours
+// (also when its holder ended without letting go), kErrorTimeout.
+Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs);
+// ReleaseMutex.
+void ReleaseLockMutex(LockMutex mutex);
+void CloseLockMutex(LockMutex mutex);
+struct BoundaryDeleter {
+  void operator()(LockBoundary boundary) const { DeleteBoundary(boundary); }
+};
+struct LockNamespaceCloser {
+  void operator()(LockNamespace space) const { CloseLockNamespace(space); }
+};
+struct LockMutexCloser {
+  void operator()(LockMutex mutex) const { CloseLockMutex(mutex); }
+};
+using UniqueBoundary = Unique<LockBoundary, BoundaryDeleter>;
+using UniqueLockNamespace = Unique<LockNamespace, LockNamespaceCloser>;
+using UniqueLockMutex = Unique<LockMutex, LockMutexCloser>;
 
 // How TakeSwitchLock waits on this process's threads: handle is the lock's
 // HANDLE, milliseconds the most to wait; the answer is WaitForSingleObject's

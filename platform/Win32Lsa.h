@@ -1,11 +1,12 @@
-// The LSA and size conversions that the Win32 platform files share. Only
-// the platform's own .cpp files include this.
+// The LSA, SID and size conversions that the Win32 platform files share.
+// Only the platform's own .cpp files include this.
 #pragma once
 
 #include "Platform.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
+#include <sddl.h>
 
 #include <climits>
 #include <cstddef>
@@ -34,6 +35,20 @@ inline LSA_UNICODE_STRING LsaString(std::u16string_view text) {
   string.Length = static_cast<USHORT>(text.size() * sizeof(WCHAR));
   string.MaximumLength = string.Length;
   return string;
+}
+
+struct LocalFreer {
+  void operator()(void* memory) const { ::LocalFree(memory); }
+};
+
+// A binary SID as "S-1-...", as Windows writes it.
+inline Status SidText(PSID sid, Buffer<char16_t>* text) {
+  text->Clear();
+  LPWSTR converted = nullptr;
+  if (!::ConvertSidToStringSidW(sid, &converted)) return static_cast<Status>(::GetLastError());
+  const Unique<void*, LocalFreer> owned(converted);
+  return text->Assign(reinterpret_cast<const char16_t*>(converted)) ? kErrorSuccess
+                                                                    : kErrorOutOfMemory;
 }
 
 inline bool FitsInt(std::size_t n) { return n <= static_cast<std::size_t>(INT_MAX); }

@@ -20,8 +20,6 @@ using system_dll::UniqueModule;
 using NetUserGetInfoFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
 using NetUserModalsGetFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, DWORD, LPBYTE*);
 using NetApiBufferFreeFunction = NET_API_STATUS(WINAPI*)(LPVOID);
-using NetUserGetLocalGroupsFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD,
-                                                              LPBYTE*, DWORD, LPDWORD, LPDWORD);
 using NetLocalGroupGetMembersFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*,
                                                                 DWORD, LPDWORD, LPDWORD,
                                                                 PDWORD_PTR);
@@ -99,21 +97,12 @@ Status MaxPasswordAge(std::uint32_t* seconds) {
 
 namespace {
 
-struct LocalFreer {
-  void operator()(void* memory) const { ::LocalFree(memory); }
-};
+using win32::LocalFreer;
+using win32::SidText;
+
 struct LsaMemoryFreer {
   void operator()(void* memory) const { ::LsaFreeMemory(memory); }
 };
-
-// A binary SID as "S-1-...".
-Status SidText(PSID sid, Buffer<char16_t>* text) {
-  LPWSTR converted = nullptr;
-  if (!::ConvertSidToStringSidW(sid, &converted)) return static_cast<Status>(::GetLastError());
-  Unique<void*, LocalFreer> owned(converted);
-  return text->Assign(reinterpret_cast<const char16_t*>(converted)) ? kErrorSuccess
-                                                                    : kErrorOutOfMemory;
-}
 
 // Texts one after another, each followed by a NUL; textOf puts an item's
 // text in a buffer.
@@ -137,15 +126,6 @@ Status JoinTexts(const Item* items, DWORD count, TextOf textOf, Buffer<char16_t>
     out->data()[at++] = u'\0';
   }
   return kErrorSuccess;
-}
-
-Status Copy(std::u16string_view text, Buffer<char16_t>* out) {
-  return out->Assign(text) ? kErrorSuccess : kErrorOutOfMemory;
-}
-
-std::u16string_view ViewOf(const wchar_t* text) {
-  return text != nullptr ? std::u16string_view(reinterpret_cast<const char16_t*>(text))
-                         : std::u16string_view();
 }
 
 // A Net list call's answer: every entry, or kErrorMoreData for a part of
@@ -175,61 +155,6 @@ Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
   record->primaryGroupId = info->usri4_primary_group_id;
   if (info->usri4_user_sid == nullptr) return kErrorInvalidParameter;
   return SidText(info->usri4_user_sid, &record->sid);
-}
-
-Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
-  names->Clear();
-  UniqueModule netapi;
-  NetUserGetLocalGroupsFunction getGroups = nullptr;
-  const Status found = LoadNetApiFunction(&netapi, "NetUserGetLocalGroups", &getGroups);
-  if (found != kErrorSuccess) return found;
-  UniqueNetBuffer buffer;
-  DWORD read = 0;
-  DWORD total = 0;
-  const NET_API_STATUS rc = getGroups(nullptr, reinterpret_cast<const wchar_t*>(user), 0, flags,
-                                      buffer.Put(), MAX_PREFERRED_LENGTH, &read, &total);
-  return JoinNetList<LOCALGROUP_USERS_INFO_0>(
-      rc, read, total, buffer,
-      [](const LOCALGROUP_USERS_INFO_0& group, Buffer<char16_t>* text) {
-        return Copy(ViewOf(group.lgrui0_name), text);
-      },
-      names);
-}
-
-Status SidOfName(const char16_t* name, Buffer<char16_t>* sid) {
-  sid->Clear();
-  BYTE binary[SECURITY_MAX_SID_SIZE];
-  DWORD binarySize = sizeof(binary);
-  wchar_t domain[DNLEN + 1];
-  DWORD domainSize = DNLEN + 1;
-  SID_NAME_USE use = SidTypeUnknown;
-  if (!::LookupAccountNameW(nullptr, reinterpret_cast<const wchar_t*>(name), binary, &binarySize,
-                            domain, &domainSize, &use)) {
-    return static_cast<Status>(::GetLastError());
-  }
-  return SidText(binary, sid);
-}
-
-Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights) {
-  rights->Clear();
-  PSID binary = nullptr;
-  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(sid), &binary)) {
-    return static_cast<Status>(::GetLastError());
-  }
-  Unique<void*, LocalFreer> ownedSid(binary);
-  PLSA_UNICODE_STRING list = nullptr;
-  ULONG count = 0;
-  const NTSTATUS rc = ::LsaEnumerateAccountRights(win32::ToLsa(policy), binary, &list, &count);
-  Unique<void*, LsaMemoryFreer> ownedList(list);
-  if (rc != 0) return win32::FromNtStatus(rc);
-  return JoinTexts(
-      list, count,
-      [](const LSA_UNICODE_STRING& right, Buffer<char16_t>* text) {
-        return Copy(std::u16string_view(reinterpret_cast<const char16_t*>(right.Buffer),
-                                        right.Buffer != nullptr ? right.Length / 2 : 0),
-                    text);
-      },
-      rights);
 }
 
 Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {

@@ -1,53 +1,53 @@
 // The real platform's process-wide calls: where DLLs load from, and the
-// lock that keeps two switches from interleaving.
+// system calls of the lock that keeps two switches from interleaving.
 #include "Platform.h"
 
 #include "platform/SystemDll.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 namespace platform {
 namespace {
 
 HandleWait g_wait = nullptr;
 
-HANDLE ToHandle(SwitchLock lock) {
-  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(lock));
+template <typename Handle>
+HANDLE ToHandle(Handle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+}
+template <typename Handle>
+Handle FromHandle(HANDLE handle) {
+  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+Status LastError() {
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorInvalidParameter;
 }
 
 // The lock is made by whichever program switches first, elevated or run as
 // SYSTEM by a management agent: each default would keep the other out. Full
 // access for administrators and SYSTEM, nobody else: a user who cannot
 // write Winlogon has no switch to wait for, and must not hold the lock to
-// stop the administrators' switches.
-constexpr wchar_t kLockName[] = L"Global\\Velmora.Switch";
+// stop the administrators' switches. The same for the namespace and the
+// mutex.
+constexpr wchar_t kLockSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
 
-struct LockSecurity {
-  SECURITY_DESCRIPTOR descriptor;
-  alignas(DWORD) unsigned char acl[128];
-  alignas(DWORD) unsigned char admins[SECURITY_MAX_SID_SIZE];
-  alignas(DWORD) unsigned char system[SECURITY_MAX_SID_SIZE];
+struct LocalFreer {
+  void operator()(PSECURITY_DESCRIPTOR descriptor) const { ::LocalFree(descriptor); }
 };
+using UniqueDescriptor = Unique<PSECURITY_DESCRIPTOR, LocalFreer>;
 
-bool Describe(LockSecurity* security, SECURITY_ATTRIBUTES* attributes) {
-  DWORD size = sizeof security->admins;
-  if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, security->admins, &size)) {
-    return false;
-  }
-  size = sizeof security->system;
-  if (!::CreateWellKnownSid(WinLocalSystemSid, nullptr, security->system, &size)) return false;
-  auto* acl = reinterpret_cast<PACL>(security->acl);
-  if (!::InitializeAcl(acl, sizeof security->acl, ACL_REVISION) ||
-      !::AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, security->admins) ||
-      !::AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, security->system) ||
-      !::InitializeSecurityDescriptor(&security->descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-      !::SetSecurityDescriptorDacl(&security->descriptor, TRUE, acl, FALSE)) {
-    return false;
+Status LockSecurity(UniqueDescriptor* descriptor, SECURITY_ATTRIBUTES* attributes) {
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1,
+                                                              descriptor->Put(), nullptr)) {
+    return LastError();
   }
   attributes->nLength = sizeof *attributes;
-  attributes->lpSecurityDescriptor = &security->descriptor;
+  attributes->lpSecurityDescriptor = descriptor->Get();
   attributes->bInheritHandle = FALSE;
-  return true;
+  return kErrorSuccess;
 }
 
 }  // namespace
@@ -63,35 +63,90 @@ bool LoadDllsFromSystemFolderOnly() {
   return setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
 }
 
-Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
-  *out = SwitchLock{};
-  LockSecurity security;
+Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out) {
+  *out = LockBoundary{};
+  // Asked first: where the system has no namespaces (Wine), adding a SID
+  // would end the process. Wine 8's stub answers null and sets no error.
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE boundary = ::CreateBoundaryDescriptorW(reinterpret_cast<const wchar_t*>(name), 0);
+  if (boundary == nullptr) {
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorCallNotImplemented;
+  }
+  UniqueBoundary owned(FromHandle<LockBoundary>(boundary));
+  alignas(DWORD) unsigned char admins[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof admins;
+  if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size)) {
+    return LastError();
+  }
+  // The call may move the descriptor: its owner follows.
+  HANDLE moved = ToHandle(owned.Release());
+  const BOOL added = ::AddSIDToBoundaryDescriptor(&moved, admins);
+  const Status error = added ? kErrorSuccess : LastError();
+  owned.Reset(FromHandle<LockBoundary>(moved));
+  if (error != kErrorSuccess) return error;
+  *out = owned.Release();
+  return kErrorSuccess;
+}
+
+void DeleteBoundary(LockBoundary boundary) { ::DeleteBoundaryDescriptor(ToHandle(boundary)); }
+
+Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
+  *out = LockNamespace{};
+  UniqueDescriptor descriptor;
   SECURITY_ATTRIBUTES attributes{};
-  if (!Describe(&security, &attributes)) return static_cast<Status>(::GetLastError());
-  HANDLE mutex = ::CreateMutexW(&attributes, FALSE, kLockName);
+  const Status described = LockSecurity(&descriptor, &attributes);
+  if (described != kErrorSuccess) return described;
+  HANDLE space = ::CreatePrivateNamespaceW(&attributes, ToHandle(boundary),
+                                           reinterpret_cast<const wchar_t*>(alias));
+  if (space == nullptr) return LastError();
+  *out = FromHandle<LockNamespace>(space);
+  return kErrorSuccess;
+}
+
+Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
+  *out = LockNamespace{};
+  HANDLE space =
+      ::OpenPrivateNamespaceW(ToHandle(boundary), reinterpret_cast<const wchar_t*>(alias));
+  if (space == nullptr) return LastError();
+  *out = FromHandle<LockNamespace>(space);
+  return kErrorSuccess;
+}
+
+void CloseLockNamespace(LockNamespace space) { ::ClosePrivateNamespace(ToHandle(space), 0); }
+
+Status OpenLockMutex(const char16_t* name, LockMutex* out) {
+  *out = LockMutex{};
+  UniqueDescriptor descriptor;
+  SECURITY_ATTRIBUTES attributes{};
+  const Status described = LockSecurity(&descriptor, &attributes);
+  if (described != kErrorSuccess) return described;
+  const auto* wide = reinterpret_cast<const wchar_t*>(name);
+  HANDLE mutex = ::CreateMutexW(&attributes, FALSE, wide);
   // Made by a holder of a higher integrity level (SYSTEM), the lock cannot
   // be opened for all access; waiting needs only this right.
   if (mutex == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, kLockName);
+    mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, wide);
   }
-  if (mutex == nullptr) return static_cast<Status>(::GetLastError());
-  const DWORD waited =
-      g_wait != nullptr ? g_wait(mutex, timeoutMs) : ::WaitForSingleObject(mutex, timeoutMs);
-  // WAIT_ABANDONED: its holder ended between two writes, which the order of
-  // the writes already made safe; the lock is ours now.
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    *out = static_cast<SwitchLock>(reinterpret_cast<std::uintptr_t>(mutex));
-    return kErrorSuccess;
-  }
-  const Status error = waited == WAIT_TIMEOUT ? kErrorTimeout : static_cast<Status>(::GetLastError());
-  ::CloseHandle(mutex);
-  return error != kErrorSuccess ? error : kErrorTimeout;
+  if (mutex == nullptr) return LastError();
+  *out = FromHandle<LockMutex>(mutex);
+  return kErrorSuccess;
 }
 
-void ReleaseSwitchLock(SwitchLock lock) {
-  ::ReleaseMutex(ToHandle(lock));
-  ::CloseHandle(ToHandle(lock));
+Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
+  const DWORD waited = g_wait != nullptr ? g_wait(ToHandle(mutex), timeoutMs)
+                                         : ::WaitForSingleObject(ToHandle(mutex), timeoutMs);
+  // WAIT_ABANDONED: its holder ended between two writes, which the order of
+  // the writes already made safe; the lock is ours now.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return kErrorSuccess;
+  if (waited == WAIT_TIMEOUT) return kErrorTimeout;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorTimeout;
 }
+
+void ReleaseLockMutex(LockMutex mutex) { ::ReleaseMutex(ToHandle(mutex)); }
+
+void CloseLockMutex(LockMutex mutex) { ::CloseHandle(ToHandle(mutex)); }
 
 void SetHandleWait(HandleWait wait) { g_wait = wait; }
 

@@ -109,6 +109,8 @@ Status SystemMessage(Status error, std::uint16_t language, Buffer<char16_t>* tex
 
 #include <winevt.h>
 
+#include <climits>
+
 #include "LogonEventQuery.h"
 #include "SystemDll.h"
 
@@ -149,6 +151,7 @@ struct EventLogApi {
   decltype(&::EvtNext) next = nullptr;
   decltype(&::EvtCreateRenderContext) createRenderContext = nullptr;
   decltype(&::EvtRender) render = nullptr;
+  decltype(&::EvtSeek) seek = nullptr;
   decltype(&::EvtClose) close = nullptr;
 };
 
@@ -158,11 +161,13 @@ Status LoadEventLogApi(UniqueModule* module, EventLogApi* api) {
   const HMODULE dll = module->Get();
   const bool found = Find(dll, "EvtQuery", &api->query) && Find(dll, "EvtNext", &api->next) &&
                      Find(dll, "EvtCreateRenderContext", &api->createRenderContext) &&
-                     Find(dll, "EvtRender", &api->render) && Find(dll, "EvtClose", &api->close);
+                     Find(dll, "EvtRender", &api->render) && Find(dll, "EvtSeek", &api->seek) &&
+                     Find(dll, "EvtClose", &api->close);
   return found ? kErrorSuccess : kErrorProcNotFound;
 }
 
-eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant) {
+// sidText holds a SID's text for as long as the value is read.
+eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant, Buffer<char16_t>* sidText) {
   eventlog::RenderedValue value;
   if ((variant.Type & EVT_VARIANT_TYPE_ARRAY) != 0) return value;  // none of these fields
   value.type = variant.Type & EVT_VARIANT_TYPE_MASK;
@@ -186,9 +191,10 @@ eventlog::RenderedValue ToRendered(const EVT_VARIANT& variant) {
     case EvtVarTypeHexInt64: value.number = variant.UInt64Val; break;
     case EvtVarTypeFileTime: value.number = variant.FileTimeVal; break;
     case EvtVarTypeSid:
-      if (variant.SidVal != nullptr && ::IsValidSid(variant.SidVal)) {
-        value.bytes = static_cast<const unsigned char*>(variant.SidVal);
-        value.size = ::GetLengthSid(variant.SidVal);
+      // A SID Windows cannot write reads as no SID.
+      if (variant.SidVal != nullptr && ::IsValidSid(variant.SidVal) &&
+          win32::SidText(variant.SidVal, sidText) == kErrorSuccess) {
+        value.text = sidText->view();
       }
       break;
     default: break;
@@ -212,56 +218,127 @@ Status Render(const EventLogApi& api, RenderContext context, EventRecord record,
   return kErrorMoreData;
 }
 
-// Runs xpath on channel in direction and hands each event's values of
-// paths to onEvent until it answers false or the events end.
-template <std::size_t N, typename OnEvent>
-Status QueryEvents(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
-                   DWORD direction, const char16_t* const (&valuePaths)[N], OnEvent onEvent) {
+// One query and the render context of its value paths.
+template <std::size_t N>
+struct Query {
+  UniqueQuery query;
+  UniqueRenderContext context;
+  Buffer<char> rendered;
+  Buffer<char16_t> sidTexts[N];
+};
+
+// Runs xpath on channel in direction, with a context that renders paths.
+template <std::size_t N>
+Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
+            DWORD direction, const char16_t* const (&paths)[N], Query<N>* out) {
   if (api.query == nullptr || api.next == nullptr || api.createRenderContext == nullptr ||
-      api.render == nullptr) {
+      api.render == nullptr || api.seek == nullptr) {
     return kErrorProcNotFound;
   }
   ::SetLastError(ERROR_SUCCESS);
-  const UniqueQuery query(FromEvt<EventQuery>(
+  out->query.Reset(FromEvt<EventQuery>(
       api.query(nullptr, reinterpret_cast<const wchar_t*>(channel),
                 reinterpret_cast<const wchar_t*>(xpath), EvtQueryChannelPath | direction)));
-  if (!query) {
+  if (!out->query) {
     // Wine 8's EvtQuery is a stub that answers null and sets no error.
     const DWORD error = ::GetLastError();
     return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorCallNotImplemented;
   }
   // Only after a query that worked: Wine 8 exports EvtCreateRenderContext
   // as a stub that ends the process when called.
-  LPCWSTR paths[N];
-  for (std::size_t i = 0; i < N; ++i) paths[i] = reinterpret_cast<LPCWSTR>(valuePaths[i]);
-  const UniqueRenderContext context(FromEvt<RenderContext>(
-      api.createRenderContext(static_cast<DWORD>(N), paths, EvtRenderContextValues)));
-  if (!context) return static_cast<Status>(::GetLastError());
+  LPCWSTR wide[N];
+  for (std::size_t i = 0; i < N; ++i) wide[i] = reinterpret_cast<LPCWSTR>(paths[i]);
+  out->context.Reset(FromEvt<RenderContext>(
+      api.createRenderContext(static_cast<DWORD>(N), wide, EvtRenderContextValues)));
+  return out->context ? kErrorSuccess : static_cast<Status>(::GetLastError());
+}
 
-  Buffer<char> rendered;
-  constexpr DWORD kBatch = 16;
-  for (;;) {
-    EVT_HANDLE batch[kBatch] = {};
-    DWORD returned = 0;
-    if (!api.next(ToEvt(query.Get()), kBatch, batch, INFINITE, 0, &returned)) {
-      const DWORD error = ::GetLastError();
-      return error == ERROR_NO_MORE_ITEMS ? kErrorSuccess : static_cast<Status>(error);
-    }
-    UniqueRecord records[kBatch];
-    for (DWORD i = 0; i < returned && i < kBatch; ++i) {
-      records[i].Reset(FromEvt<EventRecord>(batch[i]));
-    }
-    for (DWORD i = 0; i < returned && i < kBatch; ++i) {
-      DWORD valueCount = 0;
-      const Status rc = Render(api, context.Get(), records[i].Get(), &rendered, &valueCount);
-      if (rc != kErrorSuccess) return rc;
-      eventlog::RenderedValue values[N];
-      const auto* variants = reinterpret_cast<const EVT_VARIANT*>(rendered.data());
-      for (std::size_t v = 0; v < N && v < valueCount; ++v) values[v] = ToRendered(variants[v]);
-      if (!onEvent(values)) return kErrorSuccess;
-    }
-    if (returned < kBatch) return kErrorSuccess;
+// The values of the next event of the query, read alone; kErrorNoMoreItems
+// at the end. They live until the next call.
+template <std::size_t N>
+Status Next(const EventLogApi& api, Query<N>* query, eventlog::RenderedValue (&values)[N]) {
+  EVT_HANDLE next = nullptr;
+  DWORD returned = 0;
+  if (!api.next(ToEvt(query->query.Get()), 1, &next, INFINITE, 0, &returned)) {
+    return static_cast<Status>(::GetLastError());
   }
+  const UniqueRecord record(FromEvt<EventRecord>(next));
+  if (returned == 0 || !record) return kErrorNoMoreItems;
+  DWORD valueCount = 0;
+  const Status rc =
+      Render(api, query->context.Get(), record.Get(), &query->rendered, &valueCount);
+  if (rc != kErrorSuccess) return rc;
+  const auto* variants = reinterpret_cast<const EVT_VARIANT*>(query->rendered.data());
+  for (std::size_t v = 0; v < N; ++v) {
+    values[v] = v < valueCount ? ToRendered(variants[v], &query->sidTexts[v])
+                               : eventlog::RenderedValue{};
+  }
+  return kErrorSuccess;
+}
+
+// Runs xpath on channel in direction and hands each event's values of
+// paths to onEvent until it answers false or the events end.
+template <std::size_t N, typename OnEvent>
+Status QueryEvents(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
+                   DWORD direction, const char16_t* const (&valuePaths)[N], OnEvent onEvent) {
+  Query<N> query;
+  Status rc = Open(api, channel, xpath, direction, valuePaths, &query);
+  while (rc == kErrorSuccess) {
+    eventlog::RenderedValue values[N];
+    rc = Next(api, &query, values);
+    if (rc == kErrorSuccess && !onEvent(values)) return kErrorSuccess;
+  }
+  return rc == kErrorNoMoreItems ? kErrorSuccess : rc;
+}
+
+// The number and time of the next record of a query of kRecordValuePaths.
+Status NextRecord(const EventLogApi& api, Query<eventlog::kRecordFieldCount>* query,
+                  std::uint64_t* number, std::uint64_t* time) {
+  eventlog::RenderedValue values[eventlog::kRecordFieldCount];
+  const Status rc = Next(api, query, values);
+  if (rc != kErrorSuccess) return rc;
+  return eventlog::ToRecord(values, number, time) ? kErrorSuccess : kErrorInvalidParameter;
+}
+
+Status SeekTo(const EventLogApi& api, EVT_HANDLE query, std::uint64_t position) {
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) return kErrorNotFound;
+  if (api.seek(query, static_cast<LONGLONG>(position), nullptr, 0, EvtSeekRelativeToFirst)) {
+    return kErrorSuccess;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_NOT_FOUND || error == ERROR_NO_MORE_ITEMS ? kErrorNotFound
+                                                                  : static_cast<Status>(error);
+}
+
+// Sets a query of every record of the Security log, oldest first, on record
+// number: positions count from the oldest, whose number the first read
+// gives; a record dropped meanwhile moves them, which the number read there
+// corrects. time is the record's.
+Status SeekRecord(const EventLogApi& api, Query<eventlog::kRecordFieldCount>* query,
+                  std::uint64_t number, std::uint64_t* time) {
+  const EVT_HANDLE handle = ToEvt(query->query.Get());
+  std::uint64_t at = 0;
+  Status rc = SeekTo(api, handle, 0);
+  if (rc == kErrorSuccess) rc = NextRecord(api, query, &at, time);
+  if (rc == kErrorNoMoreItems) return kErrorNotFound;
+  if (rc != kErrorSuccess) return rc;
+  if (number < at) return kErrorNotFound;
+  std::uint64_t position = number - at;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    rc = SeekTo(api, handle, position);
+    if (rc == kErrorSuccess) rc = NextRecord(api, query, &at, time);
+    if (rc == kErrorNoMoreItems) return kErrorNotFound;
+    if (rc != kErrorSuccess) return rc;
+    if (at == number) return SeekTo(api, handle, position);
+    if (at < number) {
+      position += number - at;
+    } else if (position >= at - number) {
+      position -= at - number;
+    } else {
+      return kErrorNotFound;
+    }
+  }
+  return kErrorNotFound;
 }
 
 // Loads wevtapi.dll for one read; every handle of the read is closed
@@ -280,19 +357,67 @@ Status WithEventLogApi(Read read) {
 
 }  // namespace
 
-Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context) {
-  Buffer<char16_t> xpath;
-  if (!eventlog::BuildQuery(since, &xpath)) return kErrorOutOfMemory;
+Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest) {
+  *oldest = *newest = 0;
   return WithEventLogApi([&](const EventLogApi& api) {
-    LogonEvent event;
-    return QueryEvents(api, eventlog::kChannel, xpath.c_str(), EvtQueryForwardDirection,
-                       eventlog::kValuePaths,
-                       [&](const eventlog::RenderedValue (&values)[eventlog::kFieldCount]) {
-                         // An event without the fields of a logon is no logon: skipped.
-                         return !eventlog::ToLogonEvent(values, &event) || visit(context, event);
-                       });
+    std::uint64_t time = 0;
+    for (const DWORD direction : {EvtQueryForwardDirection, EvtQueryReverseDirection}) {
+      Query<eventlog::kRecordFieldCount> query;
+      Status rc = Open(api, eventlog::kChannel, u"*", direction, eventlog::kRecordValuePaths,
+                       &query);
+      if (rc == kErrorSuccess) {
+        rc = NextRecord(api, &query, direction == EvtQueryForwardDirection ? oldest : newest,
+                        &time);
+      }
+      if (rc != kErrorSuccess) return rc;
+    }
+    return kErrorSuccess;
   });
 }
+
+Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time) {
+  *time = 0;
+  return WithEventLogApi([&](const EventLogApi& api) {
+    Query<eventlog::kRecordFieldCount> query;
+    const Status rc = Open(api, eventlog::kChannel, u"*", EvtQueryForwardDirection,
+                           eventlog::kRecordValuePaths, &query);
+    return rc == kErrorSuccess ? SeekRecord(api, &query, number, time) : rc;
+  });
+}
+
+Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context) {
+  return WithEventLogApi([&](const EventLogApi& api) {
+    // One query, two ways to read it: by number to find the start, then
+    // each record's logon fields.
+    Query<eventlog::kRecordFieldCount> records;
+    Status rc = Open(api, eventlog::kChannel, u"*", EvtQueryForwardDirection,
+                     eventlog::kRecordValuePaths, &records);
+    std::uint64_t time = 0;
+    if (rc == kErrorSuccess) rc = SeekRecord(api, &records, number, &time);
+    if (rc != kErrorSuccess) return rc;
+    Query<eventlog::kFieldCount> logons;
+    logons.query.Reset(records.query.Release());
+    LPCWSTR paths[eventlog::kFieldCount];
+    for (std::size_t i = 0; i < eventlog::kFieldCount; ++i) {
+      paths[i] = reinterpret_cast<LPCWSTR>(eventlog::kValuePaths[i]);
+    }
+    logons.context.Reset(FromEvt<RenderContext>(api.createRenderContext(
+        static_cast<DWORD>(eventlog::kFieldCount), paths, EvtRenderContextValues)));
+    if (!logons.context) return static_cast<Status>(::GetLastError());
+    LogonEvent event;
+    for (;;) {
+      eventlog::RenderedValue values[eventlog::kFieldCount];
+      rc = Next(api, &logons, values);
+      if (rc == kErrorNoMoreItems) return kErrorSuccess;
+      if (rc != kErrorSuccess) return rc;
+      // A record that is no logon is handed on as such.
+      if (!eventlog::ToLogonEvent(values, &event)) event = LogonEvent{};
+      if (!visit(context, event)) return kErrorSuccess;
+    }
+  });
+}
+
+std::uint64_t TickCount() { return ::GetTickCount64(); }
 
 Status ReadStartEvents(StartEventVisitor visit, void* context) {
   return WithEventLogApi([&](const EventLogApi& api) {

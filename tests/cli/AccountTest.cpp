@@ -1,6 +1,6 @@
 // status reads the local account's record and the user rights without a
 // logon: through the in-memory platform, as Wine's NetUserGetInfo level 4 and
-// LsaEnumerateAccountRights are stubs.
+// the user rights calls are stubs.
 #include "cli/StatusReport.h"
 
 #include "autologon/AutoLogonState.h"
@@ -46,14 +46,13 @@ void Kiosk(void (*change)(mem::LocalAccount*)) {
   change(&kiosk);
   mem::SetLocalAccount("kiosk", kiosk);
   // As on Windows, Users holds INTERACTIVE and Authenticated Users.
-  mem::SetLocalGroup(u"Users", u"S-1-5-32-545", {}, {u"S-1-5-4", u"S-1-5-11"});
+  mem::SetLocalGroup(u"Users", u"S-1-5-32-545", {u"S-1-5-4", u"S-1-5-11"});
   mem::SetLocalGroup(u"Guests", u"S-1-5-32-546");
   mem::SetLocalGroup(u"Administrators", u"S-1-5-32-544");
 }
 
 void RefuseEveryAccountCall() {
-  for (const char* op : {"ReadLocalAccount", "LocalGroupsOf", "SidOfName", "AccountRights",
-                         "AccountsWithRight", "LocalGroupMemberSids"}) {
+  for (const char* op : {"ReadLocalAccount", "AccountsWithRight", "LocalGroupMemberSids"}) {
     mem::FailEvery(op, platform::kErrorAccessDenied);
   }
 }
@@ -119,7 +118,7 @@ const std::vector<AccountCase> kCases = {
     {"deny on a group that holds a group it is in",
      [] {
        Kiosk([](mem::LocalAccount*) {});
-       mem::SetLocalGroup(u"Kiosks", u"S-1-5-21-1-2-3-1005", {u"None"});
+       mem::SetLocalGroup(u"Kiosks", u"S-1-5-21-1-2-3-1005", {u"S-1-5-21-1-2-3-513"});  // None
        mem::SetAccountRights(u"S-1-5-21-1-2-3-1005", {kDeny});
      },
      "true,false,false,false,false,true", {"logon-denied"}, false},
@@ -156,7 +155,7 @@ const std::vector<AccountCase> kCases = {
     {"deny on a group that holds only a group the logon lacks (NETWORK)",
      [] {
        Kiosk([](mem::LocalAccount*) {});
-       mem::SetLocalGroup(u"Remote", u"S-1-5-21-1-2-3-1006", {}, {u"S-1-5-2"});
+       mem::SetLocalGroup(u"Remote", u"S-1-5-21-1-2-3-1006", {u"S-1-5-2"});
        mem::SetAccountRights(u"S-1-5-21-1-2-3-1006", {kDeny});
      },
      kSound, {}, true},
@@ -227,7 +226,7 @@ const std::vector<AccountCase> kCases = {
     {"the rights refused (not administrator): the record still tells",
      [] {
        Kiosk([](mem::LocalAccount* a) { a->flags |= platform::kUfLockout; });
-       mem::FailEvery("AccountRights", platform::kErrorAccessDenied);
+       mem::FailEvery("AccountsWithRight", platform::kErrorAccessDenied);
      },
      "true,false,true,false,false,null", {"account-locked"}, false},
     {"the policy refused", [] {
@@ -235,22 +234,52 @@ const std::vector<AccountCase> kCases = {
        mem::FailEvery("LsaOpen", platform::kErrorAccessDenied);
      },
      kRecordOnly, {}, true},
-    {"groups unreadable: no answer without them",
-     [] {
-       Kiosk([](mem::LocalAccount*) {});
-       mem::FailEvery("LocalGroupsOf", platform::kErrorAccessDenied);
-     },
-     kRecordOnly, {}, true},
-    {"groups unreadable, but the account itself denied",
+    {"a holder's members cannot be asked, but the account itself holds the right",
      [] {
        Kiosk([](mem::LocalAccount*) {});
        mem::SetAccountRights(kKioskSid, {kDeny});
-       mem::FailEvery("LocalGroupsOf", platform::kErrorAccessDenied);
+       mem::SetAccountRights(u"S-1-5-32-546", {kDeny});
+       mem::FailEvery("LocalGroupMemberSids", platform::kErrorAccessDenied);
      },
      "true,false,false,false,false,true", {"logon-denied"}, false},
-    {"a group whose SID cannot be had",
-     [] { Kiosk([](mem::LocalAccount* a) { a->groups.push_back(u"Vanished"); }); },
-     kRecordOnly, {}, true},
+    // By SID only: a SID that names nothing (an account deleted since)
+    // holds nobody but itself, and a domain's group is no group of this
+    // computer, whatever a local group is called.
+    {"an unresolvable SID of this computer (a deleted account) holds nobody",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetAccountRights(u"S-1-5-21-1-2-3-1099", {kDeny});
+     },
+     kSound, {}, true},
+    {"an unresolvable SID of another domain holds nobody",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetAccountRights(u"S-1-5-21-9-9-9-1107", {kDeny});
+     },
+     kSound, {}, true},
+    {"a domain group, no group of its name here",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetDomainGroup(u"Staff", u"S-1-5-21-7-7-7-1201");
+       mem::SetAccountRights(u"S-1-5-21-7-7-7-1201", {kDeny});
+     },
+     kSound, {}, true},
+    {"a domain group, and a local group of the same name that holds INTERACTIVE",
+     [] {
+       Kiosk([](mem::LocalAccount*) {});
+       mem::SetLocalGroup(u"Kiosks", u"S-1-5-21-1-2-3-1005", {u"S-1-5-4"});
+       mem::SetDomainGroup(u"Kiosks", u"S-1-5-21-7-7-7-1200");
+       mem::SetAccountRights(u"S-1-5-21-7-7-7-1200", {kDeny});
+     },
+     kSound, {}, true},
+    {"a local group it is in, beside a domain group of the same name",
+     [] {
+       Kiosk([](mem::LocalAccount* a) { a->groups.push_back(u"Staff"); });
+       mem::SetLocalGroup(u"Staff", u"S-1-5-21-1-2-3-1007");
+       mem::SetDomainGroup(u"Staff", u"S-1-5-21-7-7-7-1201");
+       mem::SetAccountRights(u"S-1-5-21-1-2-3-1007", {kDeny});
+     },
+     "true,false,false,false,false,true", {"logon-denied"}, false},
     {"the record and the logon's answer name one blocker once",
      [] {
        Kiosk([](mem::LocalAccount* a) { a->flags |= platform::kUfAccountDisable; });

@@ -8,6 +8,7 @@
 #include "cli/StartUpReport.h"
 #include "cli/StatusReport.h"
 #include "platform/LogonEventQuery.h"
+#include "platform/UtcTime.h"
 
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -308,12 +310,92 @@ TEST_F(LastStartUpTest, ReaderReadsNoFurtherThanTheFirstLogonForAPerson) {
   EXPECT_EQ(last.time, kBoot + 2 * kSecond);
   std::size_t reads = 0;
   for (const auto& call : mem::Calls()) {
-    if (call.op == "ReadLogonEvents") {
+    if (call.op == "ReadSecurityRecords") {
       ++reads;
-      EXPECT_EQ(call.arg1, 3u) << "events handed over";
+      EXPECT_EQ(call.arg1, 3u) << "records handed over";
     }
   }
   EXPECT_EQ(reads, 1u);
+}
+
+// Services log on (type 5) between the start and the first console logon.
+void ServiceLogonsAfterTheStart(int count) {
+  for (int i = 0; i < count; ++i) {
+    mem::AddLoggedEvent(ByProcess(OfType(Logon(kBoot + static_cast<std::uint64_t>(i + 1) * 1000,
+                                               4624, u"SYSTEM"),
+                                         5),
+                                  u"C:\\Windows\\System32\\services.exe"));
+  }
+}
+
+// What one search reads in a log whose older records are fillers two
+// seconds apart up to the start.
+std::uint64_t RecordsReadWith(std::uint64_t olderRecords) {
+  mem::Reset();
+  mem::SetBootTime(kBoot);
+  mem::AddSystemEvent(OsStarted(kBoot));
+  mem::FillSecurityLog({olderRecords, kBoot - olderRecords * 2 * kSecond, 2 * kSecond, 0},
+                       4000000);
+  ServiceLogonsAfterTheStart(300);
+  for (const auto& event : SystemLogons(kBoot + 20 * kSecond)) mem::AddLoggedEvent(event);
+  mem::AddLoggedEvent(Logon(kBoot + 21 * kSecond, 4625, u"kiosk", 0xC000006A));
+  mem::AddLoggedEvent(Logon(kBoot + 900 * kSecond, 4624, u"admin"));
+  LastStartUp last;
+  autologon::ReadLastStartUp(&last);
+  EXPECT_EQ(last.read, StartUpRead::Read);
+  EXPECT_EQ(Narrow(last.userName.view()), "kiosk");
+  EXPECT_EQ(last.recordsRead, mem::SecurityRecordsRead());
+  return mem::SecurityRecordsRead();
+}
+
+// The records read grow with the records since the start (303 here), not
+// with the log's size: a binary search on record numbers finds the start.
+TEST_F(LastStartUpTest, AMillionRecordsBeforeTheStartCostAFewReads) {
+  const std::uint64_t million = RecordsReadWith(1000000);
+  const std::uint64_t thousand = RecordsReadWith(1000);
+  std::printf("records read: %llu of a log of 1000304, %llu of one of 1304\n",
+              static_cast<unsigned long long>(million), static_cast<unsigned long long>(thousand));
+  // The span (2), at most 21 steps of the search, the 303 records since the
+  // start up to the start-up's logon.
+  EXPECT_LE(million, 2u + 21u + 303u);
+  EXPECT_LE(million - thousand, 11u) << "a thousand times the log, more than 10 more steps";
+}
+
+// The search stops after its time limit; lastStartUp is then null with the
+// reason, in JSON and in both languages.
+TEST_F(LastStartUpTest, ASearchPastItsTimeLimitGivesUpAndSaysSo) {
+  mem::AddSystemEvent(OsStarted(kBoot));
+  // A millisecond a record: 20,000 records of services since the start
+  // before the console logon, four times what the limit allows.
+  mem::FillSecurityLog({20000, kBoot + kSecond, kSecond / 100, 1});
+  mem::AddLoggedEvent(Logon(kBoot + 300 * kSecond, 4625, u"kiosk", 0xC000006A));
+  LastStartUp last;
+  autologon::ReadLastStartUp(&last);
+  EXPECT_EQ(last.read, StartUpRead::TimeLimit);
+  EXPECT_GE(mem::SecurityRecordsRead(), autologon::kStartUpReadLimitMs);
+  EXPECT_LT(mem::SecurityRecordsRead(), autologon::kStartUpReadLimitMs + 100) << "read on";
+
+  cli::Text json;
+  cli::WriteLastStartUpJson(last, &json);
+  EXPECT_EQ(Narrow(json.view()), "null");
+  cli::Text why;
+  cli::WriteLastStartUpUnreadJson(last, &why);
+  EXPECT_EQ(Narrow(why.view()), "\"time-limit\"");
+  cli::Text english;
+  cli::WriteLastStartUpLine(last, Language::English, &english);
+  EXPECT_TRUE(Contains(english.view(), u"longer than 5 seconds")) << Narrow(english.view());
+  cli::Text chinese;
+  cli::WriteLastStartUpLine(last, Language::Chinese, &chinese);
+  EXPECT_TRUE(Contains(chinese.view(), u"超过 5 秒")) << Narrow(chinese.view());
+
+  // Within the limit the same log gives its answer.
+  mem::Reset();
+  mem::SetBootTime(kBoot);
+  mem::AddSystemEvent(OsStarted(kBoot));
+  mem::FillSecurityLog({2000, kBoot + kSecond, kSecond / 100, 1});
+  mem::AddLoggedEvent(Logon(kBoot + 300 * kSecond, 4625, u"kiosk", 0xC000006A));
+  autologon::ReadLastStartUp(&last);
+  EXPECT_EQ(last.read, StartUpRead::Read);
 }
 
 TEST_F(LastStartUpTest, AStartIsAFullStartOrAHybridBootButNoResumeFromHibernation) {
@@ -346,20 +428,14 @@ TEST_F(LastStartUpTest, TimesAreIsoUtc) {
       {UINT64_MAX, u"9999-12-31T23:59:59.999Z"},
   };
   for (const auto& [fileTime, expected] : cases) {
-    char16_t text[ev::kUtcTimeSize];
-    EXPECT_EQ(Narrow({text, ev::FormatUtcTime(fileTime, true, text)}), Narrow(expected));
+    char16_t text[platform::kUtcTimeSize];
+    EXPECT_EQ(Narrow({text, platform::FormatUtcTime(fileTime, true, text)}), Narrow(expected));
     const std::u16string seconds = expected.substr(0, 19) + u"Z";
-    EXPECT_EQ(Narrow({text, ev::FormatUtcTime(fileTime, false, text)}), Narrow(seconds));
+    EXPECT_EQ(Narrow({text, platform::FormatUtcTime(fileTime, false, text)}), Narrow(seconds));
   }
 }
 
-TEST_F(LastStartUpTest, QueryAsksForInteractiveLogonsAndFailuresSinceTheStart) {
-  platform::Buffer<char16_t> xpath;
-  ASSERT_TRUE(ev::BuildQuery(133536836967890000, &xpath));
-  EXPECT_EQ(Narrow(xpath.view()),
-            "*[System[(EventID=4624 or EventID=4625) and "
-            "TimeCreated[@SystemTime>='2024-02-29T12:34:56.789Z']] and "
-            "EventData[Data[@Name='LogonType']='2']]");
+TEST_F(LastStartUpTest, ValuePathsAskForTheLogonFieldsAndTheRecordsNumberAndTime) {
   EXPECT_EQ(Narrow(ev::kChannel), "Security");
   // The fields by the names the events carry (System, then EventData).
   const char* const expected[ev::kFieldCount] = {
@@ -376,6 +452,21 @@ TEST_F(LastStartUpTest, QueryAsksForInteractiveLogonsAndFailuresSinceTheStart) {
   for (std::size_t i = 0; i < ev::kFieldCount; ++i) {
     EXPECT_EQ(Narrow(ev::kValuePaths[i]), expected[i]);
   }
+  EXPECT_EQ(Narrow(ev::kRecordValuePaths[ev::kRecordNumber]), "Event/System/EventRecordID");
+  EXPECT_EQ(Narrow(ev::kRecordValuePaths[ev::kRecordTime]), "Event/System/TimeCreated/@SystemTime");
+  // A record's number renders as UInt64, its time as FILETIME.
+  ev::RenderedValue values[ev::kRecordFieldCount] = {};
+  values[ev::kRecordNumber].type = ev::kVarUInt64;
+  values[ev::kRecordNumber].number = 4000123;
+  values[ev::kRecordTime].type = ev::kVarFileTime;
+  values[ev::kRecordTime].number = kBoot;
+  std::uint64_t number = 0;
+  std::uint64_t time = 0;
+  ASSERT_TRUE(ev::ToRecord(values, &number, &time));
+  EXPECT_EQ(number, 4000123u);
+  EXPECT_EQ(time, kBoot);
+  values[ev::kRecordTime].type = ev::kVarUInt64;
+  EXPECT_FALSE(ev::ToRecord(values, &number, &time));
 }
 
 TEST_F(LastStartUpTest, StartQueryAsksTheSystemLogForTheRecordsOfAStart) {
@@ -435,15 +526,6 @@ TEST_F(LastStartUpTest, RenderedValuesOfTheRecordsOfAStart) {
   }
 }
 
-std::vector<unsigned char> SidBytes(std::uint8_t authority, std::vector<std::uint32_t> subs) {
-  std::vector<unsigned char> sid = {1, static_cast<unsigned char>(subs.size()), 0, 0, 0, 0, 0,
-                                    authority};
-  for (std::uint32_t sub : subs) {
-    for (int shift = 0; shift < 32; shift += 8) sid.push_back(static_cast<unsigned char>(sub >> shift));
-  }
-  return sid;
-}
-
 ev::RenderedValue Number(std::uint32_t type, std::uint64_t number) {
   ev::RenderedValue value;
   value.type = type;
@@ -456,23 +538,23 @@ ev::RenderedValue String(std::u16string_view text) {
   value.text = text;
   return value;
 }
-ev::RenderedValue Sid(const std::vector<unsigned char>& bytes) {
+// A SID as the real platform hands it on: converted to text by Windows, or
+// empty where the bytes were no SID.
+ev::RenderedValue Sid(std::u16string_view text) {
   ev::RenderedValue value;
   value.type = ev::kVarSid;
-  value.bytes = bytes.data();
-  value.size = bytes.size();
+  value.text = text;
   return value;
 }
 
 TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
   // Microsoft's sample of 4625: a locked-out account at the console.
-  const auto nullSid = SidBytes(0, {0});
   ev::RenderedValue values[ev::kFieldCount] = {
       Number(ev::kVarUInt16, 4625),
       Number(ev::kVarFileTime, 130862264949625110),
       Number(ev::kVarUInt32, 2),
       String(u"C:\\Windows\\System32\\winlogon.exe"),
-      Sid(nullSid),
+      Sid(u"S-1-0-0"),
       String(u"Auditor"),
       String(u"CONTOSO"),
       Number(ev::kVarHexInt32, 0xc0000234),
@@ -494,13 +576,12 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
 TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
   // Microsoft's sample of 4624: no Status or SubStatus in its EventData, so
   // those paths render as null.
-  const auto sid = SidBytes(5, {21, 1377283216, 344919071, 3415362939u, 500});
   ev::RenderedValue values[ev::kFieldCount] = {
       Number(ev::kVarUInt16, 4624),
       Number(ev::kVarFileTime, 133590240000000000),
       Number(ev::kVarUInt32, 2),
       String(u"C:\\Windows\\System32\\svchost.exe"),
-      Sid(sid),
+      Sid(u"S-1-5-21-1377283216-344919071-3415362939-500"),
       String(u"Administrator"),
       String(u"WIN-GG82ULGC9GO"),
       {},
@@ -516,7 +597,6 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
 }
 
 TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
-  const auto virtualSid = SidBytes(90, {0, 1});
   struct Case {
     const char* name;
     ev::RenderedValue values[ev::kFieldCount];
@@ -528,7 +608,7 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
   };
   const Case cases[] = {
       {"numbers as text, hex in either case",
-       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, Sid(virtualSid), {}, {},
+       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, Sid(u"S-1-90-0-1"), {}, {},
         String(u"0xC000006D"), String(u"0xc000006a")},
        true, 2, 0xC000006D, 0xC000006A, "S-1-90-0-1"},
       {"no event id", {{}, Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2)}, false, 0, 0,
@@ -545,7 +625,7 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
        0, ""},
       {"a status beyond 32 bits reads as none",
        {Number(ev::kVarUInt16, 4625), Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2), {},
-        Sid({1, 2, 0}), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
+        Sid(u""), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
        true, 2, 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -558,19 +638,6 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
     EXPECT_EQ(event.subStatus, c.subStatus);
     EXPECT_EQ(Narrow(event.targetUserSid.view()), c.sid);
   }
-}
-
-TEST_F(LastStartUpTest, SidTextRefusesWhatIsNoSid) {
-  platform::Buffer<char16_t> text;
-  const auto system = SidBytes(5, {18});
-  ASSERT_TRUE(ev::SidText(system.data(), system.size(), &text));
-  EXPECT_EQ(Narrow(text.view()), "S-1-5-18");
-  auto revision2 = system;
-  revision2[0] = 2;
-  EXPECT_FALSE(ev::SidText(revision2.data(), revision2.size(), &text));
-  EXPECT_FALSE(ev::SidText(system.data(), system.size() - 1, &text));
-  EXPECT_FALSE(ev::SidText(nullptr, 0, &text));
-  EXPECT_TRUE(text.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -627,12 +694,15 @@ TEST_F(LastStartUpTest, StatusJsonEndsWithLastStartUpAndKeepsTheOtherKeys) {
   cli::Text with;
   const LastStartUp last = Read(StartUpRead::NoEventLogApi, false, u"", u"", 0);
   cli::WriteStatusJson(state, &with, &last);
-  // The account object closes both; lastStartUp stands right before it.
+  // The account object closes both; lastStartUp and why it is null stand
+  // right before it.
   std::string before = Narrow(without.view());
   const std::size_t account = before.rfind(",\"account\":{");
   ASSERT_NE(account, std::string::npos) << before;
   EXPECT_EQ(Narrow(with.view()),
-            before.substr(0, account) + ",\"lastStartUp\":null" + before.substr(account));
+            before.substr(0, account) +
+                ",\"lastStartUp\":null,\"lastStartUpUnread\":\"no-event-log-api\"" +
+                before.substr(account));
 }
 
 std::u16string LineOf(const LastStartUp& last, Language language) {
@@ -727,7 +797,7 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   EXPECT_TRUE(Contains(json.out,
                        u",\"lastStartUp\":{\"bootTime\":\"2024-05-01T08:00:00Z\",\"loggedOn\":"
                        u"false,\"userName\":\"kiosk\",\"domainName\":\"KIOSK-01\",\"reason\":"
-                       u"\"wrong-password\",\"failureAuditing\":true},\"account\":{"))
+                       u"\"wrong-password\",\"failureAuditing\":true},\"lastStartUpUnread\":null,\"account\":{"))
       << Narrow(json.out);
   Console text;
   EXPECT_EQ(Status(false, &text), cli::kExitFailed);
@@ -740,7 +810,10 @@ TEST_F(LastStartUpTest, StatusCommandReportsItWithItsExitCodeUnchanged) {
   mem::SetEventLogAnswer(platform::kErrorAccessDenied);
   Console denied;
   EXPECT_EQ(Status(true, &denied), cli::kExitFailed);
-  EXPECT_TRUE(Contains(denied.out, u",\"lastStartUp\":null,\"account\":{")) << Narrow(denied.out);
+  EXPECT_TRUE(Contains(denied.out,
+                       u",\"lastStartUp\":null,\"lastStartUpUnread\":\"access-denied\","
+                       u"\"account\":{"))
+      << Narrow(denied.out);
   EXPECT_TRUE(denied.err.empty());
 }
 

@@ -724,8 +724,10 @@ def last_start_up_null_as_wine8_evtquery_is_a_stub(w):
             continue
         check("lastStartUp" in got and got["lastStartUp"] is None,
               "lastStartUp is null, got %r" % got.get("lastStartUp", "<missing>"))
-        check(list(got)[-2:] == ["lastStartUp", "account"],
-              "lastStartUp comes last but the account: %r" % list(got))
+        check(list(got)[-3:] == ["lastStartUp", "lastStartUpUnread", "account"],
+              "lastStartUp and why it is null come last but the account: %r" % list(got))
+        check(got.get("lastStartUpUnread") == "no-event-log-api",
+              "lastStartUpUnread says why: %r" % got.get("lastStartUpUnread", "<missing>"))
         check(err == b"", "nothing on stderr: %r" % err)
         for env, sentence in (
                 (ENGLISH, "Last start-up (system started "),
@@ -864,8 +866,8 @@ def status_account_as_wine8_answers(w):
     # Wine 8's NetUserGetInfo knows only the prefix's own user, and answers
     # level 4 for it with NERR_InternalError (2140): nothing definite, so
     # every fact is null. Any other name is NERR_UserNotFound: exists is
-    # false, and nothing else is asked. (Its LsaEnumerateAccountRights is a
-    # stub that finds no rights for any SID; it is never reached here.) No
+    # false, and nothing else is asked. (Its user rights calls are stubs
+    # that find no rights for any SID; they are never reached here.) No
     # account fact adds a blocker, so the exit code and every earlier key
     # stay as they were.
     unknown = {"exists": None, "disabled": None, "locked": None, "expired": None,
@@ -875,7 +877,7 @@ def status_account_as_wine8_answers(w):
     keys = ["autoAdminLogon", "userName", "domainName", "forceAutoLogon", "autoLogonCount",
             "clearTextPassword", "legalNotice", "wow6432Node", "willLogOn", "blockers",
             "passwordStored", "passwordExpiresInDays", "winlogonChangedAt", "verified",
-            "warnings", "lastStartUp", "account"]
+            "warnings", "lastStartUp", "lastStartUpUnread", "account"]
     cases = [
         ("the prefix's own user", {"AutoAdminLogon": "1", "DefaultUserName": user,
                                    "DefaultPassword": PASSWORD}, unknown, True, 0),

@@ -656,7 +656,18 @@ struct EventLog {
   Status answer = kErrorSuccess;
   std::vector<SystemEvent> systemEvents;
   Status systemAnswer = kErrorSuccess;
+  // The Security log's records in order: each an added event (its index) or
+  // a filler (kFiller); numbered from firstNumber.
+  FillerRecords filler;
+  std::uint64_t firstNumber = 1;
+  std::vector<std::size_t> order;
+  std::vector<std::uint64_t> times;  // of each record
+  bool ordered = false;
+  std::uint64_t recordsRead = 0;
+  std::uint64_t ticks = 0;
 };
+
+constexpr std::size_t kFiller = ~std::size_t{0};
 
 EventLog& Log() {
   static EventLog log;
@@ -665,55 +676,148 @@ EventLog& Log() {
 
 bool Assign(const std::u16string& text, Buffer<char16_t>* out) { return out->Assign(text); }
 
+// The records by time, the earlier added first among equal times (as the
+// log writes them), fillers among them by their times.
+void Order() {
+  EventLog& log = Log();
+  if (log.ordered) return;
+  std::vector<std::size_t> added(log.events.size());
+  for (std::size_t i = 0; i < added.size(); ++i) added[i] = i;
+  std::stable_sort(added.begin(), added.end(), [&](std::size_t a, std::size_t b) {
+    return log.events[a].time < log.events[b].time;
+  });
+  log.order.clear();
+  log.times.clear();
+  log.order.reserve(added.size() + static_cast<std::size_t>(log.filler.count));
+  log.times.reserve(added.size() + static_cast<std::size_t>(log.filler.count));
+  std::size_t next = 0;
+  for (std::uint64_t f = 0; f < log.filler.count; ++f) {
+    const std::uint64_t time = log.filler.first + f * log.filler.step;
+    while (next < added.size() && log.events[added[next]].time <= time) {
+      log.times.push_back(log.events[added[next]].time);
+      log.order.push_back(added[next++]);
+    }
+    log.order.push_back(kFiller);
+    log.times.push_back(time);
+  }
+  for (; next < added.size(); ++next) {
+    log.times.push_back(log.events[added[next]].time);
+    log.order.push_back(added[next]);
+  }
+  log.ordered = true;
+}
+
+// One record read: counted, and the time it costs.
+void ReadOne() {
+  ++Log().recordsRead;
+  Log().ticks += Log().filler.msPerRecord;
+}
+
+Status Answered(Status rc) {
+  W().calls.back().result = rc;
+  return rc;
+}
+
 }  // namespace
 
 void ResetEventLog() { Log() = EventLog(); }
-void AddLoggedEvent(const LoggedEvent& event) { Log().events.push_back(event); }
+void AddLoggedEvent(const LoggedEvent& event) {
+  Log().events.push_back(event);
+  Log().ordered = false;
+}
 void SetBootTime(std::uint64_t fileTime) { Log().bootTime = fileTime; }
 void SetEventLogAnswer(Status status) { Log().answer = status; }
 void AddSystemEvent(const SystemEvent& event) { Log().systemEvents.push_back(event); }
 void SetSystemLogAnswer(Status status) { Log().systemAnswer = status; }
+void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber) {
+  Log().filler = filler;
+  Log().firstNumber = firstNumber;
+  Log().ordered = false;
+}
+std::uint64_t SecurityRecordsRead() { return Log().recordsRead; }
 
 }  // namespace memory
 
-Status ReadLogonEvents(std::uint64_t since, LogonEventVisitor visit, void* context) {
-  // arg1: how many events were handed over before the visitor stopped.
-  memory::Call call{"ReadLogonEvents", 0, {}, 0, 0, {}, 0};
+Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest) {
+  *oldest = *newest = 0;
+  memory::Call call{"SecurityLogSpan", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  memory::Order();
+  if (log.order.empty()) return memory::Answered(kErrorNoMoreItems);
+  // The first record and the last, each read.
+  memory::ReadOne();
+  memory::ReadOne();
+  *oldest = log.firstNumber;
+  *newest = log.firstNumber + log.order.size() - 1;
+  return kErrorSuccess;
+}
+
+namespace memory {
+namespace {
+
+// The record numbered number, or false when the log holds none so.
+bool PositionOf(std::uint64_t number, std::size_t* position) {
+  const EventLog& log = Log();
+  if (number < log.firstNumber || number - log.firstNumber >= log.order.size()) return false;
+  *position = static_cast<std::size_t>(number - log.firstNumber);
+  return true;
+}
+
+}  // namespace
+}  // namespace memory
+
+Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time) {
+  *time = 0;
+  memory::Call call{"SecurityRecordTime", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  memory::Order();
+  std::size_t position = 0;
+  if (!memory::PositionOf(number, &position)) {
+    return memory::Answered(kErrorNotFound);
+  }
+  memory::ReadOne();
+  *time = log.times[position];
+  return kErrorSuccess;
+}
+
+Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context) {
+  // arg1: how many records were handed over before the visitor stopped.
+  memory::Call call{"ReadSecurityRecords", 0, {}, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   const std::size_t index = W().calls.size() - 1;
-  const memory::EventLog& log = memory::Log();
-  if (log.answer != kErrorSuccess) {
-    W().calls.back().result = log.answer;
-    return log.answer;
-  }
-  // Oldest first: by time, and the earlier added first among equal times.
-  std::vector<const memory::LoggedEvent*> matching;
-  for (const auto& event : log.events) {
-    if ((event.eventId == 4624 || event.eventId == 4625) && event.logonType == 2 &&
-        event.time >= since) {
-      matching.push_back(&event);
-    }
-  }
-  std::stable_sort(matching.begin(), matching.end(),
-                   [](const auto* a, const auto* b) { return a->time < b->time; });
-  for (const memory::LoggedEvent* event : matching) {
+  memory::EventLog& log = memory::Log();
+  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  memory::Order();
+  std::size_t position = 0;
+  if (!memory::PositionOf(number, &position)) return memory::Answered(kErrorNotFound);
+  for (; position < log.order.size(); ++position) {
     LogonEvent out;
-    out.time = event->time;
-    out.eventId = event->eventId;
-    out.logonType = event->logonType;
-    out.status = event->status;
-    out.subStatus = event->subStatus;
-    if (!memory::Assign(event->processName, &out.processName) ||
-        !memory::Assign(event->targetUserSid, &out.targetUserSid) ||
-        !memory::Assign(event->targetUserName, &out.targetUserName) ||
-        !memory::Assign(event->targetDomainName, &out.targetDomainName)) {
-      return kErrorOutOfMemory;
+    if (log.order[position] != memory::kFiller) {
+      const memory::LoggedEvent& event = log.events[log.order[position]];
+      out.time = event.time;
+      out.eventId = event.eventId;
+      out.logonType = event.logonType;
+      out.status = event.status;
+      out.subStatus = event.subStatus;
+      if (!memory::Assign(event.processName, &out.processName) ||
+          !memory::Assign(event.targetUserSid, &out.targetUserSid) ||
+          !memory::Assign(event.targetUserName, &out.targetUserName) ||
+          !memory::Assign(event.targetDomainName, &out.targetDomainName)) {
+        return kErrorOutOfMemory;
+      }
     }
+    memory::ReadOne();
     ++W().calls[index].arg1;
     if (!visit(context, out)) break;
   }
   return kErrorSuccess;
 }
+
+std::uint64_t TickCount() { return memory::Log().ticks; }
 
 Status ReadStartEvents(StartEventVisitor visit, void* context) {
   memory::Call call{"ReadStartEvents", 0, {}, 0, 0, {}, 0};
@@ -1043,13 +1147,13 @@ namespace {
 
 struct LocalGroup {
   std::u16string sid;
-  std::vector<std::u16string> globalMembers;
   std::vector<std::u16string> memberSids;
 };
 
 struct Directory {
   std::map<std::string, LocalAccount> accounts;  // by folded name
   std::map<std::string, LocalGroup> groups;      // by folded name
+  std::map<std::u16string, std::u16string> domainGroups;  // name by SID
   std::map<std::u16string, std::vector<std::u16string>> rights;
 };
 
@@ -1079,9 +1183,11 @@ void SetLocalAccount(const std::string& user, const LocalAccount& account) {
   Dir().accounts[Fold(user)] = account;
 }
 void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
-                   const std::vector<std::u16string>& globalMembers,
                    const std::vector<std::u16string>& memberSids) {
-  Dir().groups[FoldWide(name)] = {sid, globalMembers, memberSids};
+  Dir().groups[FoldWide(name)] = {sid, memberSids};
+}
+void SetDomainGroup(const std::u16string& name, const std::u16string& sid) {
+  Dir().domainGroups[sid] = name;
 }
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights) {
   Dir().rights[sid] = rights;
@@ -1103,54 +1209,6 @@ Status ReadLocalAccount(const char16_t* user, LocalAccountRecord* record) {
   return memory::Answer(record->sid.Assign(it->second.sid) ? kErrorSuccess : kErrorOutOfMemory);
 }
 
-Status LocalGroupsOf(const char16_t* user, std::uint32_t flags, Buffer<char16_t>* names) {
-  names->Clear();
-  const std::string name = user ? memory::NarrowName(user) : "";
-  memory::Call call{"LocalGroupsOf", 0, name, flags, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  auto it = memory::Dir().accounts.find(memory::Fold(name));
-  if (it == memory::Dir().accounts.end()) return memory::Answer(kNerrUserNotFound);
-  const memory::LocalAccount& account = it->second;
-  std::vector<std::u16string> found = account.groups;
-  if (flags & kLgIncludeIndirect) {
-    for (const auto& [groupName, group] : memory::Dir().groups) {
-      for (const auto& member : group.globalMembers) {
-        const bool holds = std::any_of(
-            account.globalGroups.begin(), account.globalGroups.end(),
-            [&](const std::u16string& global) {
-              return memory::FoldWide(global) == memory::FoldWide(member);
-            });
-        if (holds) found.push_back(std::u16string(groupName.begin(), groupName.end()));
-      }
-    }
-  }
-  return memory::Answer(memory::Join(found, names));
-}
-
-Status SidOfName(const char16_t* name, Buffer<char16_t>* sid) {
-  sid->Clear();
-  const std::string narrow = name ? memory::NarrowName(name) : "";
-  memory::Call call{"SidOfName", 0, narrow, 0, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  auto it = memory::Dir().groups.find(memory::Fold(narrow));
-  constexpr Status kErrorNoneMapped = 1332;
-  if (it == memory::Dir().groups.end()) return memory::Answer(kErrorNoneMapped);
-  return memory::Answer(sid->Assign(it->second.sid) ? kErrorSuccess : kErrorOutOfMemory);
-}
-
-Status AccountRights(LsaHandle policy, const char16_t* sid, Buffer<char16_t>* rights) {
-  rights->Clear();
-  const std::u16string key = sid ? sid : u"";
-  memory::Call call{"AccountRights", Raw(policy), memory::NarrowName(key), 0, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  auto it = memory::Dir().rights.find(key);
-  // STATUS_OBJECT_NAME_NOT_FOUND, as the real layer converts it.
-  if (it == memory::Dir().rights.end() || it->second.empty()) {
-    return memory::Answer(kErrorFileNotFound);
-  }
-  return memory::Answer(memory::Join(it->second, rights));
-}
-
 Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<char16_t>* sids) {
   sids->Clear();
   memory::Call call{"AccountsWithRight", Raw(policy), memory::NarrowName(right), 0, 0, {}, 0};
@@ -1169,17 +1227,29 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
   const std::u16string sid = groupSid ? groupSid : u"";
   memory::Call call{"LocalGroupMemberSids", 0, memory::NarrowName(sid), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  for (const auto& [name, group] : memory::Dir().groups) {
-    if (group.sid != sid) continue;
-    std::vector<std::u16string> found = group.memberSids;
-    for (const auto& [user, account] : memory::Dir().accounts) {
-      for (const auto& own : account.groups) {
-        if (memory::FoldWide(own) == name) found.push_back(account.sid);
-      }
-    }
-    return memory::Answer(memory::Join(found, members));
+  const memory::Directory& dir = memory::Dir();
+  auto group = std::find_if(dir.groups.begin(), dir.groups.end(),
+                            [&](const auto& entry) { return entry.second.sid == sid; });
+  // As the real call goes: the SID's name, then the group of that name here.
+  auto domain = dir.domainGroups.find(sid);
+  if (group == dir.groups.end() && domain != dir.domainGroups.end()) {
+    group = dir.groups.find(memory::FoldWide(domain->second));
+    constexpr Status kNerrGroupNotFound = 2220;
+    if (group == dir.groups.end()) return memory::Answer(kNerrGroupNotFound);
   }
-  return memory::Answer(kErrorNoSuchAlias);
+  if (group == dir.groups.end()) {
+    const bool account = std::any_of(dir.accounts.begin(), dir.accounts.end(),
+                                     [&](const auto& entry) { return entry.second.sid == sid; });
+    constexpr Status kErrorNoneMapped = 1332;
+    return memory::Answer(account ? kErrorNoSuchAlias : kErrorNoneMapped);
+  }
+  std::vector<std::u16string> found = group->second.memberSids;
+  for (const auto& [user, account] : dir.accounts) {
+    for (const auto& own : account.groups) {
+      if (memory::FoldWide(own) == group->first) found.push_back(account.sid);
+    }
+  }
+  return memory::Answer(memory::Join(found, members));
 }
 
 std::uint64_t CurrentTime() { return W().clock; }
@@ -1190,8 +1260,14 @@ namespace platform::memory {
 namespace {
 
 struct LockState {
+  bool privateNamespaces = true;  // Windows from Vista on; Wine has none
+  bool namespaceElsewhere = false;
+  std::size_t namespaceHandles = 0;  // open in this process
+  std::size_t boundaries = 0;
+  std::size_t mutexHandles = 0;
   bool elsewhere = false;
   std::size_t holders = 0;  // takers in this process that have not let go
+  std::string mutexName;
   std::function<void()> wait;
   std::uintptr_t next = 0xB000;
 };
@@ -1201,39 +1277,112 @@ LockState& Lock() {
   return state;
 }
 
+Status Answered(std::size_t record, Status rc) {
+  W().calls[record].result = rc;
+  return rc;
+}
+
 }  // namespace
 
 void ResetSwitchLock() { Lock() = LockState(); }
 void HoldSwitchLockElsewhere(bool held) { Lock().elsewhere = held; }
 bool SwitchLockHeld() { return Lock().elsewhere || Lock().holders > 0; }
 void OnSwitchLockWait(std::function<void()> wait) { Lock().wait = std::move(wait); }
+void SetPrivateNamespaces(bool present) { Lock().privateNamespaces = present; }
+void MakeLockNamespaceElsewhere(bool made) { Lock().namespaceElsewhere = made; }
+std::string SwitchLockName() { return Lock().mutexName; }
+std::size_t OpenLockHandleCount() {
+  return Lock().namespaceHandles + Lock().boundaries + Lock().mutexHandles;
+}
 
 }  // namespace platform::memory
 
 namespace platform {
 
-Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
+using memory::Lock;
+
+Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out) {
   *out = {};
-  Call call{"TakeSwitchLock", 0, {}, timeoutMs, 0, {}, 0};
+  Call call{"CreateAdministratorsBoundary", 0, memory::NarrowName(name), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  memory::LockState& lock = memory::Lock();
+  // Wine 8's answer.
+  if (!Lock().privateNamespaces) return memory::Answered(kErrorModNotFound);
+  ++Lock().boundaries;
+  *out = static_cast<LockBoundary>(Lock().next++);
+  return kErrorSuccess;
+}
+
+void DeleteBoundary(LockBoundary boundary) {
+  W().calls.push_back(Call{"DeleteBoundary", memory::Raw(boundary), {}, 0, 0, {}, 0});
+  if (Lock().boundaries > 0) --Lock().boundaries;
+}
+
+Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
+  *out = {};
+  Call call{"CreateLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (Lock().namespaceElsewhere || Lock().namespaceHandles > 0) {
+    return memory::Answered(kErrorAlreadyExists);
+  }
+  ++Lock().namespaceHandles;
+  *out = static_cast<LockNamespace>(Lock().next++);
+  return kErrorSuccess;
+}
+
+Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
+  *out = {};
+  Call call{"OpenLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (!Lock().namespaceElsewhere && Lock().namespaceHandles == 0) {
+    return memory::Answered(kErrorFileNotFound);
+  }
+  ++Lock().namespaceHandles;
+  *out = static_cast<LockNamespace>(Lock().next++);
+  return kErrorSuccess;
+}
+
+void CloseLockNamespace(LockNamespace space) {
+  W().calls.push_back(Call{"CloseLockNamespace", memory::Raw(space), {}, 0, 0, {}, 0});
+  if (Lock().namespaceHandles > 0) --Lock().namespaceHandles;
+}
+
+Status OpenLockMutex(const char16_t* name, LockMutex* out) {
+  *out = {};
+  const std::string narrow = memory::NarrowName(name);
+  Call call{"OpenLockMutex", 0, narrow, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  // A name inside the namespace means something only while it is open.
+  if (narrow.rfind("Global\\", 0) != 0 && Lock().namespaceHandles == 0) {
+    return memory::Answered(kErrorPathNotFound);
+  }
+  Lock().mutexName = narrow;
+  ++Lock().mutexHandles;
+  *out = static_cast<LockMutex>(Lock().next++);
+  return kErrorSuccess;
+}
+
+Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
+  Call call{"WaitForLockMutex", memory::Raw(mutex), {}, timeoutMs, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::LockState& lock = Lock();
   const std::size_t record = W().calls.size() - 1;
   if (memory::SwitchLockHeld() && lock.wait) {
     const auto wait = lock.wait;  // it may set another
     wait();
   }
-  if (memory::SwitchLockHeld()) {
-    W().calls[record].result = kErrorTimeout;
-    return kErrorTimeout;
-  }
+  if (memory::SwitchLockHeld()) return memory::Answered(record, kErrorTimeout);
   ++lock.holders;
-  *out = static_cast<SwitchLock>(lock.next++);
   return kErrorSuccess;
 }
 
-void ReleaseSwitchLock(SwitchLock lock) {
-  W().calls.push_back(Call{"ReleaseSwitchLock", memory::Raw(lock), {}, 0, 0, {}, 0});
-  if (memory::Lock().holders > 0) --memory::Lock().holders;
+void ReleaseLockMutex(LockMutex mutex) {
+  W().calls.push_back(Call{"ReleaseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
+  if (Lock().holders > 0) --Lock().holders;
+}
+
+void CloseLockMutex(LockMutex mutex) {
+  W().calls.push_back(Call{"CloseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
+  if (Lock().mutexHandles > 0) --Lock().mutexHandles;
 }
 
 void SetHandleWait(HandleWait /*wait*/) {}

@@ -119,7 +119,7 @@ std::size_t FallibleCallCount();
 }  // namespace platform::memory
 
 // ---------------------------------------------------------------------------
-// The Security log, as ReadLogonEvents reads it.
+// The Security log, as read by record number.
 
 namespace platform::memory {
 
@@ -139,9 +139,23 @@ struct LoggedEvent {
 void AddLoggedEvent(const LoggedEvent& event);
 // BootTime's answer (default 0): the clock's now less the time since start.
 void SetBootTime(std::uint64_t fileTime);
-// What ReadLogonEvents answers instead of the events (e.g. kErrorAccessDenied,
-// or kErrorCallNotImplemented for a system without the event log API).
+// What every read of the Security log answers instead of its records (e.g.
+// kErrorAccessDenied, or kErrorCallNotImplemented for a system without the
+// event log API).
 void SetEventLogAnswer(Status status);
+// Records that are no logon (say 4672, special privileges), count of them
+// created from first, step apart; the added events fall among them by
+// their times. Each record read costs msPerRecord of TickCount.
+struct FillerRecords {
+  std::uint64_t count = 0;
+  std::uint64_t first = 0;  // FILETIME
+  std::uint64_t step = 0;
+  std::uint64_t msPerRecord = 0;
+};
+// The log's records are numbered from firstNumber (older ones were dropped).
+void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber = 1);
+// How many records the reads of the Security log read since Reset.
+std::uint64_t SecurityRecordsRead();
 
 // One record of the System log, as ReadStartEvents reads it: only event 12
 // of Kernel-General and event 27 of Kernel-Boot pass its query.
@@ -188,27 +202,27 @@ struct LocalAccount {
   std::uint32_t primaryGroupId = 513;
   // Local groups it is a member of itself, by name.
   std::vector<std::u16string> groups;
-  // Global groups it belongs to ("None" on a computer of its own); a local
-  // group that holds one of these holds the account indirectly.
-  std::vector<std::u16string> globalGroups = {u"None"};
 };
 // An account not set answers NERR_UserNotFound.
 void SetLocalAccount(const std::string& user, const LocalAccount& account);
-// A local group that LookupAccountNameW knows by name, the global groups
-// among its members (by name: NetUserGetLocalGroups follows them), and other
-// members by SID (well-known groups, as Users holds INTERACTIVE).
-// NetLocalGroupGetMembers lists those SIDs and the accounts that name the
-// group among their own groups.
+// A local group of this computer, and its members by SID besides the
+// accounts that name it among their groups (well-known groups, as Users
+// holds INTERACTIVE, or the account domain's "None").
 void SetLocalGroup(const std::u16string& name, const std::u16string& sid,
-                   const std::vector<std::u16string>& globalMembers = {},
                    const std::vector<std::u16string>& memberSids = {});
+// A domain's local group: LookupAccountSidW names it, and
+// NetLocalGroupGetMembers, which looks names up on this computer only, then
+// answers for the local group of the same name, if any (NERR_GroupNotFound
+// otherwise). A SID that is no group nor account names nothing (1332).
+void SetDomainGroup(const std::u16string& name, const std::u16string& sid);
 // The rights assigned to a SID itself; a SID never set holds none.
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights);
 
 }  // namespace platform::memory
 
 // ---------------------------------------------------------------------------
-// One switch at a time: the lock TakeSwitchLock takes, with a second holder.
+// One switch at a time: the lock TakeSwitchLock takes (in a private
+// namespace, or by its global name), with a second holder.
 
 namespace platform::memory {
 
@@ -221,6 +235,15 @@ bool SwitchLockHeld();
 // answers its messages then, another holder may let go); the lock is taken
 // when it is free afterwards, else the wait ends in kErrorTimeout.
 void OnSwitchLockWait(std::function<void()> wait);
+// Whether the system has private namespaces (default true; false answers
+// as Wine 8 does).
+void SetPrivateNamespaces(bool present);
+// Another process made the lock's namespace and keeps it open.
+void MakeLockNamespaceElsewhere(bool made);
+// The name of the last lock mutex opened, "" before any.
+std::string SwitchLockName();
+// Boundaries, namespaces and mutexes of the lock not yet let go.
+std::size_t OpenLockHandleCount();
 
 }  // namespace platform::memory
 

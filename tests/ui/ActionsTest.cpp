@@ -377,7 +377,7 @@ TEST_F(FormTest, WhileApplyWaitsForAnotherSwitchTheWindowAnswersButStartsNothing
     EXPECT_FALSE(buttonsEnabledDuringWait);
     EXPECT_EQ(Status(), c.status);
     std::size_t takes = 0;
-    for (const auto& call : mem::Calls()) takes += call.op == "TakeSwitchLock" ? 1 : 0;
+    for (const auto& call : mem::Calls()) takes += call.op == "WaitForLockMutex" ? 1 : 0;
     EXPECT_EQ(takes, 1u) << "a click during the wait started another switch";
     if (!c.otherLetsGo) {
       EXPECT_EQ(Winlogon("AutoAdminLogon"), std::nullopt);

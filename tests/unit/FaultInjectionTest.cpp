@@ -184,6 +184,12 @@ SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
   return SwitchStep::None;
 }
 
+// The calls that take the switch lock.
+bool IsLockCall(const std::string& op) {
+  return op == "CreateAdministratorsBoundary" || op == "CreateLockNamespace" ||
+         op == "OpenLockNamespace" || op == "OpenLockMutex" || op == "WaitForLockMutex";
+}
+
 // What failing one call of the clean run means.
 struct Role {
   std::string op;
@@ -214,7 +220,7 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
   for (std::size_t i = 0; i < clean.size(); ++i) {
     Role& role = roles[i];
     role.writing = i >= first && i <= last;
-    if (clean[i].op == "TakeSwitchLock") role.step = SwitchStep::SwitchLock;
+    if (IsLockCall(clean[i].op)) role.step = SwitchStep::SwitchLock;
     if (!role.writing) continue;
     if (clean[i].op == "RegCreateKey" || clean[i].op == "RegOpenKey") path = clean[i].name;
     // An opener belongs to the write after it; an open that found no key
@@ -243,7 +249,7 @@ std::vector<Role> RolesOf(const Action& action, const std::vector<mem::Call>& cl
 bool Matters(const Action& action, const Role& role, platform::Status error,
              AutoLogonStatus* status) {
   // No switch lock, no write.
-  if (role.op == "TakeSwitchLock") {
+  if (IsLockCall(role.op)) {
     *status = error == platform::kErrorAccessDenied ? AutoLogonStatus::NeedsAdministrator
               : action.apply                        ? AutoLogonStatus::SwitchOnFailed
                                                     : AutoLogonStatus::SwitchOffFailed;
@@ -287,7 +293,8 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
         if (call.op != "RegCloseKey" && call.op != "LsaClose" && call.op != "CloseToken" &&
             call.op != "AnsiEqualNoCase" && call.op != "IsAnsiLeadByte" &&
             call.op != "WideToAnsi" && call.op != "AnsiToWide" && call.op != "GetEnvVar" &&
-            call.op != "ReleaseSwitchLock") {
+            call.op != "DeleteBoundary" && call.op != "CloseLockNamespace" &&
+            call.op != "ReleaseLockMutex" && call.op != "CloseLockMutex") {
           clean.push_back(call);
         }
       }
@@ -433,7 +440,7 @@ TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
             autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request, &failure);
         const bool lockRefused =
             std::any_of(mem::Calls().begin(), mem::Calls().end(), [](const mem::Call& call) {
-              return call.op == "TakeSwitchLock" && call.result != 0;
+              return IsLockCall(call.op) && call.result != 0;
             });
         if (lockRefused) {
           EXPECT_EQ(failure.step, SwitchStep::SwitchLock);

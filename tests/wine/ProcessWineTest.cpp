@@ -25,7 +25,8 @@ class OtherHolder {
         platform::ReleaseSwitchLock(lock);
       } else {
         // Ends without letting go, as a killed program does.
-        CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(lock)));
+        CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(lock.mutex)));
+        if (lock.space != platform::LockNamespace{}) platform::CloseLockNamespace(lock.space);
       }
     });
     WaitForSingleObject(holding_, INFINITE);

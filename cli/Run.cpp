@@ -131,8 +131,7 @@ Phrase StepPhrase(SwitchStep step) {
     case SwitchStep::DeleteSecret:
       return Phrase{u8"deleting the password from LSA", u8"从 LSA 删除密码"};
     case SwitchStep::SwitchLock:
-      return Phrase{u8"taking the switch lock Global\\Velmora.Switch",
-                    u8"获取切换锁 Global\\Velmora.Switch"};
+      return Phrase{u8"taking the switch lock", u8"获取切换锁"};
     case SwitchStep::DeleteValues32:
       return Phrase{u8"deleting auto-logon values under WOW6432Node",
                     u8"删除 WOW6432Node 下的自动登录值"};

@@ -50,14 +50,6 @@ Status ReadTokenUser(TokenUserBytes* user) {
   return kErrorSuccess;
 }
 
-bool SameText(const wchar_t* a, const wchar_t* b) {
-  while (*a != L'\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 // Event Viewer and Get-WinEvent find the text of an event in the message
 // file its source names; this program carries one whose every message is
 // its first string. Written only when it names another file (the other
@@ -79,7 +71,9 @@ void RegisterSource() {
   const bool sameFile =
       ::RegQueryValueExW(key.Get(), L"EventMessageFile", nullptr, &type,
                          reinterpret_cast<BYTE*>(registered), &size) == ERROR_SUCCESS &&
-      (type == REG_EXPAND_SZ || type == REG_SZ) && SameText(registered, path);
+      (type == REG_EXPAND_SZ || type == REG_SZ) &&
+      // File names compare as the file system compares them, without case.
+      ::CompareStringOrdinal(registered, -1, path, -1, TRUE) == CSTR_EQUAL;
   if (!sameFile) {
     ::RegSetValueExW(key.Get(), L"EventMessageFile", 0, REG_EXPAND_SZ,
                      reinterpret_cast<const BYTE*>(path), (length + 1) * sizeof(wchar_t));
@@ -121,10 +115,8 @@ Status RunningAccountName(Buffer<char16_t>* name) {
   }
   wchar_t* text = nullptr;
   if (!::ConvertSidToStringSidW(user.Sid(), &text)) return static_cast<Status>(::GetLastError());
-  std::size_t length = 0;
-  while (text[length] != L'\0') ++length;
-  const bool assigned =
-      name->Assign(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+  const bool assigned = name->Assign(std::u16string_view(
+      reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(::lstrlenW(text))));
   ::LocalFree(text);
   return assigned ? kErrorSuccess : kErrorOutOfMemory;
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <ntsecapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,25 +81,29 @@ bool RawKeyHasValues(const char* path) {
   return any;
 }
 
-// The switch lock as the platform takes it: a named mutex whose DACL lets in
-// Administrators and SYSTEM only.
+// The switch lock as the platform takes it: a private namespace where the
+// system has them, else (Wine) the global name; both with the one SDDL
+// descriptor that lets in Administrators and SYSTEM only.
 HANDLE RawTakeLock() {
-  BYTE admins[SECURITY_MAX_SID_SIZE];
-  BYTE system[SECURITY_MAX_SID_SIZE];
-  alignas(DWORD) BYTE acl[256];
-  SECURITY_DESCRIPTOR descriptor;
-  DWORD size = sizeof admins;
-  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size);
-  size = sizeof system;
-  CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size);
-  auto* list = reinterpret_cast<PACL>(acl);
-  InitializeAcl(list, sizeof acl, ACL_REVISION);
-  AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, admins);
-  AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, system);
-  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-  HANDLE mutex = CreateMutexW(&attributes, FALSE, L"Global\\Velmora.Switch");
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;BA)(A;;GA;;;SY)",
+                                                       SDDL_REVISION_1, &descriptor, nullptr);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const wchar_t* name = L"Global\\Velmora.Switch";
+  HANDLE boundary = CreateBoundaryDescriptorW(L"Velmora", 0);
+  if (boundary != nullptr) {
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof admins;
+    CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size);
+    AddSIDToBoundaryDescriptor(&boundary, admins);
+    HANDLE space = CreatePrivateNamespaceW(&attributes, boundary, L"Velmora");
+    if (space == nullptr) space = OpenPrivateNamespaceW(boundary, L"Velmora");
+    if (space != nullptr) ClosePrivateNamespace(space, 0);
+    DeleteBoundaryDescriptor(boundary);
+    name = L"Velmora\\Switch";
+  }
+  HANDLE mutex = CreateMutexW(&attributes, FALSE, name);
+  LocalFree(descriptor);
   if (mutex != nullptr) WaitForSingleObject(mutex, 10000);
   return mutex;
 }
@@ -107,6 +112,55 @@ void RawReleaseLock(HANDLE mutex) {
   if (mutex == nullptr) return;
   ReleaseMutex(mutex);
   CloseHandle(mutex);
+}
+
+// The record of the switch: the source's registration checked, who runs
+// this, and one event in the Application log.
+void RawRecord() {
+  // The domain a plain name is paired with, as the record names it.
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD computerSize = MAX_COMPUTERNAME_LENGTH + 1;
+  GetComputerNameExW(ComputerNameNetBIOS, computer, &computerSize);
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                      L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Velmora", 0,
+                      nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                      &key, nullptr) == ERROR_SUCCESS) {
+    wchar_t file[MAX_PATH + 1];
+    DWORD bytes = sizeof file;
+    DWORD type = 0;
+    RegQueryValueExW(key, L"EventMessageFile", nullptr, &type, reinterpret_cast<BYTE*>(file),
+                     &bytes);
+    DWORD types = 0;
+    bytes = sizeof types;
+    RegQueryValueExW(key, L"TypesSupported", nullptr, &type, reinterpret_cast<BYTE*>(&types),
+                     &bytes);
+    RegCloseKey(key);
+  }
+  alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  PSID sid = nullptr;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, user, sizeof user, &size)) {
+      sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+    }
+    CloseHandle(token);
+  }
+  wchar_t account[256];
+  wchar_t domain[256];
+  DWORD accountSize = 256;
+  DWORD domainSize = 256;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (sid != nullptr) {
+    LookupAccountSidW(nullptr, sid, account, &accountSize, domain, &domainSize, &use);
+  }
+  HANDLE source = RegisterEventSourceW(nullptr, L"Velmora");
+  if (source == nullptr) return;
+  const wchar_t* strings[] = {L"Automatic logon was switched on for TESTPC\\bench.", L"Velmora",
+                              account, L"TESTPC\\bench", L"", L""};
+  ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 1, sid, 6, 0, strings, nullptr);
+  DeregisterEventSource(source);
 }
 
 // The same calls Apply makes: the password check, the writes in order ("0"
@@ -123,9 +177,33 @@ void RawApply() {
     CloseHandle(token);
   }
   HANDLE lock = RawTakeLock();
+  // What stands, read once the lock is held: Winlogon's values in both views.
+  static const wchar_t* const kValues[] = {L"AutoAdminLogon", L"DefaultUserName",
+                                           L"DefaultDomainName", L"DefaultPassword",
+                                           L"ForceAutoLogon", L"AutoLogonCount",
+                                           L"LegalNoticeCaption", L"LegalNoticeText"};
+  for (const wchar_t* path :
+       {L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+        L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    for (const wchar_t* value : kValues) {
+      wchar_t data[256];
+      DWORD bytes = sizeof data;
+      DWORD type = 0;
+      RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes);
+    }
+    RegCloseKey(key);
+  }
   RawSet("AutoAdminLogon", "0");
   RawDelete("DefaultPassword");
-  RawDelete32("DefaultPassword");
+  for (const char* name : {"AutoAdminLogon", "DefaultUserName", "DefaultDomainName",
+                           "DefaultPassword", "ForceAutoLogon", "AutoLogonCount"}) {
+    RawDelete32(name);
+  }
   RawSet("DefaultUserName", "bench");
   LSA_OBJECT_ATTRIBUTES attributes{};
   attributes.Length = sizeof(attributes);
@@ -146,12 +224,14 @@ void RawApply() {
       LsaClose(policy);
     }
     RawReleaseLock(lock);
+    RawRecord();
     return;
   }
   RawSet("ForceAutoLogon", "1");
   RawDelete("AutoLogonCount");
   RawSet("AutoAdminLogon", "1");
   RawReleaseLock(lock);
+  RawRecord();
   constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
   for (const char* path : {kWinlogon, kPolicy}) {
     if (RawRead(path, "LegalNoticeCaption") || RawRead(path, "LegalNoticeText")) return;

@@ -16,9 +16,10 @@ void Report(const char* action) {
     ++counts[call.op];
     ++total;
   }
-  // The switch lock's calls are platform calls too.
+  // The switch lock's calls and the switch's record are platform calls too.
   for (const auto& call : platform::memory::Calls()) {
-    if (call.op.find("Lock") == std::string::npos && call.op.find("Boundary") == std::string::npos) {
+    if (call.op.find("Lock") == std::string::npos && call.op.find("Boundary") == std::string::npos &&
+        call.op != "RunningAccountName" && call.op != "ReportSwitchEvent") {
       continue;
     }
     ++counts[call.op];

@@ -17,27 +17,30 @@ WINDOWS_DLLS = {
 LOCK_CALLS = {"CreateAdministratorsBoundary": 1, "DeleteBoundary": 1, "CreateLockNamespace": 1,
               "CloseLockNamespace": 1, "OpenLockMutex": 1, "WaitForLockMutex": 1,
               "ReleaseLockMutex": 1, "CloseLockMutex": 1}
+# The record of each switch: the account that runs it, and one event.
+RECORD_CALLS = {"RunningAccountName": 1, "ReportSwitchEvent": 1}
 # What one action must call, by the design of the core: every value write opens
 # and closes its key; the password goes through one LSA policy handle.
 DESIGN_CALLS = {
-    # The check (domain in force, computer name, LogonUserW), the switch lock,
+    # The switch lock; what stands, read under it (Winlogon in both views:
+    # absent keys, their opens fail); the check (computer name, LogonUserW);
     # one open and close per value written or deleted (AutoAdminLogon "0",
-    # both views' clear-text DefaultPassword, DefaultUserName, ForceAutoLogon
-    # when ticked, AutoLogonCount, AutoAdminLogon "1"), one LSA policy, then
-    # the reads of what stops auto-logon: the logon notice in both keys, the
-    # Exchange ActiveSync policies and the password provider (absent keys:
-    # their opens fail).
-    "apply-ticked": {"RegCreateKey": 4, "RegSetValue": 4, "RegCloseKey": 8, "RegOpenKey": 11,
-                     "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
-                     "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
-                     "ComputerName": 1, **LOCK_CALLS},
-    "apply-unticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 7, "RegOpenKey": 11,
-                       "RegDeleteValue": 2, "RegQueryValue": 2, "LsaOpen": 1,
-                       "LsaStoreSecret": 1, "LsaClose": 1, "LogonUser": 1, "CloseToken": 1,
-                       "ComputerName": 1, **LOCK_CALLS},
-    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 3,
+    # both views' clear-text DefaultPassword, the other auto-logon values of
+    # the 32-bit view, DefaultUserName, ForceAutoLogon when ticked,
+    # AutoLogonCount, AutoAdminLogon "1"), one LSA policy, the reads of what
+    # stops auto-logon in the policy keys; then the record: who runs it (and
+    # the computer a plain name is paired with) and one event.
+    "apply-ticked": {"RegCreateKey": 4, "RegSetValue": 4, "RegCloseKey": 6, "RegOpenKey": 15,
+                     "RegDeleteValue": 2, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1,
+                     "LogonUser": 1, "CloseToken": 1, "ComputerName": 2, **LOCK_CALLS,
+                     **RECORD_CALLS},
+    "apply-unticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 5, "RegOpenKey": 15,
+                       "RegDeleteValue": 2, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1,
+                       "LogonUser": 1, "CloseToken": 1, "ComputerName": 2, **LOCK_CALLS,
+                       **RECORD_CALLS},
+    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 8,
                "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1,
-               **LOCK_CALLS},
+               **LOCK_CALLS, **RECORD_CALLS},
 }
 
 
@@ -129,8 +132,9 @@ def main():
          verdict(a_ratio <= 1.05)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "45 / 42 / 21 (the password check, the switch lock's eight, one open and close per value,"
-         " one LSA policy, the reads of what stops auto-logon)", verdict(calls_ok)),
+         "48 / 45 / 28 (the switch lock's eight, what stands read under it, the password check,"
+         " one open and close per value, one LSA policy, the reads of what stops auto-logon,"
+         " the record's two)", verdict(calls_ok)),
     ]
     header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"
     table = header + "".join(f"| {a} | {b} | {c} | {d} |\n" for a, b, c, d in rows)

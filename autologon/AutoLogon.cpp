@@ -165,14 +165,12 @@ void DomainInForce(const WinlogonValues& now, platform::Buffer<char16_t>* domain
 // the switch lock, so that the domain checked is the domain written beside
 // the name.
 bool PasswordRefused(const Account& account, const platform::Buffer<char16_t>& password,
-                     const WinlogonValues& now) {
-  platform::Buffer<char16_t> domain;
+                     const platform::Buffer<char16_t>& domainInForce) {
   const char16_t* checkIn = nullptr;
   if (account.typedDomain) {
     checkIn = account.domain.c_str();
   } else if (!account.principal) {
-    DomainInForce(now, &domain);
-    checkIn = domain.c_str();
+    checkIn = domainInForce.c_str();
   }
   return CheckLogon(account.name.c_str(), checkIn, password.c_str()) ==
          platform::kErrorLogonFailure;
@@ -305,15 +303,13 @@ platform::Status WriteLogonCount(std::uint32_t count) {
 // The account as the record names it: a plain name with the domain it was
 // checked in, which Winlogon pairs with it (none when the switch ended
 // before it could read what stands).
-void RecordSwitchOn(const Account& account, const SwitchPlan& plan, const WinlogonValues* now,
-                    const Outcome& outcome) {
+void RecordSwitchOn(const Account& account, const SwitchPlan& plan,
+                    std::u16string_view domainInForce, const Outcome& outcome) {
   SwitchFailure first;
   outcome.Tell(&first);
-  platform::Buffer<char16_t> domain;
-  if (!account.typedDomain && !account.principal && now != nullptr) DomainInForce(*now, &domain);
   SwitchedOn on;
   on.userName = account.name.view();
-  on.domainName = account.typedDomain ? account.domain.view() : domain.view();
+  on.domainName = account.typedDomain ? account.domain.view() : domainInForce;
   on.forceAutoLogon = plan.logOnAgainAfterLogOff;
   on.forceLeftAsIs = !plan.logOnAgainAfterLogOff && !plan.asAsked;
   on.logonCount = plan.logonCount;
@@ -351,7 +347,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   if (!outcome.Write(SwitchStep::SwitchLock,
                      platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put()))) {
     outcome.Tell(failure);
-    RecordSwitchOn(account, plan, nullptr, outcome);
+    RecordSwitchOn(account, plan, {}, outcome);
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }
   WinlogonValues now;
@@ -362,7 +358,11 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
     // Nothing written, and the same warnings as the switch that wrote it.
     return Warned(now, AutoLogonStatus::AlreadyOn);
   }
-  if (PasswordRefused(account, secret, now)) return AutoLogonStatus::WrongPassword;
+  // A plain name is paired with the domain in force: checked there, and
+  // named so on the record.
+  platform::Buffer<char16_t> domainInForce;
+  if (!account.typedDomain && !account.principal) DomainInForce(now, &domainInForce);
+  if (PasswordRefused(account, secret, domainInForce)) return AutoLogonStatus::WrongPassword;
 
   // Off first and on last: at no instant does Winlogon see "1" beside a
   // name or password of another switch, whatever stops the steps between;
@@ -402,7 +402,7 @@ AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view passw
   lock.Reset();
   outcome.Tell(failure);
   if (failure != nullptr) failure->newPasswordKept = passwordKept;
-  RecordSwitchOn(account, plan, &now, outcome);
+  RecordSwitchOn(account, plan, domainInForce.view(), outcome);
   if (outcome.Failed()) {
     return outcome.Verdict(AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
   }

@@ -117,10 +117,6 @@ void RawReleaseLock(HANDLE mutex) {
 // The record of the switch: the source's registration checked, who runs
 // this, and one event in the Application log.
 void RawRecord() {
-  // The domain a plain name is paired with, as the record names it.
-  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
-  DWORD computerSize = MAX_COMPUTERNAME_LENGTH + 1;
-  GetComputerNameExW(ComputerNameNetBIOS, computer, &computerSize);
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
                       L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Velmora", 0,

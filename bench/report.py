@@ -28,15 +28,15 @@ DESIGN_CALLS = {
     # both views' clear-text DefaultPassword, the other auto-logon values of
     # the 32-bit view, DefaultUserName, ForceAutoLogon when ticked,
     # AutoLogonCount, AutoAdminLogon "1"), one LSA policy, the reads of what
-    # stops auto-logon in the policy keys; then the record: who runs it (and
-    # the computer a plain name is paired with) and one event.
+    # stops auto-logon in the policy keys; then the record: who runs it and
+    # one event.
     "apply-ticked": {"RegCreateKey": 4, "RegSetValue": 4, "RegCloseKey": 6, "RegOpenKey": 15,
                      "RegDeleteValue": 2, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1,
-                     "LogonUser": 1, "CloseToken": 1, "ComputerName": 2, **LOCK_CALLS,
+                     "LogonUser": 1, "CloseToken": 1, "ComputerName": 1, **LOCK_CALLS,
                      **RECORD_CALLS},
     "apply-unticked": {"RegCreateKey": 3, "RegSetValue": 3, "RegCloseKey": 5, "RegOpenKey": 15,
                        "RegDeleteValue": 2, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1,
-                       "LogonUser": 1, "CloseToken": 1, "ComputerName": 2, **LOCK_CALLS,
+                       "LogonUser": 1, "CloseToken": 1, "ComputerName": 1, **LOCK_CALLS,
                        **RECORD_CALLS},
     "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 8,
                "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1,
@@ -132,7 +132,7 @@ def main():
          verdict(a_ratio <= 1.05)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "48 / 45 / 28 (the switch lock's eight, what stands read under it, the password check,"
+         "47 / 44 / 28 (the switch lock's eight, what stands read under it, the password check,"
          " one open and close per value, one LSA policy, the reads of what stops auto-logon,"
          " the record's two)", verdict(calls_ok)),
     ]

@@ -3,6 +3,7 @@
 #include "Platform.h"
 
 #include "platform/SystemDll.h"
+#include "platform/Win32Handle.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -12,14 +13,8 @@ namespace {
 
 HandleWait g_wait = nullptr;
 
-template <typename Handle>
-HANDLE ToHandle(Handle handle) {
-  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
-}
-template <typename Handle>
-Handle FromHandle(HANDLE handle) {
-  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
-}
+using win32::FromHandle;
+using win32::ToHandle;
 
 Status LastError() {
   const DWORD error = ::GetLastError();

@@ -3,6 +3,7 @@
 // A file of its own, so that the window links none of it and imports none
 // of what it calls.
 #include "Platform.h"
+#include "Win32Handle.h"
 #include "Win32Lsa.h"
 
 #include <windows.h>
@@ -126,18 +127,9 @@ enum class EventRecord : std::uintptr_t {};
 BOOL(WINAPI* g_evtClose)(EVT_HANDLE) = nullptr;
 
 template <typename Handle>
-EVT_HANDLE ToEvt(Handle handle) {
-  return reinterpret_cast<EVT_HANDLE>(static_cast<std::uintptr_t>(handle));
-}
-template <typename Handle>
-Handle FromEvt(EVT_HANDLE handle) {
-  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(handle));
-}
-
-template <typename Handle>
 struct EvtCloser {
   void operator()(Handle handle) const {
-    if (g_evtClose != nullptr) g_evtClose(ToEvt(handle));
+    if (g_evtClose != nullptr) g_evtClose(win32::ToHandle(handle));
   }
 };
 using system_dll::Find;
@@ -207,7 +199,7 @@ Status Render(const EventLogApi& api, RenderContext context, EventRecord record,
               Buffer<char>* buffer, DWORD* valueCount) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     DWORD used = 0;
-    if (api.render(ToEvt(context), ToEvt(record), EvtRenderEventValues,
+    if (api.render(win32::ToHandle(context), win32::ToHandle(record), EvtRenderEventValues,
                    static_cast<DWORD>(buffer->size()), buffer->data(), &used, valueCount)) {
       return kErrorSuccess;
     }
@@ -236,7 +228,7 @@ Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpa
     return kErrorProcNotFound;
   }
   ::SetLastError(ERROR_SUCCESS);
-  out->query.Reset(FromEvt<EventQuery>(
+  out->query.Reset(win32::FromHandle<EventQuery>(
       api.query(nullptr, reinterpret_cast<const wchar_t*>(channel),
                 reinterpret_cast<const wchar_t*>(xpath), EvtQueryChannelPath | direction)));
   if (!out->query) {
@@ -248,7 +240,7 @@ Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpa
   // as a stub that ends the process when called.
   LPCWSTR wide[N];
   for (std::size_t i = 0; i < N; ++i) wide[i] = reinterpret_cast<LPCWSTR>(paths[i]);
-  out->context.Reset(FromEvt<RenderContext>(
+  out->context.Reset(win32::FromHandle<RenderContext>(
       api.createRenderContext(static_cast<DWORD>(N), wide, EvtRenderContextValues)));
   return out->context ? kErrorSuccess : static_cast<Status>(::GetLastError());
 }
@@ -259,10 +251,10 @@ template <std::size_t N>
 Status Next(const EventLogApi& api, Query<N>* query, eventlog::RenderedValue (&values)[N]) {
   EVT_HANDLE next = nullptr;
   DWORD returned = 0;
-  if (!api.next(ToEvt(query->query.Get()), 1, &next, INFINITE, 0, &returned)) {
+  if (!api.next(win32::ToHandle(query->query.Get()), 1, &next, INFINITE, 0, &returned)) {
     return static_cast<Status>(::GetLastError());
   }
-  const UniqueRecord record(FromEvt<EventRecord>(next));
+  const UniqueRecord record(win32::FromHandle<EventRecord>(next));
   if (returned == 0 || !record) return kErrorNoMoreItems;
   DWORD valueCount = 0;
   const Status rc =
@@ -316,7 +308,7 @@ Status SeekTo(const EventLogApi& api, EVT_HANDLE query, std::uint64_t position) 
 // corrects. time is the record's.
 Status SeekRecord(const EventLogApi& api, Query<eventlog::kRecordFieldCount>* query,
                   std::uint64_t number, std::uint64_t* time) {
-  const EVT_HANDLE handle = ToEvt(query->query.Get());
+  const EVT_HANDLE handle = win32::ToHandle(query->query.Get());
   std::uint64_t at = 0;
   Status rc = SeekTo(api, handle, 0);
   if (rc == kErrorSuccess) rc = NextRecord(api, query, &at, time);
@@ -401,7 +393,7 @@ Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* 
     for (std::size_t i = 0; i < eventlog::kFieldCount; ++i) {
       paths[i] = reinterpret_cast<LPCWSTR>(eventlog::kValuePaths[i]);
     }
-    logons.context.Reset(FromEvt<RenderContext>(api.createRenderContext(
+    logons.context.Reset(win32::FromHandle<RenderContext>(api.createRenderContext(
         static_cast<DWORD>(eventlog::kFieldCount), paths, EvtRenderContextValues)));
     if (!logons.context) return static_cast<Status>(::GetLastError());
     LogonEvent event;

@@ -1,7 +1,8 @@
 #include "AutoLogonState.h"
 
 #include "Account.h"
-#include "AutoLogon.h"
+#include "AccountName.h"
+#include "LogonCheck.h"
 #include "Laps.h"
 #include "Policy.h"
 #include "platform/Platform.h"
@@ -11,32 +12,14 @@
 
 namespace autologon {
 
-// Its data is wiped in the platform layer as soon as its size is known.
-Known SecretStored() {
-  platform::UniquePolicy policy;
-  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
-      platform::kErrorSuccess) {
-    return Known::Unknown;
-  }
-  std::uint32_t bytes = 0;
-  const platform::Status rc =
-      platform::LsaSecretSize(policy.Get(), DefaultPasswordSecretName, &bytes);
-  if (rc == platform::kErrorSuccess) return Known::Yes;
-  return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
-}
-
 namespace {
 
 // An account of this computer: no domain, ".", or this computer's name;
 // never name@domain.
 bool IsLocalAccount(const AutoLogonState& state) {
-  if (state.userName.view().find(u'@') != std::u16string_view::npos) return false;
-  if (!state.hasDomainName || state.domainName.empty() || state.domainName.view() == u".") {
-    return true;
-  }
-  platform::Buffer<char16_t> computer;
-  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
-         platform::EqualNoCase(computer.view(), state.domainName.view());
+  AccountName account;
+  return AccountOfWinlogon(state, &account) && account.form == AccountForm::Plain &&
+         IsThisComputer(state.Text(WinlogonValue::DefaultDomainName));
 }
 
 bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days) {
@@ -61,7 +44,7 @@ bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days)
 void ReadInForce(InForce* now) {
   *now = InForce{};
   ReadWinlogonValues(now);
-  now->passwordStored = SecretStored();
+  now->passwordStored = PasswordSecretStored();
 }
 
 void ReadAutoLogonState(AutoLogonState* state) {
@@ -71,11 +54,11 @@ void ReadAutoLogonState(AutoLogonState* state) {
   state->easPolicy = EasPolicyStopsAutoLogon();
   state->passwordSignInDisabled = PasswordSignInDisabled();
   state->passwordlessSignIn = PasswordlessSignInRequired();
-  if (state->hasUserName && IsLocalAccount(*state)) {
-    state->hasPasswordExpiresInDays =
-        DaysUntilExpiry(state->userName, &state->passwordExpiresInDays);
-    ReadAccountFacts(state->userName.c_str(), &state->account);
-    state->lapsManaged = LapsManages(state->userName.view());
+  const platform::Buffer<char16_t>& user = (*state)[WinlogonValue::DefaultUserName].text;
+  if (state->Has(WinlogonValue::DefaultUserName) && IsLocalAccount(*state)) {
+    state->hasPasswordExpiresInDays = DaysUntilExpiry(user, &state->passwordExpiresInDays);
+    ReadAccountFacts(user.c_str(), &state->account);
+    state->lapsManaged = LapsManages(user.view());
   }
 }
 
@@ -84,51 +67,25 @@ void VerifyStoredPassword(AutoLogonState* state) {
   state->logonAttempted = false;
   state->logonAnswer = 0;
   state->verified = Known::Unknown;
-  if (!state->hasUserName || state->userName.empty()) return;
-
-  platform::UniquePolicy policy;
-  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
-      platform::kErrorSuccess) {
-    return;
-  }
+  AccountName account;
+  if (!AccountOfWinlogon(*state, &account)) return;
   platform::Buffer<char16_t> secret;
-  if (platform::LsaRetrieveSecret(policy.Get(), DefaultPasswordSecretName, &secret) !=
-      platform::kErrorSuccess) {
-    return;
-  }
-  // Winlogon pairs DefaultDomainName with a plain name, and this computer
-  // when there is none; name@domain carries its own.
-  const bool principal = state->userName.view().find(u'@') != std::u16string_view::npos;
-  const char16_t* domain = nullptr;
-  if (!principal) {
-    domain = state->hasDomainName && !state->domainName.empty() ? state->domainName.c_str() : u".";
-  }
-  // As switching on checked it: a Microsoft account that it accepted verifies.
-  const platform::Status answer = CheckLogon(state->userName.c_str(), domain, secret.c_str());
-  secret.Clear();
+  if (ReadPasswordSecret(&secret) != platform::kErrorSuccess) return;
+  // Winlogon's own pairing, as switching on checked it: a Microsoft account
+  // that it accepted verifies.
+  platform::Buffer<char16_t> domain;
+  PairedDomain(account, *state, &domain);
+  const char16_t* in = account.form == AccountForm::Principal ? nullptr : domain.c_str();
+  const platform::Status answer = CheckLogon(account.name.c_str(), in, secret.c_str());
+  platform::WipeSecret(&secret);
   state->logonAttempted = true;
   state->logonAnswer = answer;
   // Any other answer settles nothing: above all 1327 for a blank password,
   // which the policy refuses to LogonUserW but not to the console.
   if (answer == platform::kErrorSuccess) {
     state->verified = Known::Yes;
-  } else if (LogonAnswerStops(answer)) {
+  } else if (RefusalOf(answer) != LogonRefusal::None) {
     state->verified = Known::No;
-  }
-}
-
-bool LogonAnswerStops(std::uint32_t answer) {
-  switch (answer) {
-    case 1326:  // ERROR_LOGON_FAILURE
-    case 1330:  // ERROR_PASSWORD_EXPIRED
-    case 1331:  // ERROR_ACCOUNT_DISABLED
-    case 1385:  // ERROR_LOGON_TYPE_NOT_GRANTED
-    case 1793:  // ERROR_ACCOUNT_EXPIRED
-    case 1907:  // ERROR_PASSWORD_MUST_CHANGE
-    case 1909:  // ERROR_ACCOUNT_LOCKED_OUT
-      return true;
-    default:
-      return false;
   }
 }
 

@@ -2,16 +2,13 @@
 // without a window and without writing anything.
 #pragma once
 
+#include "autologon/PasswordSecret.h"
 #include "autologon/Winlogon.h"
 #include "platform/Buffer.h"
 
 #include <cstdint>
 
 namespace autologon {
-
-// An answer Windows may withhold: the question needs rights the caller
-// lacks, or cannot be asked.
-enum class Known : unsigned char { Unknown, No, Yes };
 
 // What the local account's record and the user rights say, each Unknown
 // where Windows gave no definite answer (not administrator, a domain
@@ -27,8 +24,8 @@ struct AccountFacts {
   Known denyLogOnLocally = Known::Unknown;
 };
 
-// What stands: Winlogon's values and whether a password is stored, as
-// status, check, on and off all read it.
+// What the machine holds: Winlogon's values and whether a password is
+// stored, as status, check, on and off all read it.
 struct InForce : WinlogonValues {
   // The LSA secret "DefaultPassword" exists (its data is never kept).
   Known passwordStored = Known::Unknown;
@@ -66,29 +63,11 @@ struct AutoLogonState : InForce {
 // nothing is created or written.
 void ReadAutoLogonState(AutoLogonState* state);
 
-// Whether the LSA secret "DefaultPassword" exists. Not knowing (no rights)
-// is not "absent".
-Known SecretStored();
-
 // One interactive logon with the stored name, domain and secret, which
 // counts towards the account's lockout policy: only when asked. Sets
 // logonAttempted, logonAnswer and verified (Yes when Windows accepts it, No
 // when its answer stops auto-logon, Unknown otherwise). The secret is wiped
 // and the token closed before this returns.
 void VerifyStoredPassword(AutoLogonState* state);
-
-// Whether a logon answer stops auto-logon: a wrong password, a disabled,
-// locked or expired account, an expired password, the logon type not
-// granted. A blank password refused as an account restriction is not one:
-// the console may allow what LogonUserW refuses.
-bool LogonAnswerStops(std::uint32_t answer);
-
-// Winlogon's key as a 32-bit program sees it on 64-bit Windows, named by its
-// physical path so that it reads as empty on 32-bit Windows, where there is
-// no second view.
-// Defined here, not in AutoLogonState.cpp: the window's switch uses it and so
-// links none of the status reader (nor the account calls that reader makes).
-inline constexpr char Winlogon32KeyPath[] =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 }  // namespace autologon

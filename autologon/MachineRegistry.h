@@ -1,5 +1,5 @@
-// Generic readers of HKEY_LOCAL_MACHINE: keys opened in the 64-bit view,
-// strings in UTF-16, REG_DWORDs as numbers.
+// Generic readers of HKEY_LOCAL_MACHINE (keys opened in the 64-bit view,
+// strings in UTF-16, REG_DWORDs as numbers) and the one form of a REG_DWORD.
 #pragma once
 
 #include "platform/Buffer.h"
@@ -33,6 +33,15 @@ inline bool DwordOf(std::uint32_t type, std::string_view bytes, std::uint32_t* v
     *value = *value << 8 | static_cast<unsigned char>(bytes[i - 1]);
   }
   return true;
+}
+// The bytes of a REG_DWORD.
+struct DwordBytes {
+  char bytes[4];
+  std::string_view view() const { return {bytes, sizeof bytes}; }
+};
+inline DwordBytes DwordBytesOf(std::uint32_t value) {
+  return {{static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff),
+           static_cast<char>((value >> 16) & 0xff), static_cast<char>((value >> 24) & 0xff)}};
 }
 
 }  // namespace autologon

@@ -1,7 +1,6 @@
 // Policies that stop or may stop auto-logon, read from the machine.
 #include "Policy.h"
 
-#include "AutoLogon.h"
 #include "MachineRegistry.h"
 #include "platform/Platform.h"
 
@@ -84,6 +83,10 @@ bool PasswordlessSignInRequired() {
   return ReadMachineDword(PasswordLessDeviceSubKey, "DevicePasswordLessBuildVersion",
                           &version) &&
          version == 2;
+}
+
+bool LegalNoticeStopsAutoLogon(const WinlogonValues& winlogon) {
+  return winlogon.legalNotice || PolicyLegalNotice();
 }
 
 bool PolicyStopsAutoLogon() { return EasPolicyStopsAutoLogon() || PasswordSignInDisabled(); }

@@ -2,6 +2,8 @@
 // sign-in with a password switched off, Windows Hello required.
 #pragma once
 
+#include "autologon/Winlogon.h"
+
 namespace autologon {
 
 // Exchange ActiveSync password rules: any value under this key stops
@@ -26,5 +28,12 @@ bool PasswordSignInDisabled();
 // "DevicePasswordLessBuildVersion" = 2: a Microsoft account must sign in
 // with Windows Hello, which may stop auto-logon.
 bool PasswordlessSignInRequired();
+
+// Whether a logon notice (a caption or text that is not empty, under
+// Winlogon or the policy key) stands, which stops auto-logon at start-up.
+bool LegalNoticeStopsAutoLogon(const WinlogonValues& winlogon);
+// Whether a policy stops auto-logon at start-up: Exchange ActiveSync
+// password rules, or sign-in with a password switched off.
+bool PolicyStopsAutoLogon();
 
 }  // namespace autologon

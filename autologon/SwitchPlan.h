@@ -1,37 +1,68 @@
-// The one switch-on sequence, shared by the window's Apply and velmora-cli's
-// "on", and how the latter asks for more than the window's tick box.
+// The switch as data: which writes and deletes, in which order, switch
+// auto-logon on or off, and what undoes a switch on that failed half way.
+// Pure: no platform call, so the order is tested as a table. What the
+// machine holds decides whether a switch runs at all (read under the lock);
+// once it runs, every delete is made whatever that read found.
 #pragma once
 
-#include "AutoLogon.h"
-#include "Winlogon.h"
+#include "autologon/SwitchStep.h"
+#include "autologon/Winlogon.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace autologon {
 
-struct SwitchPlan;
-// Whether what stands (read under the switch lock) already ends the switch
-// before it writes: nothing to change (stop AlreadyOn), or another account
-// not to replace. Asked before the password check. Only velmora-cli asks,
-// so the window does not carry its reads.
-using StandsCheck = bool (*)(const WinlogonValues& now, std::u16string_view userName,
-                             std::u16string_view password, const SwitchPlan& plan,
-                             AutoLogonStatus* stop);
-struct SwitchPlan {
-  bool logOnAgainAfterLogOff = false;
-  bool asAsked = false;  // ForceAutoLogon exactly as asked
-  std::uint32_t logonCount = 0;
-  bool noReplace = false;
-  StandsCheck stands = nullptr;
+enum class StepAction : unsigned char {
+  Write,         // value = text, or number for a REG_DWORD
+  Delete,        // a value already absent is no failure
+  StoreSecret,   // the password, into LSA
+  DeleteSecret,  // the LSA secret; already absent is no failure
 };
 
-AutoLogonStatus SwitchOn(std::u16string_view userName, std::u16string_view password,
-                         const SwitchPlan& plan, SwitchFailure* failure);
+struct PlannedStep {
+  SwitchStep step = SwitchStep::None;
+  StepAction action = StepAction::Write;
+  WinlogonValue value = WinlogonValue::AutoAdminLogon;
+  bool view32 = false;  // the 32-bit view's key
+  std::string_view text;  // ANSI, for a REG_SZ write; not owned
+  std::uint32_t number = 0;  // for a REG_DWORD write
+  // A failure here ends the switch; otherwise the switch goes on, so that
+  // as little as possible stays behind, and still fails.
+  bool stopsOnFailure = true;
+};
 
-// Switching off; alreadyOff, when given, is asked under the lock whether
-// there is nothing to do (then AlreadyOff, nothing written).
-using OffCheck = bool (*)(const WinlogonValues& now);
-AutoLogonStatus SwitchOff(OffCheck alreadyOff, SwitchFailure* failure);
+// At most: "0", three deletes and one per 32-bit value, domain, name,
+// secret, force, count, "1".
+constexpr std::size_t kMaxPlannedSteps = 10 + kWinlogonValueCount;
+
+struct SwitchPlan {
+  PlannedStep steps[kMaxPlannedSteps];
+  std::size_t count = 0;
+};
+
+// What switching on writes, decided before the plan is made.
+struct SwitchOnWrites {
+  std::string_view userName;    // ANSI
+  bool writeDomain = false;     // the name came with a domain
+  std::string_view domainName;  // ANSI
+  bool logOnAgainAfterLogOff = false;
+  bool leaveForceAsItIs = false;  // the window without its tick keeps an earlier "1"
+  std::uint32_t logonCount = 0;   // 0: any count is deleted
+};
+
+// Off first and on last: "AutoAdminLogon" is "0" from the first write and
+// "1" only as the last, so that at no instant does Winlogon see "1" beside a
+// name or password of another switch.
+void PlanSwitchOn(const SwitchOnWrites& writes, SwitchPlan* plan);
+// "0" first, and nothing else unless it was written: then the rest is
+// removed, the password above all.
+void PlanSwitchOff(SwitchPlan* plan);
+// What undoes a switch on whose step failedAt failed: auto-logon is off
+// then, so a password stored for it has no use and a count asked for would
+// end a later switch early. Nothing when "0" itself failed, since then
+// nothing changed and the switch in force keeps its password.
+void PlanRollBack(const SwitchPlan& done, std::size_t failedAt, SwitchPlan* rollBack);
 
 }  // namespace autologon

@@ -1,8 +1,9 @@
+// The event of each switch, in the language of the program's texts.
 #include "SwitchRecord.h"
 
-#include "platform/Buffer.h"
-#include "platform/Decimal.h"
+#include "AccountName.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 #include <cstddef>
 
@@ -19,45 +20,18 @@ Recorder& Current() {
   return recorder;
 }
 
-// Growable UTF-16 text for one event; on a failed allocation it keeps what
-// it had, and the event goes out shorter rather than not at all.
-class Line {
- public:
-  void Append(std::u16string_view text) {
-    if (used_ + text.size() > data_.size()) {
-      const std::size_t wanted = (used_ + text.size()) * 2 + 64;
-      platform::Buffer<char16_t> bigger;
-      if (!bigger.Resize(wanted)) return;
-      for (std::size_t i = 0; i < used_; ++i) bigger.data()[i] = data_.data()[i];
-      data_ = static_cast<platform::Buffer<char16_t>&&>(bigger);
-    }
-    for (char16_t c : text) data_.data()[used_++] = c;
-  }
-  void AppendNumber(std::uint32_t number) {
-    platform::PutDecimal(number, [this](char16_t digit) { Append(std::u16string_view(&digit, 1)); });
-  }
-  // NUL-terminated: the buffer is zeroed past what was used.
-  const char16_t* c_str() const { return used_ == 0 ? u"" : data_.c_str(); }
+using platform::Text;
 
- private:
-  platform::Buffer<char16_t> data_;
-  std::size_t used_ = 0;
-};
-
-void AppendAccount(std::u16string_view user, std::u16string_view domain, Line* out) {
-  if (!domain.empty()) {
-    out->Append(domain);
-    out->Append(u"\\");
-  }
-  out->Append(user);
+void AppendAccount(std::u16string_view user, std::u16string_view domain, Text* out) {
+  out->Append(PrintAccount(user, domain).view());
 }
 
 struct Fields {
-  Line text;
-  Line account;
-  Line runner;
-  Line step;
-  Line error;
+  Text text;
+  Text account;
+  Text runner;
+  Text step;
+  Text error;
 };
 
 std::u16string_view ProgramName(SwitchProgram program, bool chinese) {
@@ -93,12 +67,12 @@ void ReadRunner(Fields* fields) {
 }
 
 void ReadFailure(const SwitchFailure& failure, Fields* fields) {
-  fields->step.Append(StepName(failure.step));
+  fields->step.Append(RowOf(failure.step).name);
   fields->error.AppendNumber(failure.error);
 }
 
 // "by DOMAIN\admin with velmora-cli."
-void AppendBy(const Fields& fields, Line* text) {
+void AppendBy(const Fields& fields, Text* text) {
   const Recorder& recorder = Current();
   if (recorder.chinese) {
     text->Append(u"执行者：");
@@ -116,7 +90,7 @@ void AppendBy(const Fields& fields, Line* text) {
 }
 
 // "at step WriteUserName: Windows error 5."
-void AppendFailure(const Fields& fields, Line* text) {
+void AppendFailure(const Fields& fields, Text* text) {
   if (Current().chinese) {
     text->Append(u"失败步骤：");
     text->Append(fields.step.c_str());
@@ -139,47 +113,25 @@ void RecordSwitchesAs(SwitchProgram program, bool chinese) {
   Current().chinese = chinese;
 }
 
-std::u16string_view StepName(SwitchStep step) {
-  switch (step) {
-    case SwitchStep::None: return u"None";
-    case SwitchStep::ComputerName: return u"ComputerName";
-    case SwitchStep::SwitchOff: return u"SwitchOff";
-    case SwitchStep::DeleteClearText: return u"DeleteClearText";
-    case SwitchStep::DeleteClearText32: return u"DeleteClearText32";
-    case SwitchStep::DeleteValues32: return u"DeleteValues32";
-    case SwitchStep::WriteDomain: return u"WriteDomain";
-    case SwitchStep::WriteUserName: return u"WriteUserName";
-    case SwitchStep::StoreSecret: return u"StoreSecret";
-    case SwitchStep::WriteForce: return u"WriteForce";
-    case SwitchStep::DeleteLogonCount: return u"DeleteLogonCount";
-    case SwitchStep::WriteLogonCount: return u"WriteLogonCount";
-    case SwitchStep::SwitchOn: return u"SwitchOn";
-    case SwitchStep::DeleteForce: return u"DeleteForce";
-    case SwitchStep::DeleteSecret: return u"DeleteSecret";
-    case SwitchStep::SwitchLock: return u"SwitchLock";
-  }
-  return u"?";
-}
-
 void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
   Fields fields;
   AppendAccount(account.userName, account.domainName, &fields.account);
   ReadRunner(&fields);
   const bool chinese = Current().chinese;
-  Line& text = fields.text;
+  Text& text = fields.text;
   if (failure.step == SwitchStep::None) {
     if (chinese) {
       text.Append(u"已为 ");
       text.Append(fields.account.c_str());
       text.Append(u" 开启自动登录（ForceAutoLogon：");
-      text.Append(account.forceLeftAsIs ? u"保持原样" : account.forceAutoLogon ? u"是" : u"否");
+      text.Append(account.forceLeftAsIs ? u"保持原样" : account.logOnAgainAfterLogOff ? u"是" : u"否");
       text.Append(u"，AutoLogonCount：");
     } else {
       text.Append(u"Automatic logon was switched on for ");
       text.Append(fields.account.c_str());
       text.Append(u" (ForceAutoLogon: ");
       text.Append(account.forceLeftAsIs    ? u"left as it was"
-                  : account.forceAutoLogon ? u"yes"
+                  : account.logOnAgainAfterLogOff ? u"yes"
                                            : u"no");
       text.Append(u", AutoLogonCount: ");
     }
@@ -212,7 +164,7 @@ void RecordSwitchOff(const SwitchFailure& failure) {
   Fields fields;
   ReadRunner(&fields);
   const bool chinese = Current().chinese;
-  Line& text = fields.text;
+  Text& text = fields.text;
   if (failure.step == SwitchStep::None) {
     text.Append(chinese ? u"已关闭自动登录。" : u"Automatic logon was switched off.");
     AppendBy(fields, &text);

@@ -7,7 +7,7 @@
 // outcome.
 #pragma once
 
-#include "autologon/AutoLogon.h"
+#include "autologon/Switch.h"
 
 #include <cstdint>
 #include <string_view>
@@ -31,15 +31,12 @@ void RecordSwitchesAs(SwitchProgram program, bool chinese);
 struct SwitchedOn {
   std::u16string_view userName;
   std::u16string_view domainName;
-  bool forceAutoLogon = false;
+  bool logOnAgainAfterLogOff = false;
   bool forceLeftAsIs = false;  // the window without its tick keeps what stood
   std::uint32_t logonCount = 0;  // 0: none
 };
 // failure.step None: it switched on.
 void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure);
 void RecordSwitchOff(const SwitchFailure& failure);
-
-// The name of a failed step in an event: stable, in any language.
-std::u16string_view StepName(SwitchStep step);
 
 }  // namespace autologon

@@ -1,59 +1,56 @@
+// The comparison "as asked", and the switches of velmora-cli that use it.
 #include "WantedState.h"
 
-#include "AutoLogon.h"
-#include "SwitchPlan.h"
-#include "platform/Platform.h"
+#include "AccountName.h"
 #include "registry/Func_Reg.h"
 
 namespace autologon {
 
-unsigned AccountDifferences(std::u16string_view userName, const WinlogonValues& now) {
-  const std::u16string_view line = Func_Reg::FirstLineOf(userName);
-  const std::size_t slash = line.find(u'\\');
-  std::u16string_view name = line;
-  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
-  unsigned differences = kSameAccount;
-  if (!now.hasUserName || !platform::EqualNoCase(name, now.userName.view())) {
-    differences |= kUserNameDiffers;
+namespace {
+
+// A value check wants as the command asks it, when it differs.
+bool DiffersFromAsked(WinlogonValue value, const WinlogonValues& now,
+                      const AccountDifference& account, const SwitchOnRequest& asked) {
+  const ValueRead& read = now[value];
+  switch (value) {
+    case WinlogonValue::AutoAdminLogon: return !read.on;
+    case WinlogonValue::DefaultUserName: return account.userName;
+    case WinlogonValue::DefaultDomainName: return account.domainName;
+    case WinlogonValue::ForceAutoLogon:
+      return read.on != asked.logOnAgainAfterLogOff || read.unreadable;
+    case WinlogonValue::AutoLogonCount:
+      return asked.logonCount == 0 ? read.present || read.unreadable
+                                   : !read.present || read.number != asked.logonCount;
+    case WinlogonValue::DefaultPassword: break;
   }
-  if (slash == std::u16string_view::npos) return differences;
-  const std::u16string_view domain(line.data(), slash);
-  const std::u16string_view stored = now.hasDomainName ? now.domainName.view() : u"";
-  const bool same = (now.unreadable & kDefaultDomainName) == 0 &&
-                    (platform::EqualNoCase(domain, stored) ||
-                     (IsThisComputer(domain) && IsThisComputer(stored)));
-  return same ? differences : differences | kDomainNameDiffers;
+  return read.present || read.unreadable;
 }
 
-unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored, const AsAsked& asked) {
-  unsigned differences = AccountDifferences(asked.userName, now);
-  if (!now.autoAdminLogon) differences |= kAutoAdminLogonDiffers;
-  if (now.forceAutoLogon != asked.afterLogoff || (now.unreadable & kForceAutoLogon) != 0) {
-    differences |= kForceAutoLogonDiffers;
+}  // namespace
+
+unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored,
+                         const SwitchOnRequest& asked) {
+  AccountName account;
+  AccountDifference differs{true, true};
+  if (ParseAccountName(asked.userName, &account) == AccountParse::Ok) {
+    differs = CompareAccount(account, now);
   }
-  const bool countAsAsked = asked.logonCount == 0
-                                ? !now.hasAutoLogonCount && (now.unreadable & kAutoLogonCount) == 0
-                                : now.hasAutoLogonCount && now.autoLogonCount == asked.logonCount;
-  if (!countAsAsked) differences |= kAutoLogonCountDiffers;
+  unsigned differences = 0;
+  for (const WinlogonValueRow& row : kWinlogonValues) {
+    const bool differ = row.wanted == WantedAs::Absent
+                            ? now[row.value].present || now[row.value].unreadable
+                            : DiffersFromAsked(row.value, now, differs, asked);
+    if (differ) differences |= DifferenceOf(row.value);
+  }
   if (passwordStored != Known::Yes) differences |= kPasswordStoredDiffers;
-  if (now.clearTextPassword || (now.unreadable & kDefaultPassword) != 0) {
-    differences |= kClearTextPasswordDiffers;
-  }
   if (now.wow6432Node) differences |= kWow6432NodeDiffers;
   return differences;
 }
 
 Known StoredSecretEquals(std::u16string_view password) {
-  platform::UniquePolicy policy;
-  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
-      platform::kErrorSuccess) {
-    return Known::Unknown;
-  }
   platform::Buffer<char16_t> stored;
-  const platform::Status read =
-      platform::LsaRetrieveSecret(policy.Get(), DefaultPasswordSecretName, &stored);
+  const platform::Status read = ReadPasswordSecret(&stored);
   if (read != platform::kErrorSuccess) {
-    platform::WipeSecret(&stored);
     return read == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
   }
   // Every unit is looked at, so the time taken says nothing of where they differ.
@@ -69,27 +66,30 @@ Known StoredSecretEquals(std::u16string_view password) {
 
 namespace {
 
-// What stands under the lock, against what is asked: nothing to write, a
-// refusal to replace another account, or a switch to make.
-bool InForceOrRefused(const WinlogonValues& now, std::u16string_view userName,
-                      std::u16string_view password, const SwitchPlan& plan,
-                      AutoLogonStatus* stop) {
-  AsAsked asked;
-  asked.userName = userName;
-  asked.afterLogoff = plan.logOnAgainAfterLogOff;
-  asked.logonCount = plan.logonCount;
+// What the machine holds under the lock, against what is asked: nothing to
+// write, a refusal to replace another account, or a switch to make.
+bool AlreadyOnOrRefused(const WinlogonValues& now, const SwitchOnRequest& request,
+                        AutoLogonStatus* stop) {
   // The secret equal to this password is stored, so that is not asked apart.
-  if (DifferencesFrom(now, Known::Yes, asked) == 0 &&
-      StoredSecretEquals(password) == Known::Yes) {
+  if (DifferencesFrom(now, Known::Yes, request) == 0 &&
+      StoredSecretEquals(request.password) == Known::Yes) {
     *stop = AutoLogonStatus::AlreadyOn;
     return true;
   }
+  if (!request.noReplace) return false;
   // A guard that cannot see the account in force refuses.
+  if (now.Unreadable(WinlogonValue::AutoAdminLogon)) {
+    *stop = AutoLogonStatus::ReplaceRefused;
+    return true;
+  }
   // "1" beside no name logs nobody on: there is no account to replace.
-  const bool named = now.hasUserName || (now.unreadable & kDefaultUserName) != 0;
-  const bool anotherAccount =
-      now.autoAdminLogon && named && AccountDifferences(userName, now) != kSameAccount;
-  if (plan.noReplace && ((now.unreadable & kAutoAdminLogon) != 0 || anotherAccount)) {
+  const bool named = now.Has(WinlogonValue::DefaultUserName) ||
+                     now.Unreadable(WinlogonValue::DefaultUserName);
+  AccountName account;
+  const bool another =
+      ParseAccountName(request.userName, &account) != AccountParse::Ok ||
+      CompareAccount(account, now).Any();
+  if (now.On(WinlogonValue::AutoAdminLogon) && named && another) {
     *stop = AutoLogonStatus::ReplaceRefused;
     return true;
   }
@@ -97,27 +97,27 @@ bool InForceOrRefused(const WinlogonValues& now, std::u16string_view userName,
 }
 
 // Off, with nothing stored and nothing for off to remove.
-bool NothingToSwitchOff(const WinlogonValues& now) {
-  constexpr unsigned kRemoved = kAutoAdminLogon | kForceAutoLogon | kDefaultPassword;
-  return (now.unreadable & kRemoved) == 0 && !now.autoAdminLogon && !now.forceAutoLogon &&
-         !now.clearTextPassword && !now.wow6432Node && SecretStored() == Known::No;
+bool NothingToSwitchOffHere(const WinlogonValues& now) {
+  for (WinlogonValue removed : {WinlogonValue::AutoAdminLogon, WinlogonValue::ForceAutoLogon,
+                                WinlogonValue::DefaultPassword}) {
+    if (now.Unreadable(removed)) return false;
+  }
+  return !now.On(WinlogonValue::AutoAdminLogon) && !now.On(WinlogonValue::ForceAutoLogon) &&
+         !now.Has(WinlogonValue::DefaultPassword) && !now.wow6432Node &&
+         PasswordSecretStored() == Known::No;
 }
 
 }  // namespace
 
-AutoLogonStatus SwitchOnAsAsked(std::u16string_view userName, std::u16string_view password,
-                                const SwitchOnRequest& request, SwitchFailure* failure) {
-  SwitchPlan plan;
-  plan.logOnAgainAfterLogOff = request.afterLogoff;
-  plan.asAsked = true;
-  plan.stands = InForceOrRefused;
-  plan.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
-  plan.noReplace = request.noReplace;
-  return SwitchOn(userName, password, plan, failure);
+AutoLogonStatus SwitchOnAsAsked(const SwitchOnRequest& request, SwitchFailure* failure) {
+  SwitchOnRequest exact = request;
+  exact.leaveForceAsItIs = false;
+  exact.beforeWriting = AlreadyOnOrRefused;
+  return SwitchOn(exact, failure);
 }
 
 AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure) {
-  return SwitchOff(NothingToSwitchOff, failure);
+  return SwitchOff(NothingToSwitchOffHere, failure);
 }
 
 }  // namespace autologon

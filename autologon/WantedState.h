@@ -1,46 +1,46 @@
 // Whether the machine already holds the auto-logon a caller wants: the one
-// comparison "as asked" that "velmora-cli check" answers, and that lets
-// "on" and "off" write nothing when nothing differs. Reads only.
+// comparison that "velmora-cli check" answers, and that lets "on" and
+// "off" write nothing when nothing differs. Reads only, but for the
+// switches it decides for.
 #pragma once
 
-#include "autologon/AutoLogonState.h"
-#include "platform/Buffer.h"
+#include "autologon/PasswordSecret.h"
+#include "autologon/Switch.h"
+#include "autologon/Winlogon.h"
 
-#include <cstdint>
 #include <string_view>
 
 namespace autologon {
 
-// What "on NAME [--after-logoff] [--count N]" and "check" with the same
-// words ask for.
-struct AsAsked {
-  std::u16string_view userName;
-  bool afterLogoff = false;
-  std::uint32_t logonCount = 0;  // 0: no count
-};
+// What differs: one bit per Winlogon value (DifferenceOf), and the two
+// that are no value of the key. A value that cannot be read differs from
+// any wish.
+constexpr unsigned DifferenceOf(WinlogonValue value) { return 1u << IndexOf(value); }
+constexpr unsigned kPasswordStoredDiffers = 1u << kWinlogonValueCount;
+constexpr unsigned kWow6432NodeDiffers = 1u << (kWinlogonValueCount + 1);
 
-// What differs from it, in the order check lists them. A value that cannot
-// be read differs from any wish.
-enum Difference : unsigned {
-  kSameAccount = 0,
-  kAutoAdminLogonDiffers = 1u << 0,
-  kUserNameDiffers = 1u << 1,    // names compare as Windows compares them
-  kDomainNameDiffers = 1u << 2,  // ".", none and this computer's name are one
-  kForceAutoLogonDiffers = 1u << 3,
-  kAutoLogonCountDiffers = 1u << 4,
-  kPasswordStoredDiffers = 1u << 5,
-  kClearTextPasswordDiffers = 1u << 6,
-  kWow6432NodeDiffers = 1u << 7,
-};
-unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored, const AsAsked& asked);
-// The account part alone: the name, and the domain when the user name gives
-// one ("DOMAIN\name", ".\name"); a plain name or name@domain leaves the
-// domain as it stands.
-unsigned AccountDifferences(std::u16string_view userName, const WinlogonValues& now);
+// Against what "on NAME [--after-logoff] [--count N]" asks; names compare as
+// Windows compares them, and for a local account ".", none and this
+// computer's name are one domain. A value wanted absent differs when it is
+// there.
+unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored,
+                         const SwitchOnRequest& asked);
 
 // Whether the stored secret holds this password (its first line, as
 // switching on stores it). Compared in memory, without a logon attempt;
 // the copy is wiped before this returns. Unknown when it cannot be read.
 Known StoredSecretEquals(std::u16string_view password);
+
+// velmora-cli's "on": switches on exactly as asked (ForceAutoLogon deleted
+// without logOnAgainAfterLogOff), and writes nothing when the machine already
+// holds it (read under the switch lock, the secret compared in memory, no
+// logon attempt): then AlreadyOn, or the notice or policy warning a switch
+// that wrote would give. With noReplace it refuses, writing nothing, when
+// auto-logon is on for another account or what is on cannot be read.
+AutoLogonStatus SwitchOnAsAsked(const SwitchOnRequest& request, SwitchFailure* failure = nullptr);
+// velmora-cli's "off": writes nothing when auto-logon is off with nothing
+// stored (no secret, no clear-text password, no ForceAutoLogon, nothing in
+// the 32-bit view).
+AutoLogonStatus SwitchOffAsAsked(SwitchFailure* failure = nullptr);
 
 }  // namespace autologon

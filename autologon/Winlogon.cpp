@@ -1,4 +1,4 @@
-// The one reader of Winlogon's values, in both registry views.
+// Winlogon's values, one row each, and the reader that follows the rows.
 #include "Winlogon.h"
 
 #include "MachineRegistry.h"
@@ -6,102 +6,96 @@
 
 namespace autologon {
 
-const char* const AutoLogonValueNames[kAutoLogonValueCount] = {
-    "AutoAdminLogon", "DefaultUserName", "DefaultDomainName",
-    "DefaultPassword", "ForceAutoLogon",  "AutoLogonCount"};
+constexpr WinlogonValueRow kWinlogonValues[kWinlogonValueCount] = {
+    {WinlogonValue::AutoAdminLogon, "AutoAdminLogon", u"AutoAdminLogon", platform::kRegSz,
+     ReadAs::TextOrNumberOne, true, "autoAdminLogon", "autoAdminLogon", WantedAs::Asked},
+    {WinlogonValue::DefaultUserName, "DefaultUserName", u"DefaultUserName", platform::kRegSz,
+     ReadAs::Name, true, "userName", "userName", WantedAs::Asked},
+    {WinlogonValue::DefaultDomainName, "DefaultDomainName", u"DefaultDomainName",
+     platform::kRegSz, ReadAs::Name, true, "domainName", "domainName", WantedAs::Asked},
+    {WinlogonValue::ForceAutoLogon, "ForceAutoLogon", u"ForceAutoLogon", platform::kRegSz,
+     ReadAs::TextOne, true, "forceAutoLogon", "forceAutoLogon", WantedAs::Asked},
+    {WinlogonValue::AutoLogonCount, "AutoLogonCount", u"AutoLogonCount", platform::kRegDword,
+     ReadAs::Count, true, "autoLogonCount", "autoLogonCount", WantedAs::Asked},
+    {WinlogonValue::DefaultPassword, "DefaultPassword", u"DefaultPassword", platform::kRegSz,
+     ReadAs::Presence, true, "clearTextPassword", "clearTextPassword", WantedAs::Absent},
+};
 
 namespace {
 
-constexpr char kWinlogonSubKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-// The 32-bit view by its physical name, read through the 64-bit view: on
-// 32-bit Windows, which has no second view, it is absent.
-constexpr char kWinlogon32SubKey[] =
-    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+constexpr bool RowsInOrder() {
+  for (std::size_t i = 0; i < kWinlogonValueCount; ++i) {
+    if (IndexOf(kWinlogonValues[i].value) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder(), "one row per value, in the order of the enumeration");
 
-const char16_t* const kWideNames[kAutoLogonValueCount] = {
-    u"AutoAdminLogon", u"DefaultUserName", u"DefaultDomainName",
-    u"DefaultPassword", u"ForceAutoLogon",  u"AutoLogonCount"};
+}  // namespace
+
+#define VELMORA_WINLOGON "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"
+#define VELMORA_WINLOGON32 "SOFTWARE\\WOW6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"
+const char kWinlogonSubKey[] = VELMORA_WINLOGON;
+const char kWinlogonKeyPath[] = "HKEY_LOCAL_MACHINE\\" VELMORA_WINLOGON;
+const char kWinlogon32SubKey[] = VELMORA_WINLOGON32;
+const char kWinlogon32KeyPath[] = "HKEY_LOCAL_MACHINE\\" VELMORA_WINLOGON32;
+#undef VELMORA_WINLOGON
+#undef VELMORA_WINLOGON32
+
+namespace {
 
 bool IsString(std::uint32_t type) {
   return type == platform::kRegSz || type == platform::kRegExpandSz;
 }
 
-class Reader {
- public:
-  Reader(platform::Key key, WinlogonValues* values) : key_(key), values_(values) {}
-
-  // The value's type and data; false when absent or unreadable (then named).
-  bool Read(WinlogonValue value, std::uint32_t* type, platform::Buffer<char16_t>* data) {
-    const platform::Status read = platform::QueryValueW(key_, NameOf(value), type, data);
-    if (read == platform::kErrorSuccess) return true;
-    if (read != platform::kErrorFileNotFound) values_->unreadable |= value;
-    return false;
-  }
-
-  // A name: a string up to its first NUL.
-  bool Text(WinlogonValue value, platform::Buffer<char16_t>* text) {
-    std::uint32_t type = 0;
-    platform::Buffer<char16_t> stored;
-    if (!Read(value, &type, &stored)) return false;
-    if (IsString(type) && text->Assign(UpToNul(stored.view()))) return true;
-    values_->unreadable |= value;
-    return false;
-  }
-
-  // Winlogon's switches: the text "1"; anything else is off. AutoAdminLogon
-  // is also on as the number 1, as Microsoft's kiosk guide writes it;
-  // ForceAutoLogon is documented as text alone.
-  bool IsOne(WinlogonValue value) {
-    std::uint32_t type = 0;
-    platform::Buffer<char16_t> stored;
-    if (!Read(value, &type, &stored)) return false;
-    if (IsString(type)) return UpToNul(stored.view()) == u"1";
-    return value == kAutoAdminLogon && type == platform::kRegDword && stored.size() == 2 &&
-           stored.view()[0] == 1 && stored.view()[1] == 0;
-  }
-
-  bool Count(std::uint32_t* count) {
-    std::uint32_t type = 0;
-    platform::Buffer<char16_t> stored;
-    if (!Read(kAutoLogonCount, &type, &stored)) return false;
-    if (type == platform::kRegDword && stored.size() == 2) {
-      *count = std::uint32_t{stored.view()[0]} | std::uint32_t{stored.view()[1]} << 16;
-      return true;
-    }
-    values_->unreadable |= kAutoLogonCount;
-    return false;
-  }
-
-  // Whether the value is there, its data left where it is.
-  bool Exists(WinlogonValue value) {
-    std::uint32_t type = 0;
+// One value as its row says Winlogon reads it.
+void ReadValue(platform::Key key, const WinlogonValueRow& row, ValueRead* read) {
+  std::uint32_t type = 0;
+  if (row.readAs == ReadAs::Presence) {
     std::uint32_t bytes = 0;
-    const platform::Status asked = platform::QueryValueSize(key_, NameOf(value), &type, &bytes);
-    if (asked != platform::kErrorSuccess && asked != platform::kErrorFileNotFound) {
-      values_->unreadable |= value;
-    }
-    return asked == platform::kErrorSuccess;
+    const platform::Status asked = platform::QueryValueSize(key, row.wideName, &type, &bytes);
+    read->present = asked == platform::kErrorSuccess;
+    read->unreadable = asked != platform::kErrorSuccess && asked != platform::kErrorFileNotFound;
+    return;
   }
-
-  // Notices may be set as REG_SZ or, by security templates, as REG_MULTI_SZ.
-  bool HoldsText(const char16_t* name) {
-    std::uint32_t type = 0;
-    platform::Buffer<char16_t> stored;
-    return platform::QueryValueW(key_, name, &type, &stored) == platform::kErrorSuccess &&
-           (IsString(type) || type == platform::kRegMultiSz) && !stored.empty() &&
-           stored.view()[0] != u'\0';
+  platform::Buffer<char16_t> stored;
+  const platform::Status got = platform::QueryValueW(key, row.wideName, &type, &stored);
+  if (got != platform::kErrorSuccess) {
+    read->unreadable = got != platform::kErrorFileNotFound;
+    return;
   }
-
- private:
-  static const char16_t* NameOf(WinlogonValue value) {
-    unsigned index = 0;
-    while ((1u << index) != value) ++index;
-    return kWideNames[index];
+  const std::u16string_view text = UpToNul(stored.view());
+  const std::string_view bytes(reinterpret_cast<const char*>(stored.c_str()),
+                               stored.size() * sizeof(char16_t));
+  std::uint32_t number = 0;
+  switch (row.readAs) {
+    case ReadAs::TextOne:
+    case ReadAs::TextOrNumberOne:
+      read->present = true;
+      read->on = IsString(type) ? text == u"1"
+                                : row.readAs == ReadAs::TextOrNumberOne &&
+                                      DwordOf(type, bytes, &number) && number == 1;
+      return;
+    case ReadAs::Name:
+      read->present = IsString(type) && read->text.Assign(text);
+      break;
+    case ReadAs::Count:
+      read->present = DwordOf(type, bytes, &read->number);
+      break;
+    case ReadAs::Presence:
+      return;
   }
+  read->unreadable = !read->present;
+}
 
-  platform::Key key_;
-  WinlogonValues* values_;
-};
+// Notices may be set as REG_SZ or, by security templates, as REG_MULTI_SZ.
+bool HoldsText(platform::Key key, const char16_t* name) {
+  std::uint32_t type = 0;
+  platform::Buffer<char16_t> stored;
+  return platform::QueryValueW(key, name, &type, &stored) == platform::kErrorSuccess &&
+         (IsString(type) || type == platform::kRegMultiSz) && !stored.empty() &&
+         stored.view()[0] != u'\0';
+}
 
 // Any auto-logon value in the 32-bit view, or one that cannot be read there.
 bool AnyIn32BitView() {
@@ -109,13 +103,16 @@ bool AnyIn32BitView() {
   const platform::Status opened = OpenMachineKey(kWinlogon32SubKey, &key);
   if (opened == platform::kErrorFileNotFound) return false;
   if (opened != platform::kErrorSuccess) return true;
-  WinlogonValues seen;
-  Reader reader(key.Get(), &seen);
-  bool any = false;
-  for (unsigned i = 0; i < kAutoLogonValueCount; ++i) {
-    any = reader.Exists(static_cast<WinlogonValue>(1u << i)) || any;
+  for (const WinlogonValueRow& row : kWinlogonValues) {
+    if (!row.clearedFrom32BitView) continue;
+    std::uint32_t type = 0;
+    std::uint32_t bytes = 0;
+    if (platform::QueryValueSize(key.Get(), row.wideName, &type, &bytes) !=
+        platform::kErrorFileNotFound) {
+      return true;
+    }
   }
-  return any || seen.unreadable != 0;
+  return false;
 }
 
 }  // namespace
@@ -125,22 +122,18 @@ void ReadWinlogonValues(WinlogonValues* values) {
   platform::UniqueKey key;
   const platform::Status opened = OpenMachineKey(kWinlogonSubKey, &key);
   if (opened == platform::kErrorSuccess) {
-    Reader reader(key.Get(), values);
-    values->autoAdminLogon = reader.IsOne(kAutoAdminLogon);
-    values->hasUserName = reader.Text(kDefaultUserName, &values->userName);
-    values->hasDomainName = reader.Text(kDefaultDomainName, &values->domainName);
-    values->forceAutoLogon = reader.IsOne(kForceAutoLogon);
-    values->hasAutoLogonCount = reader.Count(&values->autoLogonCount);
-    values->clearTextPassword = reader.Exists(kDefaultPassword);
+    for (const WinlogonValueRow& row : kWinlogonValues) {
+      ReadValue(key.Get(), row, &(*values)[row.value]);
+    }
     values->legalNotice =
-        reader.HoldsText(u"LegalNoticeCaption") || reader.HoldsText(u"LegalNoticeText");
+        HoldsText(key.Get(), u"LegalNoticeCaption") || HoldsText(key.Get(), u"LegalNoticeText");
     std::uint32_t count = 0;
     values->hasWinlogonChangedAt =
         platform::QueryKeyInfo(key.Get(), &count, &values->winlogonChangedAt) ==
         platform::kErrorSuccess;
     if (!values->hasWinlogonChangedAt) values->winlogonChangedAt = 0;
   } else if (opened != platform::kErrorFileNotFound) {
-    values->unreadable = (1u << kAutoLogonValueCount) - 1;
+    for (ValueRead& read : values->values) read.unreadable = true;
   }
   values->wow6432Node = AnyIn32BitView();
 }

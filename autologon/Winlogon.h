@@ -1,46 +1,83 @@
-// The one reader of Winlogon's values: what stands, for status, check, on,
-// off, --no-replace and the window's switch alike. A new Winlogon value is
-// read here, added to WinlogonValues, and nowhere else.
+// Winlogon's auto-logon values, described once, and their one reader: what
+// the machine holds, for status, check, on, off, --no-replace and the
+// window's switch alike.
 #pragma once
 
 #include "platform/Buffer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace autologon {
 
-// The auto-logon values, as bits of WinlogonValues' sets.
-enum WinlogonValue : unsigned {
-  kAutoAdminLogon = 1u << 0,
-  kDefaultUserName = 1u << 1,
-  kDefaultDomainName = 1u << 2,
-  kDefaultPassword = 1u << 3,
-  kForceAutoLogon = 1u << 4,
-  kAutoLogonCount = 1u << 5,
+// In the order status and check list them.
+enum class WinlogonValue : unsigned char {
+  AutoAdminLogon,
+  DefaultUserName,
+  DefaultDomainName,
+  ForceAutoLogon,
+  AutoLogonCount,
+  DefaultPassword,  // the clear-text value, which only ever needs deleting
 };
-constexpr unsigned kAutoLogonValueCount = 6;
-// Each value's name, bit i at index i.
-extern const char* const AutoLogonValueNames[kAutoLogonValueCount];
+constexpr std::size_t kWinlogonValueCount = 6;
 
-// What the key holds in the 64-bit view, the one Winlogon reads. A value
-// that is absent leaves its field at its default; one that is there but
-// cannot be read, or not as Winlogon reads it (a name that is no string, a
-// count that is no REG_DWORD), does too, and is named in unreadable.
+// How Winlogon reads a value.
+enum class ReadAs : unsigned char {
+  TextOne,          // on as the text "1"; anything else is off
+  TextOrNumberOne,  // also on as the REG_DWORD 1, as Microsoft's kiosk guide writes it
+  Name,             // a string, up to its first NUL
+  Count,            // a REG_DWORD
+  Presence,         // whether it is there; its data is never read
+};
+
+// What check wants of a value: as the command asks, or gone.
+enum class WantedAs : unsigned char { Asked, Absent };
+
+struct WinlogonValueRow {
+  WinlogonValue value;
+  const char* name;           // for Func_Reg's writes
+  const char16_t* wideName;   // for the reads
+  std::uint32_t type;         // what a switch writes
+  ReadAs readAs;
+  bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
+  const char* jsonKey;        // in status --json and in a switch's before and after
+  const char* checkProperty;  // what check names when it differs; never renamed
+  WantedAs wanted;
+};
+extern const WinlogonValueRow kWinlogonValues[kWinlogonValueCount];
+
+constexpr std::size_t IndexOf(WinlogonValue value) { return static_cast<std::size_t>(value); }
+inline const WinlogonValueRow& RowOf(WinlogonValue value) {
+  return kWinlogonValues[IndexOf(value)];
+}
+
+// Winlogon's key, spelled once: its subkey under HKEY_LOCAL_MACHINE, the
+// whole path that Func_Reg takes, and the 32-bit view's by its physical
+// name, which reads as absent on 32-bit Windows (there is no second view).
+extern const char kWinlogonSubKey[];
+extern const char kWinlogonKeyPath[];
+extern const char kWinlogon32SubKey[];
+extern const char kWinlogon32KeyPath[];
+
+// One value as it was found in the 64-bit view, the one Winlogon reads.
+struct ValueRead {
+  bool present = false;     // there, and readable as Winlogon reads it
+  bool unreadable = false;  // there, but unreadable or not as Winlogon reads it
+  bool on = false;          // TextOne, TextOrNumberOne
+  std::uint32_t number = 0;           // Count
+  platform::Buffer<char16_t> text;    // Name
+};
+
 struct WinlogonValues {
-  // Values that could not be read (bits above); when the key itself could
-  // not be opened for another reason than its absence, all of them.
-  unsigned unreadable = 0;
-  // The text "1" or the number 1, as Winlogon reads it.
-  bool autoAdminLogon = false;
-  bool hasUserName = false;
-  platform::Buffer<char16_t> userName;
-  bool hasDomainName = false;
-  platform::Buffer<char16_t> domainName;
-  bool forceAutoLogon = false;  // the text "1"
-  bool hasAutoLogonCount = false;
-  std::uint32_t autoLogonCount = 0;
-  // A clear-text "DefaultPassword" value is there (its data is never read).
-  bool clearTextPassword = false;
+  ValueRead values[kWinlogonValueCount];
+
+  const ValueRead& operator[](WinlogonValue value) const { return values[IndexOf(value)]; }
+  ValueRead& operator[](WinlogonValue value) { return values[IndexOf(value)]; }
+  bool On(WinlogonValue value) const { return (*this)[value].on; }
+  bool Has(WinlogonValue value) const { return (*this)[value].present; }
+  std::u16string_view Text(WinlogonValue value) const { return (*this)[value].text.view(); }
+  bool Unreadable(WinlogonValue value) const { return (*this)[value].unreadable; }
+
   // A logon notice under Winlogon: a caption or text that is not empty.
   bool legalNotice = false;
   // Some auto-logon value sits in the 32-bit view, where Winlogon never
@@ -51,7 +88,8 @@ struct WinlogonValues {
   std::uint64_t winlogonChangedAt = 0;
 };
 
-// Reads every field; writes nothing.
+// Reads every field; writes nothing. When the key cannot be opened for
+// another reason than its absence, every value is unreadable.
 void ReadWinlogonValues(WinlogonValues* values);
 
 }  // namespace autologon

@@ -1,3 +1,4 @@
+// Which of check's properties differ, following the table of Winlogon's values.
 #include "Check.h"
 
 #include "StatusFindings.h"
@@ -6,22 +7,7 @@
 namespace cli {
 
 using autologon::Known;
-
-std::string_view PropertyName(Property property) {
-  switch (property) {
-    case Property::AutoAdminLogon: return "autoAdminLogon";
-    case Property::UserName: return "userName";
-    case Property::DomainName: return "domainName";
-    case Property::ForceAutoLogon: return "forceAutoLogon";
-    case Property::AutoLogonCount: return "autoLogonCount";
-    case Property::PasswordStored: return "passwordStored";
-    case Property::Password: return "password";
-    case Property::ClearTextPassword: return "clearTextPassword";
-    case Property::Wow6432Node: return "wow6432Node";
-    case Property::Blockers: return "blockers";
-  }
-  return {};
-}
+using autologon::WantedAs;
 
 namespace {
 
@@ -31,33 +17,34 @@ bool NamedByAProperty(Blocker blocker) {
          blocker == Blocker::ClearTextPassword || blocker == Blocker::Wow6432Node;
 }
 
+void AddValues(unsigned differences, WantedAs wanted, Property (&differing)[kMaxProperties],
+               std::size_t* count) {
+  for (const autologon::WinlogonValueRow& row : autologon::kWinlogonValues) {
+    if (row.wanted == wanted && row.checkProperty != nullptr &&
+        (differences & autologon::DifferenceOf(row.value)) != 0) {
+      differing[(*count)++] = row.checkProperty;
+    }
+  }
+}
+
 }  // namespace
 
-std::size_t DifferingProperties(const autologon::AutoLogonState& state, const Wanted& wanted,
-                                Property (&differing)[kPropertyCount]) {
-  // The properties up to Password follow the differences' bits, in order.
-  const unsigned differences = autologon::DifferencesFrom(state, state.passwordStored, wanted);
-  constexpr Property kByBit[] = {Property::AutoAdminLogon, Property::UserName,
-                                 Property::DomainName,     Property::ForceAutoLogon,
-                                 Property::AutoLogonCount, Property::PasswordStored};
+std::size_t DifferingProperties(const autologon::AutoLogonState& state,
+                                const autologon::SwitchOnRequest& asked,
+                                const Known* passwordMatches,
+                                Property (&differing)[kMaxProperties]) {
+  const unsigned differences = autologon::DifferencesFrom(state, state.passwordStored, asked);
   std::size_t count = 0;
-  for (std::size_t bit = 0; bit < sizeof kByBit / sizeof kByBit[0]; ++bit) {
-    if ((differences & 1u << bit) != 0) differing[count++] = kByBit[bit];
-  }
-  if (wanted.comparePassword && wanted.passwordMatches != Known::Yes) {
-    differing[count++] = Property::Password;
-  }
-  if ((differences & autologon::kClearTextPasswordDiffers) != 0) {
-    differing[count++] = Property::ClearTextPassword;
-  }
-  if ((differences & autologon::kWow6432NodeDiffers) != 0) {
-    differing[count++] = Property::Wow6432Node;
-  }
+  AddValues(differences, WantedAs::Asked, differing, &count);
+  if ((differences & autologon::kPasswordStoredDiffers) != 0) differing[count++] = "passwordStored";
+  if (passwordMatches != nullptr && *passwordMatches != Known::Yes) differing[count++] = "password";
+  AddValues(differences, WantedAs::Absent, differing, &count);
+  if ((differences & autologon::kWow6432NodeDiffers) != 0) differing[count++] = "wow6432Node";
   Blocker blockers[kBlockerCount];
   const std::size_t blockerCount = BlockersOf(state, blockers);
   for (std::size_t i = 0; i < blockerCount; ++i) {
     if (!NamedByAProperty(blockers[i])) {
-      differing[count++] = Property::Blockers;
+      differing[count++] = "blockers";
       break;
     }
   }

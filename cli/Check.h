@@ -3,40 +3,27 @@
 #pragma once
 
 #include "autologon/AutoLogonState.h"
-#include "autologon/WantedState.h"
+#include "autologon/Switch.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 namespace cli {
 
-// In the order check lists them; each named after the status key it reads.
-enum class Property {
-  AutoAdminLogon,     // not "1"
-  UserName,           // DefaultUserName is not NAME's
-  DomainName,         // DefaultDomainName is not NAME's domain
-  ForceAutoLogon,     // not as --after-logoff asks
-  AutoLogonCount,     // not the --count asked for (absent without it)
-  PasswordStored,     // no secret stored, or it cannot be asked (administrator)
-  Password,           // --with-password: the stored secret is another, or unreadable
-  ClearTextPassword,  // a DefaultPassword value in the 64-bit view
-  Wow6432Node,        // an auto-logon value in the 32-bit view
-  Blockers,           // another of status's blockers stands
-};
-constexpr std::size_t kPropertyCount = 10;
-
-std::string_view PropertyName(Property property);
-
-// The same words as "on" takes, and the password when it is given.
-struct Wanted : autologon::AsAsked {
-  // --with-password: whether the stored secret equals the password given.
-  bool comparePassword = false;
-  autologon::Known passwordMatches = autologon::Known::Unknown;
-};
+// The properties: Winlogon's values wanted as asked, in their table's
+// order; "passwordStored" (no secret stored, or it cannot be asked) and,
+// with --with-password, "password" (the stored secret is another, or
+// unreadable); the values wanted absent; "wow6432Node" (an auto-logon value
+// in the 32-bit view); "blockers" (another of status's blockers stands).
+constexpr std::size_t kMaxProperties = autologon::kWinlogonValueCount + 4;
+using Property = std::string_view;
 
 // Fills the array; gives how many differ. None: the wanted state.
-std::size_t DifferingProperties(const autologon::AutoLogonState& state, const Wanted& wanted,
-                                Property (&differing)[kPropertyCount]);
+// passwordMatches: with --with-password, whether the stored secret is the
+// password given; null without it.
+std::size_t DifferingProperties(const autologon::AutoLogonState& state,
+                                const autologon::SwitchOnRequest& asked,
+                                const autologon::Known* passwordMatches,
+                                Property (&differing)[kMaxProperties]);
 
 }  // namespace cli

@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
-#include "autologon/AutoLogon.h"
+#include "autologon/AccountName.h"
+#include "autologon/Switch.h"
 #include "platform/Platform.h"
-#include "registry/Func_Reg.h"
 #include "velmora/Version.h"
 
 namespace cli {
@@ -122,12 +122,10 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
   if (named) {
     if (!haveName) return Fail(parsed, UsageError::MissingName);
     if (parsed.userName.empty()) return Fail(parsed, UsageError::EmptyName);
-    // As the actions read it: the first line, one backslash at most, with
-    // something before it.
-    const std::u16string_view name = Func_Reg::FirstLineOf(parsed.userName);
-    const std::size_t slash = name.find(u'\\');
-    if (slash != std::u16string_view::npos &&
-        (slash == 0 || name.find(u'\\', slash + 1) != std::u16string_view::npos)) {
+    // As the switch reads it.
+    autologon::AccountName account;
+    if (autologon::ParseAccountName(parsed.userName, &account) ==
+        autologon::AccountParse::Malformed) {
       return Fail(parsed, UsageError::BadName);
     }
   }

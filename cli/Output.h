@@ -4,4 +4,8 @@
 
 #include "ExitCode.h"
 #include "Language.h"
-#include "Text.h"
+#include "platform/Text.h"
+
+namespace cli {
+using platform::Text;
+}  // namespace cli

@@ -6,6 +6,8 @@
 #include "StatusReport.h"
 #include "autologon/LastStartUp.h"
 #include "autologon/SwitchRecord.h"
+#include "autologon/AccountName.h"
+#include "autologon/AutoLogon.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
 
@@ -101,42 +103,8 @@ using autologon::SwitchStep;
 constexpr Phrase kPrefix = Phrase{u8"velmora-cli: ", u8"velmora-cli："};
 
 Phrase StepPhrase(SwitchStep step) {
-  switch (step) {
-    case SwitchStep::None: break;
-    case SwitchStep::ComputerName:
-      return Phrase{u8"reading this computer's name", u8"读取本机名称"};
-    case SwitchStep::SwitchOff:
-      return Phrase{u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0"};
-    case SwitchStep::DeleteClearText:
-      return Phrase{u8"deleting the clear-text DefaultPassword", u8"删除明文 DefaultPassword"};
-    case SwitchStep::DeleteClearText32:
-      return Phrase{u8"deleting the clear-text DefaultPassword under WOW6432Node",
-                    u8"删除 WOW6432Node 下的明文 DefaultPassword"};
-    case SwitchStep::WriteDomain:
-      return Phrase{u8"writing DefaultDomainName", u8"写入 DefaultDomainName"};
-    case SwitchStep::WriteUserName:
-      return Phrase{u8"writing DefaultUserName", u8"写入 DefaultUserName"};
-    case SwitchStep::StoreSecret:
-      return Phrase{u8"storing the password in LSA", u8"将密码存入 LSA"};
-    case SwitchStep::WriteForce:
-      return Phrase{u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1"};
-    case SwitchStep::DeleteLogonCount:
-      return Phrase{u8"deleting AutoLogonCount", u8"删除 AutoLogonCount"};
-    case SwitchStep::WriteLogonCount:
-      return Phrase{u8"writing AutoLogonCount", u8"写入 AutoLogonCount"};
-    case SwitchStep::SwitchOn:
-      return Phrase{u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1"};
-    case SwitchStep::DeleteForce:
-      return Phrase{u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon"};
-    case SwitchStep::DeleteSecret:
-      return Phrase{u8"deleting the password from LSA", u8"从 LSA 删除密码"};
-    case SwitchStep::SwitchLock:
-      return Phrase{u8"taking the switch lock", u8"获取切换锁"};
-    case SwitchStep::DeleteValues32:
-      return Phrase{u8"deleting auto-logon values under WOW6432Node",
-                    u8"删除 WOW6432Node 下的自动登录值"};
-  }
-  return Phrase{u8"", u8""};
+  const autologon::SwitchStepRow& row = autologon::RowOf(step);
+  return Phrase{row.english, row.chinese};
 }
 
 constexpr Phrase kAnotherSwitch = {
@@ -174,24 +142,27 @@ void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out)
 }
 
 bool IsPlainName(std::u16string_view name) {
-  return name.find(u'\\') == std::u16string_view::npos &&
-         name.find(u'@') == std::u16string_view::npos;
+  autologon::AccountName account;
+  return autologon::ParseAccountName(name, &account) == autologon::AccountParse::Ok &&
+         account.form == autologon::AccountForm::Plain;
 }
 
-// A plain name is checked in the DefaultDomainName in force; a local
+// A plain name is checked in the DefaultDomainName that is set; a local
 // account's name is then refused though its password is right.
 void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
-  const platform::Buffer<char16_t> domain = autologon::ForeignDefaultDomain();
-  if (domain.empty()) return;
+  autologon::WinlogonValues now;
+  autologon::ReadWinlogonValues(&now);
+  const std::u16string_view domain = now.Text(autologon::WinlogonValue::DefaultDomainName);
+  if (autologon::IsThisComputer(domain)) return;
   if (language == Language::Chinese) {
     out->Append(u8"提示：DefaultDomainName 为“");
-    out->Append(domain.view());
+    out->Append(domain);
     out->Append(
         u8"”，不带域的用户名在该域中"
         u8"验证。本机账户请用 .\\");
   } else {
     out->Append(u8"Hint: DefaultDomainName is \"");
-    out->Append(domain.view());
+    out->Append(domain);
     out->Append(
         u8"\", so a plain name is checked in that domain. For an account of this "
         u8"computer, use .\\");
@@ -205,34 +176,28 @@ bool SwitchedOn(AutoLogonStatus status) {
          status == AutoLogonStatus::SwitchedOnButPolicy;
 }
 
-// "DOMAIN\name" as Winlogon pairs them, or the name alone.
-void AppendAccountOf(const autologon::InForce& now, Text* out) {
-  if (now.hasDomainName && !now.domainName.empty() &&
-      now.userName.view().find(u'@') == std::u16string_view::npos) {
-    out->Append(now.domainName.view());
-    out->Append(u'\\');
-  }
-  out->Append(now.userName.view());
-}
-
 // Auto-logon is machine-wide: taking it from another account is said.
 void WriteReplaced(const autologon::InForce& before, std::u16string_view name, bool refused,
                    Language language, const Io& io) {
-  if (!before.autoAdminLogon || !before.hasUserName ||
-      autologon::AccountDifferences(name, before) == autologon::kSameAccount) {
+  using autologon::WinlogonValue;
+  autologon::AccountName asked;
+  if (!before.On(WinlogonValue::AutoAdminLogon) || !before.Has(WinlogonValue::DefaultUserName) ||
+      (autologon::ParseAccountName(name, &asked) == autologon::AccountParse::Ok &&
+       !autologon::CompareAccount(asked, before).Any())) {
     return;
   }
+  const platform::Buffer<char16_t> account = autologon::PrintAccount(before);
   const bool chinese = language == Language::Chinese;
   Text line;
   line.Append(kPrefix.In(language));
   if (refused) {
     line.Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
-    AppendAccountOf(before, &line);
+    line.Append(account.view());
     line.Append(chinese ? u8" 开启（--no-replace）。\n"
                         : u8" (--no-replace).\n");
   } else {
     line.Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
-    AppendAccountOf(before, &line);
+    line.Append(account.view());
     line.Append(chinese ? u8" 的自动登录。\n" : u8".\n");
   }
   Say(io, true, line);
@@ -345,10 +310,11 @@ void AppendWarnings(const AutoLogonState& state, Language language, Text* out) {
 
 // Whether the machine is as asked, writing nothing.
 int RunCheck(const Arguments& arguments, Language language, const Io& io) {
-  Wanted wanted;
-  wanted.userName = arguments.userName;
-  wanted.afterLogoff = arguments.afterLogoff;
-  wanted.logonCount = arguments.logonCount;
+  autologon::SwitchOnRequest asked;
+  asked.userName = arguments.userName;
+  asked.logOnAgainAfterLogOff = arguments.afterLogoff;
+  asked.logonCount = arguments.logonCount;
+  autologon::Known passwordMatches = autologon::Known::Unknown;
   if (arguments.withPassword) {
     platform::Buffer<char16_t> password;
     const InputError read = io.readPassword(io.context, language, &password);
@@ -356,14 +322,14 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
       password.Clear();
       return RefuseInput(read, language, io);
     }
-    wanted.comparePassword = true;
-    wanted.passwordMatches = autologon::StoredSecretEquals(password.view());
+    passwordMatches = autologon::StoredSecretEquals(password.view());
     password.Clear();
   }
   AutoLogonState state;
   autologon::ReadAutoLogonState(&state);
-  Property differing[kPropertyCount];
-  const std::size_t count = DifferingProperties(state, wanted, differing);
+  Property differing[kMaxProperties];
+  const std::size_t count = DifferingProperties(
+      state, asked, arguments.withPassword ? &passwordMatches : nullptr, differing);
   Text out;
   if (arguments.json) {
     autologon::LastStartUp lastStartUp;
@@ -379,7 +345,7 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
                    : u8"Automatic logon is not as asked; differing: ");
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out.AppendAscii(", ");
-      out.AppendAscii(PropertyName(differing[i]));
+      out.AppendAscii(differing[i]);
     }
     out.Append(u'\n');
     AppendWarnings(state, language, &out);
@@ -435,11 +401,13 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
                                   language == Language::Chinese);
       autologon::SwitchOnRequest request;
-      request.afterLogoff = arguments.afterLogoff;
+      request.userName = arguments.userName;
+      request.password = password.view();
+      request.logOnAgainAfterLogOff = arguments.afterLogoff;
       request.logonCount = arguments.logonCount;
       request.noReplace = arguments.noReplace;
       const int code = RunSwitch(arguments, language, io, [&](SwitchFailure* failure) {
-        return autologon::SwitchOnAsAsked(arguments.userName, password.view(), request, failure);
+        return autologon::SwitchOnAsAsked(request, failure);
       });
       password.Clear();
       return code;

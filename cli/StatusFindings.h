@@ -38,12 +38,26 @@ constexpr std::size_t kWarningCount = 4;
 // A password that expires within this many days is worth a warning.
 constexpr std::int32_t kExpiryWarningDays = 14;
 
-// The names "status --json" lists.
-std::string_view BlockerName(Blocker blocker);
-std::string_view WarningName(Warning warning);
-// Whether the blocker stops the next start-up's logon; the others make it
-// end sooner, or leave the password readable, or sit where nothing looks.
-bool StopsLogOn(Blocker blocker);
+// Each blocker and warning: the name "status --json" lists, and the help
+// status prints beside it (what it means and how to clear it).
+struct BlockerRow {
+  Blocker item;
+  std::string_view name;
+  // Whether it stops the next start-up's logon; the others leave the
+  // password readable, or sit where nothing looks.
+  bool stopsLogOn;
+  Phrase help;
+};
+struct WarningRow {
+  Warning item;
+  std::string_view name;
+  Phrase help;
+};
+const BlockerRow& RowOf(Blocker blocker);
+const WarningRow& RowOf(Warning warning);
+inline std::string_view BlockerName(Blocker blocker) { return RowOf(blocker).name; }
+inline std::string_view WarningName(Warning warning) { return RowOf(warning).name; }
+inline bool StopsLogOn(Blocker blocker) { return RowOf(blocker).stopsLogOn; }
 // Fill the array, return how many apply.
 std::size_t BlockersOf(const autologon::AutoLogonState& state, Blocker (&blockers)[kBlockerCount]);
 std::size_t WarningsOf(const autologon::AutoLogonState& state, Warning (&warnings)[kWarningCount]);

@@ -156,15 +156,21 @@ void WriteAccountJson(const autologon::AccountFacts& account, Text* out) {
   out->Append(u'}');
 }
 
-// The Winlogon values every object starts with, from the status's state or
-// from what a switch found in force.
-template <typename State>
-void WriteWinlogonValues(const State& state, JsonObject* json) {
-  json->Bool("autoAdminLogon", state.autoAdminLogon);
-  json->String("userName", state.hasUserName, state.userName.view());
-  json->String("domainName", state.hasDomainName, state.domainName.view());
-  json->Bool("forceAutoLogon", state.forceAutoLogon);
-  json->Number("autoLogonCount", state.hasAutoLogonCount, state.autoLogonCount);
+// Winlogon's values, as their table gives keys and forms: status's object
+// starts with them all; a switch's before and after hold those it sets.
+void WriteWinlogonValues(const autologon::WinlogonValues& now, bool onlySet, JsonObject* json) {
+  using autologon::ReadAs;
+  for (const autologon::WinlogonValueRow& row : autologon::kWinlogonValues) {
+    if (row.jsonKey == nullptr || (onlySet && row.wanted != autologon::WantedAs::Asked)) continue;
+    const autologon::ValueRead& read = now[row.value];
+    switch (row.readAs) {
+      case ReadAs::TextOne:
+      case ReadAs::TextOrNumberOne: json->Bool(row.jsonKey, read.on); break;
+      case ReadAs::Name: json->String(row.jsonKey, read.present, read.text.view()); break;
+      case ReadAs::Count: json->Number(row.jsonKey, read.present, read.number); break;
+      case ReadAs::Presence: json->Bool(row.jsonKey, read.present); break;
+    }
+  }
 }
 
 }  // namespace
@@ -177,8 +183,7 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   const std::size_t warningCount = WarningsOf(state, warnings);
 
   JsonObject json;
-  WriteWinlogonValues(state, &json);
-  json.Bool("clearTextPassword", state.clearTextPassword);
+  WriteWinlogonValues(state, false, &json);
   json.Bool("legalNotice", state.legalNotice);
   json.Bool("wow6432Node", state.wow6432Node);
   json.Bool("willLogOn", WillLogOn(state));
@@ -209,7 +214,7 @@ std::u16string_view ObjectOf(const Text& whole) {
 
 void WriteInForce(const autologon::InForce& now, Text* out) {
   JsonObject json;
-  WriteWinlogonValues(now, &json);
+  WriteWinlogonValues(now, true, &json);
   json.Answer("passwordStored", now.passwordStored);
   Text object;
   json.WriteTo(&object);
@@ -218,16 +223,15 @@ void WriteInForce(const autologon::InForce& now, Text* out) {
 
 }  // namespace
 
-void WriteCheckJson(const Property* differing, std::size_t count, const AutoLogonState& state,
-                    const autologon::LastStartUp* lastStartUp, Text* out) {
+void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t count,
+                    const AutoLogonState& state, const autologon::LastStartUp* lastStartUp,
+                    Text* out) {
   Text status;
   WriteStatusJson(state, &status, lastStartUp);
   JsonObject json;
   json.Bool("inDesiredState", count == 0);
-  Property names[kPropertyCount];
-  for (std::size_t i = 0; i < count && i < kPropertyCount; ++i) names[i] = differing[i];
-  json.Names("differingProperties", names, count < kPropertyCount ? count : kPropertyCount,
-             PropertyName);
+  json.Names("differingProperties", differing, count < kMaxProperties ? count : kMaxProperties,
+             +[](Property name) { return name; });
   json.Raw("state", ObjectOf(status));
   json.WriteTo(out);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "autologon/AutoLogonState.h"
-#include "autologon/WantedState.h"
 #include "cli/Check.h"
 #include "cli/Output.h"
 
@@ -26,7 +25,7 @@ void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
 
 // "check --json": {"inDesiredState","differingProperties","state"}, the
 // state being status's object.
-void WriteCheckJson(const Property* differing, std::size_t count,
+void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t count,
                     const autologon::AutoLogonState& state,
                     const autologon::LastStartUp* lastStartUp, Text* out);
 // "on --json" and "off --json": {"changed","before","after"}, never a password.

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "StartUpReport.h"
+#include "autologon/AccountName.h"
 
 namespace cli {
 
@@ -11,8 +12,10 @@ using autologon::Known;
 
 namespace {
 
+using autologon::WinlogonValue;
+
 bool HasUserName(const AutoLogonState& state) {
-  return state.hasUserName && !state.userName.empty();
+  return !state.Text(WinlogonValue::DefaultUserName).empty();
 }
 
 constexpr Phrase kOnWillLogOn = Phrase{u8"Auto-logon is on: the next start-up logs on as ",
@@ -53,164 +56,14 @@ constexpr Phrase kChangedAt =
     Phrase{u8"Winlogon key last changed: ", u8"Winlogon 键上次更改时间："};
 constexpr Phrase kNothingInTheWay = Phrase{u8"Nothing stands in the way.", u8"没有妨碍因素。"};
 
-constexpr Phrase kBlockerHelp[kBlockerCount] = {
-    Phrase{
-        u8"a logon notice (LegalNoticeCaption or LegalNoticeText under Winlogon or "
-        u8"Policies\\System) stops auto-logon at start-up. To clear it, empty both values, or "
-        u8"remove the notice from the policy \"Interactive logon: Message title/text for users "
-        u8"attempting to log on\".",
-        u8"登录声明（Winlogon 或 Policies\\System 下的 LegalNoticeCaption 或 LegalNoticeText）"
-        u8"会在启动时阻止自动登录。清除方法：清空这两个值，或在组策略“交互式登录: "
-        u8"试图登录的用户的消息标题/文本”中删除声明。"},
-    Phrase{
-        u8"Exchange ActiveSync password rules are set (values under HKLM\\SYSTEM\\"
-        u8"CurrentControlSet\\Control\\EAS\\Policies), and Windows does not log on by itself "
-        u8"while they stand. To clear it, remove the mail account or device management that sets "
-        u8"them, then delete the values: reg delete \"HKLM\\SYSTEM\\CurrentControlSet\\Control"
-        u8"\\EAS\\Policies\" /va /f.",
-        u8"已设置 Exchange ActiveSync 密码规则（HKLM\\SYSTEM\\CurrentControlSet\\Control\\EAS"
-        u8"\\Policies 下的值），存在时 Windows "
-        u8"不会自动登录。清除方法：删除设置这些规则的邮件账户或设备管理，"
-        u8"再删除这些值：reg delete \"HKLM\\SYSTEM\\CurrentControlSet\\Control\\EAS\\Policies\" "
-        u8"/va /f。"},
-    Phrase{
-        u8"sign-in with a password is switched off: the password credential provider "
-        u8"{60b78e88-ead8-445c-9cfd-0b87f74ea6cd} is listed in the policy \"Exclude credential "
-        u8"providers\" (ExcludedCredentialProviders under Policies\\System) or has Disabled = 1 "
-        u8"under Authentication\\Credential Providers. To clear it, take it out of that policy "
-        u8"(Computer Configuration > Administrative Templates > System > Logon) and delete its "
-        u8"Disabled value.",
-        u8"密码登录已被关闭：密码凭据提供程序 {60b78e88-ead8-445c-9cfd-0b87f74ea6cd} 列在组策略"
-        u8"“排除凭据提供程序”（Policies\\System 下的 ExcludedCredentialProviders）中，或在 "
-        u8"Authentication\\Credential Providers 下设有 Disabled = 1。清除方法：将其从该策略中移除"
-        u8"（计算机配置 > 管理模板 > 系统 > 登录），并删除其 Disabled 值。"},
-    Phrase{u8"DefaultUserName is not set, so Winlogon has no one to log on. To clear it, run "
-           u8"velmora-cli on NAME.",
-           u8"未设置 DefaultUserName，Winlogon 不知道以谁登录。清除方法：运行 velmora-cli on "
-           u8"用户名。"},
-    Phrase{
-        u8"no password is stored (no LSA secret DefaultPassword and no DefaultPassword value), "
-        u8"so Windows switches auto-logon off at start-up. To clear it, run velmora-cli on NAME.",
-        u8"未存储密码（既无 LSA 机密 DefaultPassword，也无 DefaultPassword 值），Windows 会在启动时"
-        u8"关闭自动登录。清除方法：运行 velmora-cli on 用户名。"},
-    Phrase{
-        u8"Windows refused the stored password (error 1326): it was changed after it was stored. "
-        u8"To clear it, run velmora-cli on NAME with the current password.",
-        u8"Windows 拒绝了存储的密码（错误 1326）：存储后密码已被更改。清除方法：用当前密码运行 "
-        u8"velmora-cli on 用户名。"},
-    Phrase{
-        u8"the account is disabled (its record says so, or the logon answered error 1331). To "
-        u8"clear it, enable it: lusrmgr.msc (the account's Properties, clear \"Account is "
-        u8"disabled\"), net user NAME /active:yes, or in Active Directory; or switch auto-logon on "
-        u8"for another account.",
-        u8"该账户已停用（账户记录如此，或登录答复错误 1331）。清除方法：启用该账户：lusrmgr.msc"
-        u8"（账户属性中取消勾选“账户已禁用”）、net user 用户名 /active:yes，或在 Active Directory "
-        u8"中启用；或为其他账户开启自动登录。"},
-    Phrase{
-        u8"the account is locked out (its record says so, or the logon answered error 1909), often "
-        u8"by logons with an old password. To clear it, unlock it: lusrmgr.msc (the account's "
-        u8"Properties, clear \"Account is locked out\"), or wait until the lockout duration of the "
-        u8"account lockout policy has passed (Active Directory: Unlock Account); then run "
-        u8"velmora-cli on NAME with the current password.",
-        u8"该账户已被锁定（账户记录如此，或登录答复错误 "
-        u8"1909），常因使用旧密码登录所致。清除方法：解锁"
-        u8"该账户：lusrmgr.msc（账户属性中取消勾选“账户已锁定”），或等待账户锁定策略的锁定时间过去"
-        u8"（Active Directory：解锁账户）；再用当前密码运行 velmora-cli on 用户名。"},
-    Phrase{
-        u8"the password has expired or must be changed at the next logon (its record says so, or "
-        u8"the logon answered error 1330 or 1907). To clear it, set a new password for the account "
-        u8"(lusrmgr.msc, or net user NAME *) and clear \"User must change password at next "
-        u8"logon\", then run velmora-cli on NAME with it.",
-        u8"密码已过期或须在下次登录时更改（账户记录如此，或登录答复错误 1330 或 "
-        u8"1907）。清除方法：为该"
-        u8"账户设置新密码（lusrmgr.msc 或 net user 用户名 *）并取消勾选“用户下次登录时须更改密码”，"
-        u8"再用新密码运行 velmora-cli on 用户名。"},
-    Phrase{
-        u8"the account has expired (its record says so, or the logon answered error 1793). To "
-        u8"clear it, extend it (net user NAME /expires:never, lusrmgr.msc, or in Active "
-        u8"Directory).",
-        u8"该账户已过期（账户记录如此，或登录答复错误 1793）。清除方法：延长其期限（net user "
-        u8"用户名 "
-        u8"/expires:never、lusrmgr.msc，或在 Active Directory 中）。"},
-    Phrase{
-        u8"\"Deny log on locally\" (SeDenyInteractiveLogonRight) names the account or one of "
-        u8"its groups, so Windows refuses its logon at the console. To clear it, take the account "
-        u8"and its groups out of that user right: secpol.msc > Local Policies > User Rights "
-        u8"Assignment > \"Deny log on locally\" (or the Group Policy that sets it).",
-        u8"“拒绝本地登录”（SeDenyInteractiveLogonRight）包含该账户或其所属的组，Windows 会拒绝其在"
-        u8"控制台登录。清除方法：将该账户及其所属的组从该用户权限中移除：secpol.msc > 本地策略 > "
-        u8"用户权限分配 > “拒绝本地登录”（或设置它的组策略）。"},
-    Phrase{
-        u8"the account may not log on at this computer (error 1385: \"Allow log on locally\" "
-        u8"is not granted to it, or \"Deny log on locally\" names it). To clear it, change the "
-        u8"user rights in Local Security Policy (Local Policies > User Rights Assignment).",
-        u8"该账户不得在此计算机上登录（错误 "
-        u8"1385：未授予“允许本地登录”，或“拒绝本地登录”包含该账户）。"
-        u8"清除方法：在本地安全策略（本地策略 > 用户权限分配）中更改用户权限。"},
-    Phrase{
-        u8"a clear-text DefaultPassword value under Winlogon is readable by every local user. To "
-        u8"clear it, run velmora-cli on NAME (the password goes to the LSA store and the value is "
-        u8"deleted) or velmora-cli off.",
-        u8"Winlogon 下有明文 DefaultPassword 值，所有本地用户都能读取。清除方法：运行 "
-        u8"velmora-cli on 用户名（密码改存 LSA 并删除该值）或 velmora-cli off。"},
-    Phrase{
-        u8"auto-logon values sit in the 32-bit view (WOW6432Node), where Winlogon never looks. To "
-        u8"clear them, delete each with reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows "
-        u8"NT\\CurrentVersion\\Winlogon\" /v NAME /reg:32, then run velmora-cli on NAME.",
-        u8"有自动登录值位于 32 位视图（WOW6432Node）中，Winlogon 从不读取。清除方法：用 reg delete "
-        u8"\"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\" /v 值名 /reg:32 "
-        u8"逐个删除，再运行 velmora-cli on 用户名。"},
-};
 
-constexpr Phrase kWarningHelp[kWarningCount] = {
-    Phrase{
-        u8"Windows Hello sign-in is required for Microsoft accounts "
-        u8"(DevicePasswordLessBuildVersion = 2 under PasswordLess\\Device), which can stop "
-        u8"auto-logon of a Microsoft account. To clear it, switch off \"For improved security, "
-        u8"only allow Windows Hello sign-in for Microsoft accounts\" in Settings > Accounts > "
-        u8"Sign-in options, or set the value to 0.",
-        u8"Microsoft 账户须用 Windows Hello 登录（PasswordLess\\Device 下 "
-        u8"DevicePasswordLessBuildVersion = 2），可能阻止 Microsoft "
-        u8"账户自动登录。清除方法：在“设置 > "
-        u8"账户 > 登录选项”中关闭“仅允许 Microsoft 账户使用 Windows Hello 登录”，或将该值设为 0。"},
-    Phrase{
-        u8"the account's password expires soon (see above), and auto-logon stops when it does. "
-        u8"To clear it, change the password and run velmora-cli on NAME with the new one, or let "
-        u8"it never expire (lusrmgr.msc: \"Password never expires\").",
-        u8"该账户的密码即将过期（见上），过期后自动登录将停止。清除方法：更改密码并用新密码运行 "
-        u8"velmora-cli on 用户名，或在 lusrmgr.msc 中设为“密码永不过期”。"},
-    Phrase{
-        u8"AutoLogonCount is set (the start-ups left are above): Windows lowers it at each "
-        u8"start-up and switches auto-logon off at 0. To clear it when nobody asked for it, run "
-        u8"velmora-cli on NAME again without --count (it deletes the count).",
-        u8"已设置 AutoLogonCount（剩余启动次数见上）：Windows 每次启动将其减一，减到 0 "
-        u8"时关闭自动登录。"
-        u8"若并非有意设置，清除方法：不带 --count 再次运行 velmora-cli on "
-        u8"用户名（会删除该计数）。"},
-    Phrase{
-        u8"LAPS (Windows LAPS or legacy LAPS) manages this account's password: the stored "
-        u8"password stops working at the next rotation, or after the account is used when LAPS "
-        u8"resets it after each use (post-authentication actions). To clear it, switch auto-logon "
-        u8"on for an account LAPS does not manage, or take this one out of the LAPS policy "
-        u8"(AdministratorAccountName, AdminAccountName or automatic account management).",
-        u8"此账户的密码由 LAPS（Windows LAPS 或旧版 LAPS）管理：存储的密码在下次轮换后失效；若 "
-        u8"LAPS 设置了使用后重置（身份验证后操作），则在该账户被使用后失效。清除方法：为不受 LAPS "
-        u8"管理的账户开启自动登录，或将此账户移出 LAPS 策略（AdministratorAccountName、"
-        u8"AdminAccountName 或自动账户管理）。"},
-};
 
 void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
   if (!HasUserName(state)) {
     out->Append(kNoAccount.In(language));
     return;
   }
-  // Winlogon pairs the domain with a plain name; a name@domain carries its own.
-  const bool upn = state.userName.view().find(u'@') != std::u16string_view::npos;
-  if (state.hasDomainName && !state.domainName.empty() && !upn) {
-    out->Append(state.domainName.view());
-    out->Append(u'\\');
-  }
-  out->Append(state.userName.view());
+  out->Append(autologon::PrintAccount(state).view());
 }
 
 void AppendVerdict(const AutoLogonState& state, Language language, Text* out) {
@@ -219,7 +72,7 @@ void AppendVerdict(const AutoLogonState& state, Language language, Text* out) {
     AppendAccount(state, language, out);
     out->Append(language == Language::Chinese ? u8"。" : u8".");
   } else {
-    out->Append((state.autoAdminLogon ? kOnButBlocked : kOff).In(language));
+    out->Append((state.On(WinlogonValue::AutoAdminLogon) ? kOnButBlocked : kOff).In(language));
   }
   out->Append(u'\n');
 }
@@ -262,16 +115,15 @@ void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* o
 // Each name on a line of its own with what it means and how to clear it.
 template <typename Item, std::size_t N>
 void AppendList(const Phrase& heading, const Item (&items)[N], std::size_t count,
-                std::string_view (*name)(Item), const Phrase (&help)[N], Language language,
-                Text* out) {
+                Language language, Text* out) {
   if (count == 0) return;
   out->Append(heading.In(language));
   out->Append(u'\n');
   for (std::size_t i = 0; i < count; ++i) {
     out->AppendAscii("  ");
-    out->AppendAscii(name(items[i]));
+    out->AppendAscii(RowOf(items[i]).name);
     out->AppendAscii(": ");
-    out->Append(help[static_cast<std::size_t>(items[i])].In(language));
+    out->Append(RowOf(items[i]).help.In(language));
     out->Append(u'\n');
   }
 }
@@ -284,10 +136,11 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
   out->Append(kAccount.In(language));
   AppendAccount(state, language, out);
   out->Append(u'\n');
-  AppendLine(kForce, (state.forceAutoLogon ? kYes : kNo).In(language), language, out);
-  if (state.hasAutoLogonCount) {
+  AppendLine(kForce, (state.On(WinlogonValue::ForceAutoLogon) ? kYes : kNo).In(language),
+             language, out);
+  if (state.Has(WinlogonValue::AutoLogonCount)) {
     out->Append(kCount.In(language));
-    out->AppendNumber(state.autoLogonCount);
+    out->AppendNumber(state[WinlogonValue::AutoLogonCount].number);
     out->Append(u'\n');
   }
   AppendPasswordFacts(state, language, out);
@@ -302,12 +155,12 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
   const std::size_t blockerCount = BlockersOf(state, blockers);
   Warning warnings[kWarningCount];
   const std::size_t warningCount = WarningsOf(state, warnings);
-  if (blockerCount == 0 && state.autoAdminLogon) {
+  if (blockerCount == 0 && state.On(WinlogonValue::AutoAdminLogon)) {
     out->Append(kNothingInTheWay.In(language));
     out->Append(u'\n');
   }
-  AppendList(kInTheWay, blockers, blockerCount, BlockerName, kBlockerHelp, language, out);
-  AppendList(kMayBeInTheWay, warnings, warningCount, WarningName, kWarningHelp, language, out);
+  AppendList(kInTheWay, blockers, blockerCount, language, out);
+  AppendList(kMayBeInTheWay, warnings, warningCount, language, out);
 }
 
 }  // namespace cli

@@ -487,11 +487,11 @@ TEST_F(CliTest, JsonStringsArePureAsciiWithEveryEscape) {
 
 AutoLogonState StateOf(bool on, const char16_t* user, const char16_t* domain) {
   AutoLogonState state;
-  state.autoAdminLogon = on;
-  state.hasUserName = user != nullptr;
-  if (user != nullptr) state.userName.Assign(user);
-  state.hasDomainName = domain != nullptr;
-  if (domain != nullptr) state.domainName.Assign(domain);
+  state[autologon::WinlogonValue::AutoAdminLogon].on = on;
+  state[autologon::WinlogonValue::DefaultUserName].present = user != nullptr;
+  if (user != nullptr) state[autologon::WinlogonValue::DefaultUserName].text.Assign(user);
+  state[autologon::WinlogonValue::DefaultDomainName].present = domain != nullptr;
+  if (domain != nullptr) state[autologon::WinlogonValue::DefaultDomainName].text.Assign(domain);
   return state;
 }
 
@@ -519,10 +519,10 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]" + kUnknownTail);
 
   AutoLogonState state = StateOf(true, u"张\"三", u"");
-  state.forceAutoLogon = true;
-  state.hasAutoLogonCount = true;
-  state.autoLogonCount = 4294967295u;
-  state.clearTextPassword = true;
+  state[autologon::WinlogonValue::ForceAutoLogon].on = true;
+  state[autologon::WinlogonValue::AutoLogonCount].present = true;
+  state[autologon::WinlogonValue::AutoLogonCount].number = 4294967295u;
+  state[autologon::WinlogonValue::DefaultPassword].present = true;
   state.legalNotice = true;
   state.wow6432Node = true;
   EXPECT_EQ(JsonOf(state),
@@ -532,8 +532,8 @@ TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
             "\"legal-notice\",\"clear-text-password\",\"wow6432node\"]" + kCountTail);
 
   AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
-  zero.hasAutoLogonCount = true;
-  zero.autoLogonCount = 0;
+  zero[autologon::WinlogonValue::AutoLogonCount].present = true;
+  zero[autologon::WinlogonValue::AutoLogonCount].number = 0;
   EXPECT_EQ(JsonOf(zero),
             "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
             "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
@@ -707,21 +707,21 @@ TEST_F(CliTest, StateReaderFollowsTheRegistryAndWritesNothing) {
     mem::SetSecret(u"DefaultPassword", u"hunter2");
     AutoLogonState state;
     autologon::ReadAutoLogonState(&state);
-    EXPECT_EQ(state.autoAdminLogon, c.autoAdminLogon);
-    EXPECT_EQ(state.hasUserName, c.userName != nullptr);
+    EXPECT_EQ(state.On(autologon::WinlogonValue::AutoAdminLogon), c.autoAdminLogon);
+    EXPECT_EQ(state.Has(autologon::WinlogonValue::DefaultUserName), c.userName != nullptr);
     if (c.userName != nullptr) {
-      EXPECT_EQ(Utf8Of(state.userName), c.userName);
+      EXPECT_EQ(Utf8Of(state[autologon::WinlogonValue::DefaultUserName].text), c.userName);
     }
-    EXPECT_EQ(state.hasDomainName, c.domainName != nullptr);
+    EXPECT_EQ(state.Has(autologon::WinlogonValue::DefaultDomainName), c.domainName != nullptr);
     if (c.domainName != nullptr) {
-      EXPECT_EQ(Utf8Of(state.domainName), c.domainName);
+      EXPECT_EQ(Utf8Of(state[autologon::WinlogonValue::DefaultDomainName].text), c.domainName);
     }
-    EXPECT_EQ(state.forceAutoLogon, c.forceAutoLogon);
-    EXPECT_EQ(state.hasAutoLogonCount, c.autoLogonCount >= 0);
+    EXPECT_EQ(state.On(autologon::WinlogonValue::ForceAutoLogon), c.forceAutoLogon);
+    EXPECT_EQ(state.Has(autologon::WinlogonValue::AutoLogonCount), c.autoLogonCount >= 0);
     if (c.autoLogonCount >= 0) {
-      EXPECT_EQ(state.autoLogonCount, c.autoLogonCount);
+      EXPECT_EQ(state[autologon::WinlogonValue::AutoLogonCount].number, c.autoLogonCount);
     }
-    EXPECT_EQ(state.clearTextPassword, c.clearTextPassword);
+    EXPECT_EQ(state.Has(autologon::WinlogonValue::DefaultPassword), c.clearTextPassword);
     EXPECT_EQ(state.legalNotice, c.legalNotice);
     EXPECT_EQ(state.wow6432Node, c.wow6432Node);
 
@@ -771,7 +771,7 @@ TEST_F(CliTest, StateReaderFindsNoSecondViewOn32BitWindows) {
   Put(kWinlogon, "DefaultUserName", "kiosk");
   AutoLogonState state;
   autologon::ReadAutoLogonState(&state);
-  EXPECT_TRUE(state.autoAdminLogon);
+  EXPECT_TRUE(state.On(autologon::WinlogonValue::AutoAdminLogon));
   EXPECT_FALSE(state.wow6432Node);
 }
 
@@ -1160,10 +1160,10 @@ TEST_F(CliTest, VerifyLogsOnOnceWithTheStoredAccountAndSecret) {
   EXPECT_EQ(state.verified, autologon::Known::Yes);
   EXPECT_EQ(mem::OpenTokenCount(), 0u);
 
-  // A plain name with no domain is checked on this computer; name@domain in
-  // its own domain.
+  // A plain name with no domain is checked on this computer, by its name as
+  // switching on checks it; name@domain in its own domain.
   for (const auto& [user, account] : std::vector<std::pair<std::string, std::string>>{
-           {"kiosk", ".\\kiosk"}, {"kiosk@corp.example", "kiosk@corp.example"}}) {
+           {"kiosk", "TESTPC\\kiosk"}, {"kiosk@corp.example", "kiosk@corp.example"}}) {
     mem::Reset();
     OnForKiosk();
     Put(kWinlogon, "DefaultUserName", user);
@@ -1293,9 +1293,9 @@ TEST_F(CliTest, StatusSaysWhetherAndAsWhomTheNextStartUpLogsOn) {
 TEST_F(CliTest, StatusGivesEachBlockerALineOnHowToClearIt) {
   AutoLogonState state = StateOf(true, nullptr, nullptr);
   state.legalNotice = true;
-  state.hasAutoLogonCount = true;
-  state.autoLogonCount = 2;
-  state.clearTextPassword = true;
+  state[autologon::WinlogonValue::AutoLogonCount].present = true;
+  state[autologon::WinlogonValue::AutoLogonCount].number = 2;
+  state[autologon::WinlogonValue::DefaultPassword].present = true;
   state.wow6432Node = true;
   for (Language language : {Language::English, Language::Chinese}) {
     const std::u16string report = ReportOf(state, language);

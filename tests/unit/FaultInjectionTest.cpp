@@ -4,6 +4,7 @@
 // at the end, auto-logon is on only for a whole switch, and the action tells
 // the truth about how it ended.
 #include "autologon/AutoLogon.h"
+#include "autologon/WantedState.h"
 
 #include "support/MemoryPlatform.h"
 #include "support/Winlogon.h"
@@ -112,9 +113,11 @@ const std::vector<Action>& Actions() {
 AutoLogonStatus RunAction(const Action& action, SwitchFailure* failure) {
   if (action.asAsked) {
     autologon::SwitchOnRequest request;
-    request.afterLogoff = action.force;
+    request.userName = action.user;
+    request.password = kNewPassword;
+    request.logOnAgainAfterLogOff = action.force;
     request.logonCount = action.count;
-    return autologon::SwitchOnAsAsked(action.user, kNewPassword, request, failure);
+    return autologon::SwitchOnAsAsked(request, failure);
   }
   return action.apply ? autologon::ApplyAutoLogonW(action.user, kNewPassword, action.force, failure)
                       : autologon::CancelAutoLogon(failure);
@@ -415,11 +418,13 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
 TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
   const Start& start = Starts()[1];  // on for another user
   autologon::SwitchOnRequest request;
+  request.userName = u"CORP\\alice";
+  request.password = kNewPassword;
   request.noReplace = true;
   mem::Reset();
   start.setUp();
   const World before = Now();
-  ASSERT_EQ(autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request),
+  ASSERT_EQ(autologon::SwitchOnAsAsked(request),
             AutoLogonStatus::ReplaceRefused);
   const std::size_t calls = mem::FallibleCallCount();
   ASSERT_GT(calls, 0u);
@@ -437,7 +442,7 @@ TEST(FaultWalk, TheReplacementGuardWritesNothingWhateverFails) {
         }
         SwitchFailure failure;
         const AutoLogonStatus status =
-            autologon::SwitchOnAsAsked(u"CORP\\alice", kNewPassword, request, &failure);
+            autologon::SwitchOnAsAsked(request, &failure);
         const bool lockRefused =
             std::any_of(mem::Calls().begin(), mem::Calls().end(), [](const mem::Call& call) {
               return IsLockCall(call.op) && call.result != 0;

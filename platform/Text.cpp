@@ -1,12 +1,13 @@
+// Growable UTF-16 text in C runtime memory.
 #include "Text.h"
 
-#include "platform/Decimal.h"
-#include "platform/Platform.h"
+#include "Decimal.h"
+#include "Platform.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace cli {
+namespace platform {
 
 Text::~Text() { std::free(data_); }
 
@@ -26,11 +27,12 @@ bool Text::Reserve(std::size_t size) {
 
 void Text::Append(std::u16string_view text) {
   if (text.empty()) return;
-  if (text.size() > SIZE_MAX - size_ || !Reserve(size_ + text.size()) || data_ == nullptr) {
+  if (text.size() > SIZE_MAX - size_ - 1 || !Reserve(size_ + text.size() + 1) || data_ == nullptr) {
     failed_ = true;
     return;
   }
   for (char16_t c : text) data_[size_++] = c;
+  data_[size_] = u'\0';
 }
 
 void Text::Append(std::string_view utf8) {
@@ -46,4 +48,4 @@ void Text::AppendNumber(std::uint32_t number) {
   platform::PutDecimal(number, [this](char16_t digit) { Append(digit); });
 }
 
-}  // namespace cli
+}  // namespace platform

@@ -1,11 +1,12 @@
-// Growable UTF-16 text, the form in which velmora-cli builds what it says.
+// Growable UTF-16 text, the form in which velmora-cli builds what it says
+// and the record of a switch its event.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace cli {
+namespace platform {
 
 // Kept in C runtime memory (the program links no C++ library). After a
 // failed allocation or conversion it stays as it was and reports it.
@@ -24,7 +25,9 @@ class Text {
   void AppendAscii(std::string_view text) { Append(text); }
   void AppendNumber(std::uint32_t number);
 
-  std::u16string_view view() const { return {data_ != nullptr ? data_ : u"", size_}; }
+  std::u16string_view view() const { return {c_str(), size_}; }
+  // NUL-terminated, for calls that take a C string.
+  const char16_t* c_str() const { return data_ != nullptr ? data_ : u""; }
   bool failed() const { return failed_; }
 
  private:
@@ -35,4 +38,4 @@ class Text {
   bool failed_ = false;
 };
 
-}  // namespace cli
+}  // namespace platform

@@ -3,6 +3,7 @@
 //   apply_bench PAIRS BATCH
 // Prints one CSV line per batch: name,microseconds_per_apply.
 #include "autologon/AutoLogon.h"
+#include "autologon/SwitchPlan.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -162,18 +164,70 @@ void RawRecord() {
 // The same calls Apply makes: the password check, the writes in order ("0"
 // first, "1" last) under the switch lock, and either the stop at the first
 // failure with the secret deleted, or the reads of what stops auto-logon.
-void RawApply() {
-  RawRead(kWinlogon, "DefaultDomainName");
-  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  GetComputerNameExW(ComputerNameNetBIOS, computer, &size);
-  HANDLE token = nullptr;
-  if (LogonUserW(L"bench", computer, L"pw", LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT,
-                 &token)) {
-    CloseHandle(token);
+void RawStore(const wchar_t* password) {
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof(attributes);
+  LSA_HANDLE policy = nullptr;
+  wchar_t name[] = L"DefaultPassword";
+  LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) != 0) return;
+  wchar_t data[16];
+  std::wcsncpy(data, password, 15);
+  data[15] = L'\0';
+  const USHORT bytes = static_cast<USHORT>(std::wcslen(data) * sizeof(wchar_t));
+  LSA_UNICODE_STRING secret{bytes, static_cast<USHORT>(bytes + sizeof(wchar_t)), data};
+  LsaStorePrivateData(policy, &key, &secret);
+  LsaClose(policy);
+}
+
+void RawDeleteSecret() {
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof(attributes);
+  LSA_HANDLE policy = nullptr;
+  wchar_t name[] = L"DefaultPassword";
+  LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) != 0) return;
+  LsaStorePrivateData(policy, &key, nullptr);
+  LsaClose(policy);
+}
+
+// The switch's own plan, carried out with bare calls: the order cannot drift
+// from what Velmora does.
+void RawCarry(const autologon::PlannedStep& step) {
+  const autologon::WinlogonValueRow& row = autologon::RowOf(step.value);
+  char text[16];
+  std::snprintf(text, sizeof text, "%.*s", static_cast<int>(step.text.size()), step.text.data());
+  switch (step.action) {
+    case autologon::StepAction::Write:
+      if (row.type == REG_DWORD) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            kAccess, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+          const DWORD number = step.number;
+          RegSetValueExA(key, row.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                         sizeof number);
+          RegCloseKey(key);
+        }
+      } else {
+        RawSet(row.name, text);
+      }
+      return;
+    case autologon::StepAction::Delete:
+      if (step.view32) {
+        RawDelete32(row.name);
+      } else {
+        RawDelete(row.name);
+      }
+      return;
+    case autologon::StepAction::StoreSecret: RawStore(L"pw"); return;
+    case autologon::StepAction::DeleteSecret: RawDeleteSecret(); return;
   }
+}
+
+void RawApply() {
+  // One switch at a time: what stands is read, and the password checked,
+  // under the lock.
   HANDLE lock = RawTakeLock();
-  // What stands, read once the lock is held: Winlogon's values in both views.
   static const wchar_t* const kValues[] = {L"AutoAdminLogon", L"DefaultUserName",
                                            L"DefaultDomainName", L"DefaultPassword",
                                            L"ForceAutoLogon", L"AutoLogonCount",
@@ -194,40 +248,23 @@ void RawApply() {
     }
     RegCloseKey(key);
   }
-  RawSet("AutoAdminLogon", "0");
-  RawDelete("DefaultPassword");
-  for (const char* name : {"AutoAdminLogon", "DefaultUserName", "DefaultDomainName",
-                           "DefaultPassword", "ForceAutoLogon", "AutoLogonCount"}) {
-    RawDelete32(name);
+  RawRead(kWinlogon, "DefaultDomainName");
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  GetComputerNameExW(ComputerNameNetBIOS, computer, &size);
+  HANDLE token = nullptr;
+  if (LogonUserW(L"bench", computer, L"pw", LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT,
+                 &token)) {
+    CloseHandle(token);
   }
-  RawSet("DefaultUserName", "bench");
-  LSA_OBJECT_ATTRIBUTES attributes{};
-  attributes.Length = sizeof(attributes);
-  LSA_HANDLE policy = nullptr;
-  wchar_t name[] = L"DefaultPassword";
-  LSA_UNICODE_STRING key{sizeof(name) - sizeof(wchar_t), sizeof(name), name};
-  NTSTATUS stored = -1;
-  if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) == 0) {
-    wchar_t data[] = L"pw";
-    LSA_UNICODE_STRING secret{sizeof(data) - sizeof(wchar_t), sizeof(data), data};
-    stored = LsaStorePrivateData(policy, &key, &secret);
-    LsaClose(policy);
-  }
-  if (stored != 0) {
-    // The first failure stops the switch; the stored password is deleted.
-    if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_SECRET, &policy) == 0) {
-      LsaStorePrivateData(policy, &key, nullptr);
-      LsaClose(policy);
-    }
-    RawReleaseLock(lock);
-    RawRecord();
-    return;
-  }
-  RawSet("ForceAutoLogon", "1");
-  RawDelete("AutoLogonCount");
-  RawSet("AutoAdminLogon", "1");
-  RawReleaseLock(lock);
+  autologon::SwitchOnWrites writes;
+  writes.userName = "bench";
+  writes.logOnAgainAfterLogOff = true;
+  autologon::SwitchPlan plan;
+  autologon::PlanSwitchOn(writes, &plan);
+  for (std::size_t i = 0; i < plan.count; ++i) RawCarry(plan.steps[i]);
   RawRecord();
+  RawReleaseLock(lock);
   constexpr const char* kPolicy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
   for (const char* path : {kWinlogon, kPolicy}) {
     if (RawRead(path, "LegalNoticeCaption") || RawRead(path, "LegalNoticeText")) return;

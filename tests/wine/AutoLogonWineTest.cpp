@@ -1,6 +1,7 @@
 // The actions against the real Winlogon key of the test prefix, read back in
 // the 64-bit view that Winlogon reads.
 #include "autologon/AutoLogon.h"
+#include "autologon/Policy.h"
 
 #include "WineRegistry.h"
 
@@ -90,6 +91,13 @@ class AutoLogonWineTest : public ::testing::Test {
 // Where the LSA store fails, the switch stops there with auto-logon off: "on"
 // with no stored password would make Windows try a logon that cannot
 // succeed. Clear-text passwords go first, in both views.
+// What the switch asks of a notice, with Winlogon's values read as it reads them.
+bool NoticeStopsAutoLogon() {
+  autologon::WinlogonValues now;
+  autologon::ReadWinlogonValues(&now);
+  return autologon::LegalNoticeStopsAutoLogon(now);
+}
+
 TEST_F(AutoLogonWineTest, ApplyEndsOnOnlyWhereThePasswordWasStored) {
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "old clear text",
                        KEY_WOW64_64KEY);
@@ -180,19 +188,19 @@ TEST_F(AutoLogonWineTest, CancelSwitchesOffAndLeavesNoPasswordBehind) {
 }
 
 TEST_F(AutoLogonWineTest, LogonNoticeUnderEitherKeyIsFound) {
-  EXPECT_FALSE(autologon::LegalNoticeStopsAutoLogon());
+  EXPECT_FALSE(NoticeStopsAutoLogon());
   wine_test::SetString(HKEY_LOCAL_MACHINE, kPolicy, "LegalNoticeText", "", KEY_WOW64_64KEY);
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "LegalNoticeCaption", "Notice",
                        KEY_WOW64_32KEY);
-  EXPECT_FALSE(autologon::LegalNoticeStopsAutoLogon()) << "empty, or where Winlogon never looks";
+  EXPECT_FALSE(NoticeStopsAutoLogon()) << "empty, or where Winlogon never looks";
   wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, "LegalNoticeCaption", KEY_WOW64_32KEY);
   wine_test::SetString(HKEY_LOCAL_MACHINE, kPolicy, "LegalNoticeText", "Authorised use only",
                        KEY_WOW64_64KEY);
-  EXPECT_TRUE(autologon::LegalNoticeStopsAutoLogon());
+  EXPECT_TRUE(NoticeStopsAutoLogon());
   wine_test::DeleteValue(HKEY_LOCAL_MACHINE, kPolicy, "LegalNoticeText", KEY_WOW64_64KEY);
   wine_test::SetString(HKEY_LOCAL_MACHINE, kWinlogon, "LegalNoticeCaption", "Notice",
                        KEY_WOW64_64KEY);
-  EXPECT_TRUE(autologon::LegalNoticeStopsAutoLogon());
+  EXPECT_TRUE(NoticeStopsAutoLogon());
   if (secretsWork_) {
     EXPECT_EQ(autologon::ApplyAutoLogon("alice", "pw", false),
               AutoLogonStatus::SwitchedOnButNotice);

@@ -1,6 +1,6 @@
 #include "autologon/AutoLogon.h"
 
-#include "Cp936.h"
+#include "unit/Cp936.h"
 #include "support/MemoryPlatform.h"
 #include "support/Winlogon.h"
 

@@ -15,6 +15,8 @@ namespace autologon {
 std::string_view StatusText(AutoLogonStatus status);
 // The same text in UTF-16, for the window; also NUL-terminated.
 std::u16string_view StatusTextW(AutoLogonStatus status);
+// The same in English, UTF-8, for velmora-cli.
+std::string_view StatusTextEnglish(AutoLogonStatus status);
 
 // The "UserName" environment variable, or empty when it is unset (or when
 // memory runs out).

@@ -41,15 +41,15 @@ bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days)
 
 }  // namespace
 
-void ReadInForce(InForce* now) {
-  *now = InForce{};
+void ReadMachineState(MachineState* now) {
+  *now = MachineState{};
   ReadWinlogonValues(now);
   now->passwordStored = PasswordSecretStored();
 }
 
 void ReadAutoLogonState(AutoLogonState* state) {
   *state = AutoLogonState{};
-  ReadInForce(state);
+  ReadMachineState(state);
   state->legalNotice = LegalNoticeStopsAutoLogon(*state);
   state->easPolicy = EasPolicyStopsAutoLogon();
   state->passwordSignInDisabled = PasswordSignInDisabled();

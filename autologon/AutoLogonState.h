@@ -26,16 +26,16 @@ struct AccountFacts {
 
 // What the machine holds: Winlogon's values and whether a password is
 // stored, as status, check, on and off all read it.
-struct InForce : WinlogonValues {
+struct MachineState : WinlogonValues {
   // The LSA secret "DefaultPassword" exists (its data is never kept).
   Known passwordStored = Known::Unknown;
 };
 // Reads every field; writes nothing.
-void ReadInForce(InForce* now);
+void ReadMachineState(MachineState* now);
 
 // Everything status reports. legalNotice here also counts a notice under
 // the policy key.
-struct AutoLogonState : InForce {
+struct AutoLogonState : MachineState {
   // Policies that stop auto-logon, and one that may.
   bool easPolicy = false;
   bool passwordSignInDisabled = false;

@@ -9,10 +9,10 @@
 namespace autologon {
 
 // The policy roots, in the order Windows reads them: the first that holds
-// any value is the one in force.
+// any value is the one Windows applies.
 extern const char* const LapsPolicyRoots[4];
 
-// Whether the policy in force manages the password of the local account
+// Whether the policy Windows applies manages the password of the local account
 // named user (as DefaultUserName holds it): the account the policy names,
 // or the built-in Administrator (relative id 500, whatever its name), or
 // the account automatic account management keeps. False when the policy is

@@ -74,7 +74,7 @@ AutoLogonStatus Verdict(const SwitchFailure& outcome, AutoLogonStatus success,
                                                        : failure;
 }
 
-// Auto-logon in force, and what will stop it at start-up all the same.
+// Auto-logon switched on, and what will stop it at start-up all the same.
 // The switch's own writes touch neither the notice nor the policies.
 AutoLogonStatus Warned(const WinlogonValues& now, AutoLogonStatus otherwise) {
   return LegalNoticeStopsAutoLogon(now) ? AutoLogonStatus::SwitchedOnButNotice

@@ -23,7 +23,7 @@ enum class AutoLogonStatus {
   WrongPassword,       // Windows refused the name or password; nothing written
   SwitchedOnButNotice, // switched on, but a logon notice will stop it at start-up
   SwitchedOnButPolicy, // switched on, but a system policy will stop it at start-up
-  AlreadyOn,           // the auto-logon asked for was in force; nothing written
+  AlreadyOn,           // the auto-logon asked for was already set; nothing written
   AlreadyOff,          // off with nothing stored; nothing written
   ReplaceRefused,      // on for another account, and replacing it was refused
 };

@@ -62,7 +62,7 @@ void PlanSwitchOff(SwitchPlan* plan);
 // What undoes a switch on whose step failedAt failed: auto-logon is off
 // then, so a password stored for it has no use and a count asked for would
 // end a later switch early. Nothing when "0" itself failed, since then
-// nothing changed and the switch in force keeps its password.
+// nothing changed and the switch made before keeps its password.
 void PlanRollBack(const SwitchPlan& done, std::size_t failedAt, SwitchPlan* rollBack);
 
 }  // namespace autologon

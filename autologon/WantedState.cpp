@@ -1,4 +1,4 @@
-// The comparison "as asked", and the switches of velmora-cli that use it.
+// The comparison with what a command asks, and velmora-cli's switches that use it.
 #include "WantedState.h"
 
 #include "AccountName.h"
@@ -37,6 +37,7 @@ unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored,
   }
   unsigned differences = 0;
   for (const WinlogonValueRow& row : kWinlogonValues) {
+    if (row.wanted == WantedAs::Unwanted) continue;
     const bool differ = row.wanted == WantedAs::Absent
                             ? now[row.value].present || now[row.value].unreadable
                             : DiffersFromAsked(row.value, now, differs, asked);
@@ -77,7 +78,7 @@ bool AlreadyOnOrRefused(const WinlogonValues& now, const SwitchOnRequest& reques
     return true;
   }
   if (!request.noReplace) return false;
-  // A guard that cannot see the account in force refuses.
+  // A guard that cannot see which account is on refuses.
   if (now.Unreadable(WinlogonValue::AutoAdminLogon)) {
     *stop = AutoLogonStatus::ReplaceRefused;
     return true;

@@ -30,8 +30,9 @@ enum class ReadAs : unsigned char {
   Presence,         // whether it is there; its data is never read
 };
 
-// What check wants of a value: as the command asks, or gone.
-enum class WantedAs : unsigned char { Asked, Absent };
+// What check wants of a value: as the command asks, gone, or nothing
+// (status reports it, check does not compare it).
+enum class WantedAs : unsigned char { Asked, Absent, Unwanted };
 
 struct WinlogonValueRow {
   WinlogonValue value;
@@ -41,7 +42,7 @@ struct WinlogonValueRow {
   ReadAs readAs;
   bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
   const char* jsonKey;        // in status --json and in a switch's before and after
-  const char* checkProperty;  // what check names when it differs; never renamed
+  const char* checkProperty;  // what check names when it differs; never renamed; or null
   WantedAs wanted;
 };
 extern const WinlogonValueRow kWinlogonValues[kWinlogonValueCount];

@@ -24,38 +24,24 @@ namespace {
 struct StatusMeaning {
   AutoLogonStatus status;
   int exitCode;
-  std::string_view english;
 };
 
 // In the order of the enumeration; a new status without its row fails the
 // build below.
 constexpr StatusMeaning kMeanings[] = {
-    {AutoLogonStatus::EmptyUserName, kExitUsage,
-     u8"Note: the system user cannot be empty!"},
-    {AutoLogonStatus::SwitchedOn, kExitOk,
-     u8"Note: setting the system to log on automatically succeeded!"},
-    {AutoLogonStatus::SwitchedOff, kExitOk,
-     u8"Note: cancelling the system's automatic logon succeeded!"},
-    {AutoLogonStatus::NeedsAdministrator, kExitNeedsAdministrator,
-     u8"Note: administrator rights are needed, please run as administrator!"},
-    {AutoLogonStatus::SwitchOnFailed, kExitFailed,
-     u8"Note: setting the system to log on automatically failed!"},
-    {AutoLogonStatus::SwitchOffFailed, kExitFailed,
-     u8"Note: cancelling the system's automatic logon failed!"},
-    {AutoLogonStatus::UnsavableCharacter, kExitUnsavable,
-     u8"Note: the user name holds a character that cannot be saved!"},
-    {AutoLogonStatus::WrongPassword, kExitRefused,
-     u8"Note: the user name or password is incorrect, nothing was changed!"},
-    {AutoLogonStatus::SwitchedOnButNotice, kExitOk,
-     u8"Note: set, but the logon notice will stop automatic logon!"},
-    {AutoLogonStatus::SwitchedOnButPolicy, kExitOk,
-     u8"Note: set, but a system policy will stop automatic logon!"},
-    {AutoLogonStatus::AlreadyOn, kExitOk,
-     u8"Note: automatic logon is already set as asked, nothing was changed!"},
-    {AutoLogonStatus::AlreadyOff, kExitOk,
-     u8"Note: automatic logon is already off, nothing was changed!"},
-    {AutoLogonStatus::ReplaceRefused, kExitReplaceRefused,
-     u8"Note: automatic logon is on for another account, nothing was changed!"},
+    {AutoLogonStatus::EmptyUserName, kExitUsage},
+    {AutoLogonStatus::SwitchedOn, kExitOk},
+    {AutoLogonStatus::SwitchedOff, kExitOk},
+    {AutoLogonStatus::NeedsAdministrator, kExitNeedsAdministrator},
+    {AutoLogonStatus::SwitchOnFailed, kExitFailed},
+    {AutoLogonStatus::SwitchOffFailed, kExitFailed},
+    {AutoLogonStatus::UnsavableCharacter, kExitUnsavable},
+    {AutoLogonStatus::WrongPassword, kExitRefused},
+    {AutoLogonStatus::SwitchedOnButNotice, kExitOk},
+    {AutoLogonStatus::SwitchedOnButPolicy, kExitOk},
+    {AutoLogonStatus::AlreadyOn, kExitOk},
+    {AutoLogonStatus::AlreadyOff, kExitOk},
+    {AutoLogonStatus::ReplaceRefused, kExitReplaceRefused},
 };
 static_assert(sizeof(kMeanings) / sizeof(kMeanings[0]) == autologon::kAutoLogonStatusCount,
               "every status needs its exit code and line");
@@ -86,7 +72,7 @@ void AppendStatusLine(AutoLogonStatus status, Language language, Text* out) {
   if (language == Language::Chinese) {
     out->Append(autologon::StatusTextW(status));
   } else {
-    out->Append(outcome->english);
+    out->Append(autologon::StatusTextEnglish(status));
   }
 }
 
@@ -177,7 +163,7 @@ bool SwitchedOn(AutoLogonStatus status) {
 }
 
 // Auto-logon is machine-wide: taking it from another account is said.
-void WriteReplaced(const autologon::InForce& before, std::u16string_view name, bool refused,
+void WriteReplaced(const autologon::MachineState& before, std::u16string_view name, bool refused,
                    Language language, const Io& io) {
   using autologon::WinlogonValue;
   autologon::AccountName asked;
@@ -271,8 +257,8 @@ int RefuseInput(InputError error, Language language, const Io& io) {
 // "on" and "off" with what stood before and after, for --json.
 template <typename Switch>
 int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
-  autologon::InForce before;
-  autologon::ReadInForce(&before);
+  autologon::MachineState before;
+  autologon::ReadMachineState(&before);
   SwitchFailure failure;
   const AutoLogonStatus status = doSwitch(&failure);
   if (arguments.command == Command::On) {
@@ -283,8 +269,8 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
   }
   const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
   if (arguments.json) {
-    autologon::InForce after;
-    autologon::ReadInForce(&after);
+    autologon::MachineState after;
+    autologon::ReadMachineState(&after);
     Text object;
     // Only what was written is a change: a switch that failed at the lock,
     // or found nothing to do, changed nothing.

@@ -212,7 +212,7 @@ std::u16string_view ObjectOf(const Text& whole) {
   return text;
 }
 
-void WriteInForce(const autologon::InForce& now, Text* out) {
+void WriteSwitchState(const autologon::MachineState& now, Text* out) {
   JsonObject json;
   WriteWinlogonValues(now, true, &json);
   json.Answer("passwordStored", now.passwordStored);
@@ -236,12 +236,12 @@ void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t cou
   json.WriteTo(out);
 }
 
-void WriteSwitchJson(bool changed, const autologon::InForce& before,
-                     const autologon::InForce& after, Text* out) {
+void WriteSwitchJson(bool changed, const autologon::MachineState& before,
+                     const autologon::MachineState& after, Text* out) {
   JsonObject json;
   json.Bool("changed", changed);
-  json.Written("before", before, WriteInForce);
-  json.Written("after", after, WriteInForce);
+  json.Written("before", before, WriteSwitchState);
+  json.Written("after", after, WriteSwitchState);
   json.WriteTo(out);
 }
 

@@ -29,7 +29,7 @@ void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t cou
                     const autologon::AutoLogonState& state,
                     const autologon::LastStartUp* lastStartUp, Text* out);
 // "on --json" and "off --json": {"changed","before","after"}, never a password.
-void WriteSwitchJson(bool changed, const autologon::InForce& before,
-                     const autologon::InForce& after, Text* out);
+void WriteSwitchJson(bool changed, const autologon::MachineState& before,
+                     const autologon::MachineState& after, Text* out);
 
 }  // namespace cli

@@ -145,6 +145,30 @@ void Record(const SwitchOnRequest& request, const Prepared& prepared,
   RecordSwitchOn(on, outcome);
 }
 
+// Carries out the plan of switching on and, after a failure, its roll-back.
+void WriteAll(const SwitchOnRequest& request, const Prepared& prepared, SwitchFailure* outcome) {
+  SwitchOnWrites writes;
+  writes.userName = prepared.ansiName.view();
+  writes.writeDomain = prepared.account.NamesDomain();
+  writes.domainName = prepared.ansiDomain.view();
+  writes.logOnAgainAfterLogOff = request.logOnAgainAfterLogOff;
+  writes.leaveForceAsItIs = request.leaveForceAsItIs;
+  writes.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
+  SwitchPlan plan;
+  PlanSwitchOn(writes, &plan);
+  const std::size_t stoppedAt = Execute(plan, prepared.password.view(), outcome);
+  if (stoppedAt == plan.count) return;
+  SwitchPlan rollBack;
+  PlanRollBack(plan, stoppedAt, &rollBack);
+  SwitchFailure undone;
+  Execute(rollBack, {}, &undone);
+  bool stored = false;
+  for (std::size_t i = 0; i < stoppedAt; ++i) {
+    stored = stored || plan.steps[i].action == StepAction::StoreSecret;
+  }
+  outcome->newPasswordKept = stored && undone.step == SwitchStep::DeleteSecret;
+}
+
 }  // namespace
 
 AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure) {
@@ -179,27 +203,7 @@ AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure)
   }
   if (PasswordRefused(prepared)) return AutoLogonStatus::WrongPassword;
 
-  SwitchOnWrites writes;
-  writes.userName = prepared.ansiName.view();
-  writes.writeDomain = prepared.account.NamesDomain();
-  writes.domainName = prepared.ansiDomain.view();
-  writes.logOnAgainAfterLogOff = request.logOnAgainAfterLogOff;
-  writes.leaveForceAsItIs = request.leaveForceAsItIs;
-  writes.logonCount = request.logonCount <= kMaxLogonCount ? request.logonCount : 0;
-  SwitchPlan plan;
-  PlanSwitchOn(writes, &plan);
-  const std::size_t stoppedAt = Execute(plan, prepared.password.view(), &outcome);
-  if (stoppedAt < plan.count) {
-    SwitchPlan rollBack;
-    PlanRollBack(plan, stoppedAt, &rollBack);
-    SwitchFailure undone;
-    Execute(rollBack, {}, &undone);
-    bool stored = false;
-    for (std::size_t i = 0; i < stoppedAt; ++i) {
-      stored = stored || plan.steps[i].action == StepAction::StoreSecret;
-    }
-    outcome.newPasswordKept = stored && undone.step == SwitchStep::DeleteSecret;
-  }
+  WriteAll(request, prepared, &outcome);
   // On the record while the lock is held, so that the log has the switches
   // in the order they were made.
   Record(request, prepared, outcome);

@@ -8,7 +8,8 @@ namespace autologon {
 
 namespace {
 
-// A value check wants as the command asks it, when it differs.
+// A value check wants as the command asks it, when it differs. Each such
+// value has its comparison here; the rest never come here.
 bool DiffersFromAsked(WinlogonValue value, const WinlogonValues& now,
                       const AccountDifference& account, const SwitchOnRequest& asked) {
   const ValueRead& read = now[value];
@@ -21,9 +22,9 @@ bool DiffersFromAsked(WinlogonValue value, const WinlogonValues& now,
     case WinlogonValue::AutoLogonCount:
       return asked.logonCount == 0 ? read.present || read.unreadable
                                    : !read.present || read.number != asked.logonCount;
-    case WinlogonValue::DefaultPassword: break;
+    default: break;
   }
-  return read.present || read.unreadable;
+  return true;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Parsing, pairing, comparing and printing an account's name.
 #include "AccountName.h"
 
+#include "platform/Text.h"
 #include "registry/Func_Reg.h"
 
 namespace autologon {
@@ -90,16 +91,14 @@ AccountDifference CompareAccount(const AccountName& asked, const WinlogonValues&
 }
 
 platform::Buffer<char16_t> PrintAccount(std::u16string_view name, std::u16string_view domain) {
-  platform::Buffer<char16_t> printed;
-  if (domain.empty() || IsPrincipal(name)) {
-    printed.Assign(name);
-    return printed;
+  platform::Text text;
+  if (!domain.empty() && !IsPrincipal(name)) {
+    text.Append(domain);
+    text.Append(u'\\');
   }
-  if (!printed.Resize(domain.size() + 1 + name.size())) return printed;
-  char16_t* out = printed.data();
-  for (char16_t c : domain) *out++ = c;
-  *out++ = u'\\';
-  for (char16_t c : name) *out++ = c;
+  text.Append(name);
+  platform::Buffer<char16_t> printed;
+  if (!text.failed()) printed.Assign(text.view());
   return printed;
 }
 

@@ -169,12 +169,7 @@ void WriteAll(const SwitchOnRequest& request, const Prepared& prepared, SwitchFa
   outcome->newPasswordKept = stored && undone.step == SwitchStep::DeleteSecret;
 }
 
-}  // namespace
-
-AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure) {
-  SwitchFailure ignored;
-  SwitchFailure& outcome = failure != nullptr ? *failure : ignored;
-  outcome = SwitchFailure{};
+AutoLogonStatus SwitchOnTelling(const SwitchOnRequest& request, SwitchFailure& outcome) {
   if (request.userName.empty()) return AutoLogonStatus::EmptyUserName;
   Prepared prepared;
   AutoLogonStatus stop = AutoLogonStatus::SwitchOnFailed;
@@ -214,10 +209,7 @@ AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure)
   return Warned(now, AutoLogonStatus::SwitchedOn);
 }
 
-AutoLogonStatus SwitchOff(NothingToSwitchOff nothingToDo, SwitchFailure* failure) {
-  SwitchFailure ignored;
-  SwitchFailure& outcome = failure != nullptr ? *failure : ignored;
-  outcome = SwitchFailure{};
+AutoLogonStatus SwitchOffTelling(NothingToSwitchOff nothingToDo, SwitchFailure& outcome) {
   platform::UniqueSwitchLock lock;
   const platform::Status locked = platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put());
   if (locked != platform::kErrorSuccess) {
@@ -234,6 +226,22 @@ AutoLogonStatus SwitchOff(NothingToSwitchOff nothingToDo, SwitchFailure* failure
   RecordSwitchOff(outcome);
   lock.Reset();
   return Verdict(outcome, AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
+}
+
+}  // namespace
+
+AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure) {
+  SwitchFailure outcome;
+  const AutoLogonStatus status = SwitchOnTelling(request, outcome);
+  if (failure != nullptr) *failure = outcome;
+  return status;
+}
+
+AutoLogonStatus SwitchOff(NothingToSwitchOff nothingToDo, SwitchFailure* failure) {
+  SwitchFailure outcome;
+  const AutoLogonStatus status = SwitchOffTelling(nothingToDo, outcome);
+  if (failure != nullptr) *failure = outcome;
+  return status;
 }
 
 }  // namespace autologon

@@ -4,6 +4,8 @@
 #include "AccountName.h"
 #include "registry/Func_Reg.h"
 
+#include <algorithm>
+
 namespace autologon {
 
 namespace {
@@ -100,9 +102,11 @@ bool AlreadyOnOrRefused(const WinlogonValues& now, const SwitchOnRequest& reques
 
 // Off, with nothing stored and nothing for off to remove.
 bool NothingToSwitchOffHere(const WinlogonValues& now) {
-  for (WinlogonValue removed : {WinlogonValue::AutoAdminLogon, WinlogonValue::ForceAutoLogon,
-                                WinlogonValue::DefaultPassword}) {
-    if (now.Unreadable(removed)) return false;
+  const auto removed = {WinlogonValue::AutoAdminLogon, WinlogonValue::ForceAutoLogon,
+                        WinlogonValue::DefaultPassword};
+  if (std::any_of(removed.begin(), removed.end(),
+                  [&](WinlogonValue value) { return now.Unreadable(value); })) {
+    return false;
   }
   return !now.On(WinlogonValue::AutoAdminLogon) && !now.On(WinlogonValue::ForceAutoLogon) &&
          !now.Has(WinlogonValue::DefaultPassword) && !now.wow6432Node &&

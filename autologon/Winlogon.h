@@ -35,15 +35,15 @@ enum class ReadAs : unsigned char {
 enum class WantedAs : unsigned char { Asked, Absent, Unwanted };
 
 struct WinlogonValueRow {
-  WinlogonValue value;
   const char* name;           // for Func_Reg's writes
   const char16_t* wideName;   // for the reads
-  std::uint32_t type;         // what a switch writes
-  ReadAs readAs;
-  bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
   const char* jsonKey;        // in status --json and in a switch's before and after
   const char* checkProperty;  // what check names when it differs; never renamed; or null
+  std::uint32_t type;         // what a switch writes
+  WinlogonValue value;
+  ReadAs readAs;
   WantedAs wanted;
+  bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
 };
 extern const WinlogonValueRow kWinlogonValues[kWinlogonValueCount];
 
@@ -69,6 +69,9 @@ struct ValueRead {
   platform::Buffer<char16_t> text;    // Name
 };
 
+// The analyser finds a reserved name in the loop of the array's implicit
+// move assignment, which is the compiler's, not ours.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 struct WinlogonValues {
   ValueRead values[kWinlogonValueCount];
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO [CTRL_C_PARENT_EXE]
+"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO [CTRL_C_PARENT PIPE_WRITER LOCK_HOLDER]
+   run_cli_tests.py --list   (each scenario with its group of prefix, a line each)
 
 Runs the real velmora-cli.exe under Wine as a script would: arguments, the
 password through a pipe, exit codes, output read back from files, the
@@ -1272,24 +1273,32 @@ def status_laps_policies(w):
     w.reset()
 
 
-SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
-                                     status_32bit_view, languages, password_never_shown,
-                                     console_prompt, stdin_refusals, failed_on_says_why,
-                                     ctrl_c_restores_echo, zero_length_pipe_writes,
-                                     last_start_up_null_as_wine8_evtquery_is_a_stub,
-                                     status_policies, status_names_exact_in_every_locale,
-                                     status_winlogon_changed_at_moves,
-                                     status_verify_finds_no_secret_under_wine,
-                                     status_account_as_wine8_answers,
-                                     check_planted_states, no_replace_against_another_account,
-                                     on_json_after_a_failed_store, count_usage_errors,
-                                     another_switch_holds_the_lock,
-                                     autoadminlogon_as_the_number_1,
-                                     local_names_as_windows_pairs_them,
-                                     switch_record_in_wine_trace, status_laps_policies)}
+# The one list of the scenarios; tests/cli/CMakeLists.txt asks for it with
+# --list. Two prefixes of their own, so that two scenarios run at once: each
+# sets up and reads back its prefix's Winlogon key, which is one scenario's at
+# a time. The groups take about as long as each other.
+GROUPS = {
+    1: (password_never_shown, stdin_refusals, another_switch_holds_the_lock, languages,
+        check_planted_states, console_prompt, status_account_as_wine8_answers,
+        last_start_up_null_as_wine8_evtquery_is_a_stub,
+        status_verify_finds_no_secret_under_wine, zero_length_pipe_writes,
+        on_json_after_a_failed_store, autoadminlogon_as_the_number_1,
+        switch_record_in_wine_trace),
+    2: (on_through_a_pipe, status_states, status_32bit_view, help_and_usage, status_policies,
+        off, status_winlogon_changed_at_moves, status_names_exact_in_every_locale,
+        failed_on_says_why, ctrl_c_restores_echo, count_usage_errors,
+        no_replace_against_another_account, local_names_as_windows_pairs_them,
+        status_laps_policies),
+}
+SCENARIOS = {f.__name__: f for group in GROUPS.values() for f in group}
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        for group, scenarios in GROUPS.items():
+            for f in scenarios:
+                print(group, f.__name__)
+        return 0
     prefix, exe, scenario = sys.argv[1:4]
     if not os.path.isfile(exe):
         print("FAIL: %s is not built" % exe, file=sys.stderr)

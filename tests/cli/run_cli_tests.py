@@ -643,6 +643,40 @@ def password_never_shown(w):
     w.reset()
 
 
+def read_to_close(fd, deadline):
+    """Reads all that a terminal shows until it closes, that is until no
+    program holds it any more (EIO): Wine's console draws a program's last
+    line after the program may have ended. Gives (bytes, whether it
+    closed)."""
+    shown = b""
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if not ready:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            return shown, True
+        if not data:
+            return shown, True
+        shown += data
+    return shown, False
+
+
+def end_of(pid, deadline):
+    """The exit code of the program on the terminal, None if it had to be
+    killed."""
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return os.waitstatus_to_exitcode(status)
+        if time.time() >= deadline:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            return None
+        time.sleep(0.05)
+
+
 def on_console(w, keys, env=None):
     """Runs "on kiosk" on a terminal, which Wine turns into a console; types
     keys once the prompt shows. Gives (exit code, all the terminal showed)."""
@@ -674,21 +708,9 @@ def on_console(w, keys, env=None):
                not termios.tcgetattr(fd)[3] & termios.ECHO, 120)
     read_until(lambda: False, 1)
     os.write(fd, keys)
-    read_until(lambda: False, 10)
     # A program still waiting for its input fails the check, not the run.
-    # (Reading returns at once when the terminal is gone: count in seconds.)
-    deadline = time.time() + 120
-    while time.time() < deadline:
-        done, status = os.waitpid(pid, os.WNOHANG)
-        if done:
-            os.close(fd)
-            return os.waitstatus_to_exitcode(status), shown
-        read_until(lambda: False, 0.5)
-        time.sleep(0.1)
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
-    os.close(fd)
-    return None, shown
+    more, _ = read_to_close(fd, time.time() + 120)
+    return end_of(pid, time.time() + 10), shown + more
 
 
 def console_prompt(w):
@@ -834,31 +856,15 @@ def ctrl_c_restores_echo(w):
     w.reset()
     pid, fd = pty.fork()
     if pid == 0:
-        os.execvpe("wine", ["wine", parent, w.exe], w.env)
-    shown = b""
-    deadline = time.time() + 300
-    status = None
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.5)
-        if ready:
-            try:
-                data = os.read(fd, 4096)
-            except OSError:
-                data = b""
-            shown += data
-        done, st = os.waitpid(pid, os.WNOHANG)
-        if done:
-            status = st
-            break
-    if status is None:
-        os.kill(pid, 9)
-        os.waitpid(pid, 0)
+        os.execvpe("wine", ["wine", parent, w.exe, "Password:"], w.env)
+    shown, _ = read_to_close(fd, time.time() + 300)
+    rc = end_of(pid, time.time() + 10)
     os.close(fd)
     # Wine's console draws each character with its own escape sequences.
     text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8", "replace"))
     print(text)
-    check(status is not None and os.waitstatus_to_exitcode(status) == 0 and
-          "echo-after=1" in text, "echo is on again after Ctrl+C at the prompt: %r" % text)
+    check(rc == 0 and "echo-after=1" in text,
+          "echo is on again after Ctrl+C at the prompt: %r" % text)
     check(not [n for n in w.query("64") if n in OUR_VALUES], "Ctrl+C: nothing written")
     w.reset()
 

@@ -703,10 +703,10 @@ def on_console(w, keys, env=None):
 
     # Wine echoes through its own console once it has put the terminal in raw
     # mode; keys typed before that would meet the terminal's own echo, which
-    # no Windows program controls.
+    # no Windows program controls. The prompt shows only once the program has
+    # turned its console's echo off and set its Ctrl+C handler.
     read_until(lambda: b"Password:" in shown and
                not termios.tcgetattr(fd)[3] & termios.ECHO, 120)
-    read_until(lambda: False, 1)
     os.write(fd, keys)
     # A program still waiting for its input fails the check, not the run.
     more, _ = read_to_close(fd, time.time() + 120)

@@ -1254,11 +1254,16 @@ def status_laps_policies(w):
                                                         "AdministratorAccountName": "kiosk"})],
          False),
     ]
+    # Values, not keys, as reset() clears them: the 32-bit reg.exe would
+    # delete a key in its own view, and a policy left in the 64-bit one
+    # would decide the next run's first case.
+    planted = {n for _, keys, _ in cases for _, values in keys for n in values}
+    clear = []
+    for key in (csp, gpo, legacy):
+        clear += ["[%s]" % key] + ['"%s"=-' % n for n in sorted(planted)] + [""]
     for name, keys, managed in cases:
         w.reset(on)
-        lines = []
-        for key in (csp, gpo, legacy):
-            lines += ["[-%s]" % key, ""]
+        lines = list(clear)
         for key, values in keys:
             lines += w.value_lines(key, values)
         w.reg_import(lines)
@@ -1272,10 +1277,7 @@ def status_laps_policies(w):
             said = "stops working at the next rotation" if env is ENGLISH else "下次轮换后失效"
             check((said in report) == managed, "%s (%s): the report %r" % (name, env["LANG"],
                                                                             report))
-    lines = []
-    for key in (csp, gpo, legacy):
-        lines += ["[-%s]" % key, ""]
-    w.reg_import(lines)
+    w.reg_import(clear)
     w.reset()
 
 

@@ -8,17 +8,15 @@ function keeps its section, named after it, so its namespace says where it
 comes from. Prints Markdown for bench/RESULTS.md.
 """
 import collections
-import importlib.util
 import os
 import re
+import runpy
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "check_sections", os.path.join(HERE, "..", "tests", "package", "check-sections.py"))
-check_sections = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_sections)
+# The map reader of the release check, so that both read a map alike.
+MAP = runpy.run_path(os.path.join(HERE, "..", "tests", "package", "check-sections.py"))
 
 # Namespace of a function, the folder it is written in.
 FOLDERS = {"ui": "ui/", "autologon": "autologon/", "platform": "platform/",
@@ -66,9 +64,9 @@ def main():
     ours = collections.Counter()
     theirs = collections.Counter()
     text_by_folder = collections.Counter()
-    for section, length, obj in check_sections.kept_sections(lines):
+    for section, length, obj in MAP["kept_sections"](lines):
         out = output_section(section)
-        if check_sections.is_toolchain(obj):
+        if MAP["is_toolchain"](obj):
             theirs[out] += length
         else:
             ours[out] += length

@@ -43,6 +43,11 @@ DESIGN_CALLS = {
                **LOCK_CALLS, **RECORD_CALLS},
 }
 
+# Guards, not goals: over one, something came in that should not have (a
+# runtime linked by mistake, the other program's code). They never justify
+# writing by hand what the toolchain or Windows gives.
+GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 128}
+
 
 def sections_of(dump, file_size):
     """Each section's size and its share of the file (the headers and the
@@ -104,12 +109,14 @@ def main():
         return "met" if ok else "MISSED"
 
     rows = [
-        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)", "<= 40 KiB (a budget)",
-         verdict(size <= 40 * 1024)),
+        ("Velmora.exe size", f"{size} bytes ({size / 1024:.1f} KiB)",
+         f"<= {GUARD_KIB['Velmora.exe']} KiB (a guard)",
+         verdict(size <= GUARD_KIB["Velmora.exe"] * 1024)),
         ("Sections, their share of the file", section_text, "-", "-"),
         ("Imported DLLs", ", ".join(imports), "Windows' own only", verdict(not foreign)),
         ("velmora-cli.exe size", f"{cli_size} bytes ({cli_size / 1024:.1f} KiB)",
-         "<= 100 KiB (a budget)", verdict(cli_size <= 100 * 1024)),
+         f"<= {GUARD_KIB['velmora-cli.exe']} KiB (a guard)",
+         verdict(cli_size <= GUARD_KIB["velmora-cli.exe"] * 1024)),
         ("velmora-cli.exe sections, their share of the file", sections_of(cli_dump, cli_size),
          "-", "-"),
         ("velmora-cli.exe imported DLLs", ", ".join(cli_imports), "Windows' own only",

@@ -50,3 +50,7 @@ python3 bench/report.py --exe "$exe" --objdump "$out/objdump.txt" \
   --apply "$out/apply.csv" --calls "$out/calls.csv" \
   --wine "$(wine --version)" --emulator "$emulator" \
   --results bench/RESULTS.md
+# Each section's share of each program, ours and the toolchain's, and our
+# code by folder, from the release link maps (bench/RESULTS.md, "Sizes").
+python3 bench/sections.py "$exe" "$build/ui/Velmora.map"
+python3 bench/sections.py "$cli" "$build/cli/velmora-cli.map"

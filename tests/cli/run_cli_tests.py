@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO [CTRL_C_PARENT_EXE]
+"""run_cli_tests.py PREFIX VELMORA_CLI_EXE SCENARIO [CTRL_C_PARENT PIPE_WRITER LOCK_HOLDER]
+   run_cli_tests.py --list   (each scenario with its group of prefix, a line each)
 
 Runs the real velmora-cli.exe under Wine as a script would: arguments, the
 password through a pipe, exit codes, output read back from files, the
@@ -642,6 +643,40 @@ def password_never_shown(w):
     w.reset()
 
 
+def read_to_close(fd, deadline):
+    """Reads all that a terminal shows until it closes, that is until no
+    program holds it any more (EIO): Wine's console draws a program's last
+    line after the program may have ended. Gives (bytes, whether it
+    closed)."""
+    shown = b""
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if not ready:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            return shown, True
+        if not data:
+            return shown, True
+        shown += data
+    return shown, False
+
+
+def end_of(pid, deadline):
+    """The exit code of the program on the terminal, None if it had to be
+    killed."""
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return os.waitstatus_to_exitcode(status)
+        if time.time() >= deadline:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            return None
+        time.sleep(0.05)
+
+
 def on_console(w, keys, env=None):
     """Runs "on kiosk" on a terminal, which Wine turns into a console; types
     keys once the prompt shows. Gives (exit code, all the terminal showed)."""
@@ -668,26 +703,14 @@ def on_console(w, keys, env=None):
 
     # Wine echoes through its own console once it has put the terminal in raw
     # mode; keys typed before that would meet the terminal's own echo, which
-    # no Windows program controls.
+    # no Windows program controls. The prompt shows only once the program has
+    # turned its console's echo off and set its Ctrl+C handler.
     read_until(lambda: b"Password:" in shown and
                not termios.tcgetattr(fd)[3] & termios.ECHO, 120)
-    read_until(lambda: False, 1)
     os.write(fd, keys)
-    read_until(lambda: False, 10)
     # A program still waiting for its input fails the check, not the run.
-    # (Reading returns at once when the terminal is gone: count in seconds.)
-    deadline = time.time() + 120
-    while time.time() < deadline:
-        done, status = os.waitpid(pid, os.WNOHANG)
-        if done:
-            os.close(fd)
-            return os.waitstatus_to_exitcode(status), shown
-        read_until(lambda: False, 0.5)
-        time.sleep(0.1)
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
-    os.close(fd)
-    return None, shown
+    more, _ = read_to_close(fd, time.time() + 120)
+    return end_of(pid, time.time() + 10), shown + more
 
 
 def console_prompt(w):
@@ -833,31 +856,15 @@ def ctrl_c_restores_echo(w):
     w.reset()
     pid, fd = pty.fork()
     if pid == 0:
-        os.execvpe("wine", ["wine", parent, w.exe], w.env)
-    shown = b""
-    deadline = time.time() + 300
-    status = None
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.5)
-        if ready:
-            try:
-                data = os.read(fd, 4096)
-            except OSError:
-                data = b""
-            shown += data
-        done, st = os.waitpid(pid, os.WNOHANG)
-        if done:
-            status = st
-            break
-    if status is None:
-        os.kill(pid, 9)
-        os.waitpid(pid, 0)
+        os.execvpe("wine", ["wine", parent, w.exe, "Password:"], w.env)
+    shown, _ = read_to_close(fd, time.time() + 300)
+    rc = end_of(pid, time.time() + 10)
     os.close(fd)
     # Wine's console draws each character with its own escape sequences.
     text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8", "replace"))
     print(text)
-    check(status is not None and os.waitstatus_to_exitcode(status) == 0 and
-          "echo-after=1" in text, "echo is on again after Ctrl+C at the prompt: %r" % text)
+    check(rc == 0 and "echo-after=1" in text,
+          "echo is on again after Ctrl+C at the prompt: %r" % text)
     check(not [n for n in w.query("64") if n in OUR_VALUES], "Ctrl+C: nothing written")
     w.reset()
 
@@ -1247,11 +1254,16 @@ def status_laps_policies(w):
                                                         "AdministratorAccountName": "kiosk"})],
          False),
     ]
+    # Values, not keys, as reset() clears them: the 32-bit reg.exe would
+    # delete a key in its own view, and a policy left in the 64-bit one
+    # would decide the next run's first case.
+    planted = {n for _, keys, _ in cases for _, values in keys for n in values}
+    clear = []
+    for key in (csp, gpo, legacy):
+        clear += ["[%s]" % key] + ['"%s"=-' % n for n in sorted(planted)] + [""]
     for name, keys, managed in cases:
         w.reset(on)
-        lines = []
-        for key in (csp, gpo, legacy):
-            lines += ["[-%s]" % key, ""]
+        lines = list(clear)
         for key, values in keys:
             lines += w.value_lines(key, values)
         w.reg_import(lines)
@@ -1265,31 +1277,36 @@ def status_laps_policies(w):
             said = "stops working at the next rotation" if env is ENGLISH else "下次轮换后失效"
             check((said in report) == managed, "%s (%s): the report %r" % (name, env["LANG"],
                                                                             report))
-    lines = []
-    for key in (csp, gpo, legacy):
-        lines += ["[-%s]" % key, ""]
-    w.reg_import(lines)
+    w.reg_import(clear)
     w.reset()
 
 
-SCENARIOS = {f.__name__: f for f in (help_and_usage, on_through_a_pipe, off, status_states,
-                                     status_32bit_view, languages, password_never_shown,
-                                     console_prompt, stdin_refusals, failed_on_says_why,
-                                     ctrl_c_restores_echo, zero_length_pipe_writes,
-                                     last_start_up_null_as_wine8_evtquery_is_a_stub,
-                                     status_policies, status_names_exact_in_every_locale,
-                                     status_winlogon_changed_at_moves,
-                                     status_verify_finds_no_secret_under_wine,
-                                     status_account_as_wine8_answers,
-                                     check_planted_states, no_replace_against_another_account,
-                                     on_json_after_a_failed_store, count_usage_errors,
-                                     another_switch_holds_the_lock,
-                                     autoadminlogon_as_the_number_1,
-                                     local_names_as_windows_pairs_them,
-                                     switch_record_in_wine_trace, status_laps_policies)}
+# The one list of the scenarios; tests/cli/CMakeLists.txt asks for it with
+# --list. Two prefixes of their own, so that two scenarios run at once: each
+# sets up and reads back its prefix's Winlogon key, which is one scenario's at
+# a time. The groups take about as long as each other.
+GROUPS = {
+    1: (password_never_shown, stdin_refusals, another_switch_holds_the_lock, languages,
+        check_planted_states, console_prompt, status_account_as_wine8_answers,
+        last_start_up_null_as_wine8_evtquery_is_a_stub,
+        status_verify_finds_no_secret_under_wine, zero_length_pipe_writes,
+        on_json_after_a_failed_store, autoadminlogon_as_the_number_1,
+        switch_record_in_wine_trace),
+    2: (on_through_a_pipe, status_states, status_32bit_view, help_and_usage, status_policies,
+        off, status_winlogon_changed_at_moves, status_names_exact_in_every_locale,
+        failed_on_says_why, ctrl_c_restores_echo, count_usage_errors,
+        no_replace_against_another_account, local_names_as_windows_pairs_them,
+        status_laps_policies),
+}
+SCENARIOS = {f.__name__: f for group in GROUPS.values() for f in group}
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        for group, scenarios in GROUPS.items():
+            for f in scenarios:
+                print(group, f.__name__)
+        return 0
     prefix, exe, scenario = sys.argv[1:4]
     if not os.path.isfile(exe):
         print("FAIL: %s is not built" % exe, file=sys.stderr)

@@ -2,7 +2,7 @@
 // without a window and without writing anything.
 #pragma once
 
-#include "autologon/PasswordSecret.h"
+#include "autologon/SecretReader.h"
 #include "autologon/Winlogon.h"
 #include "platform/Buffer.h"
 

@@ -1,26 +1,19 @@
 // The LSA private data "DefaultPassword", where Winlogon finds the
-// auto-logon password: every call opens the policy, acts and closes it.
+// auto-logon password, as a switch writes it: every call opens the policy,
+// acts and closes it.
 #pragma once
 
-#include "platform/Buffer.h"
 #include "platform/Platform.h"
 
 #include <string_view>
 
 namespace autologon {
 
-// An answer Windows may withhold: the question needs rights the caller
-// lacks, or cannot be asked.
-enum class Known : unsigned char { Unknown, No, Yes };
+// The name Winlogon reads the password under.
+inline constexpr std::u16string_view kPasswordSecretName = u"DefaultPassword";
 
 platform::Status StorePasswordSecret(std::u16string_view password);
 // ERROR_FILE_NOT_FOUND when there was none.
 platform::Status DeletePasswordSecret();
-// Whether it exists; its data is wiped in the platform layer as soon as its
-// size is known. Not knowing (no rights) is not "absent".
-Known PasswordSecretStored();
-// Its text, for the one logon that checks it or a comparison in memory;
-// the caller wipes it.
-platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password);
 
 }  // namespace autologon

@@ -4,7 +4,7 @@
 // switches it decides for.
 #pragma once
 
-#include "autologon/PasswordSecret.h"
+#include "autologon/SecretReader.h"
 #include "autologon/Switch.h"
 #include "autologon/Winlogon.h"
 

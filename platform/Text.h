@@ -19,7 +19,8 @@ class Text {
 
   void Append(std::u16string_view text);
   void Append(char16_t c) { Append(std::u16string_view(&c, 1)); }
-  // UTF-8, converted by Windows: a byte that is not UTF-8 becomes U+FFFD.
+  // UTF-8, converted by Windows: a byte that is not UTF-8 becomes U+FFFD
+  // (TextUtf8.cpp).
   void Append(std::string_view utf8);
   void Append(const char* utf8) { Append(std::string_view(utf8)); }
   void AppendAscii(std::string_view text) { Append(text); }

@@ -1,0 +1,31 @@
+// Reads of the auto-logon password's secret.
+#include "SecretReader.h"
+
+#include "PasswordSecret.h"
+
+namespace autologon {
+
+Known PasswordSecretStored() {
+  platform::UniquePolicy policy;
+  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
+      platform::kErrorSuccess) {
+    return Known::Unknown;
+  }
+  std::uint32_t bytes = 0;
+  const platform::Status rc = platform::LsaSecretSize(policy.Get(), kPasswordSecretName, &bytes);
+  if (rc == platform::kErrorSuccess) return Known::Yes;
+  return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
+}
+
+platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password) {
+  platform::UniquePolicy policy;
+  const platform::Status opened =
+      platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put());
+  if (opened != platform::kErrorSuccess) return opened;
+  const platform::Status read =
+      platform::LsaRetrieveSecret(policy.Get(), kPasswordSecretName, password);
+  if (read != platform::kErrorSuccess) platform::WipeSecret(password);
+  return read;
+}
+
+}  // namespace autologon

@@ -122,8 +122,26 @@ constexpr Phrase kFailuresNotAudited = Phrase{
     u8"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
 
 // Why there is no answer, as JSON names it.
-constexpr std::string_view kUnreadNames[] = {"", "no-event", "access-denied",
-                                             "no-event-log-api", "failed", "time-limit"};
+struct UnreadName {
+  StartUpRead read;
+  std::string_view name;
+};
+constexpr UnreadName kUnreadNames[] = {
+    {StartUpRead::Read, ""},
+    {StartUpRead::NoEvent, "no-event"},
+    {StartUpRead::AccessDenied, "access-denied"},
+    {StartUpRead::NoEventLogApi, "no-event-log-api"},
+    {StartUpRead::Failed, "failed"},
+    {StartUpRead::TimeLimit, "time-limit"},
+};
+constexpr bool UnreadNamesInOrder() {
+  for (std::size_t i = 0; i < sizeof kUnreadNames / sizeof kUnreadNames[0]; ++i) {
+    if (static_cast<std::size_t>(kUnreadNames[i].read) != i) return false;
+  }
+  return static_cast<std::size_t>(StartUpRead::TimeLimit) + 1 ==
+         sizeof kUnreadNames / sizeof kUnreadNames[0];
+}
+static_assert(UnreadNamesInOrder(), "one name per answer, in the order of the enumeration");
 
 void AppendHex(std::uint32_t value, Text* out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -199,7 +217,7 @@ void WriteLastStartUpUnreadJson(const LastStartUp& lastStartUp, Text* out) {
     return;
   }
   out->Append(u'"');
-  out->AppendAscii(kUnreadNames[index]);
+  out->AppendAscii(kUnreadNames[index].name);
   out->Append(u'"');
 }
 

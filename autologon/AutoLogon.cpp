@@ -25,6 +25,9 @@ using Func_Reg::RegView;
 // Winlogon is a 64-bit process on 64-bit Windows: without the 64-bit view a
 // 32-bit program would read and write WOW6432Node, which it never reads.
 constexpr RegView kWinlogonView = RegView::Registry64;
+// Local accounts live under it; on a cluster node the plain name is the
+// virtual server's.
+constexpr platform::ComputerNameFormat kThisComputer = platform::ComputerNameFormat::PhysicalNetBios;
 
 
 // Gathers the results of one action's steps and remembers the first
@@ -141,7 +144,7 @@ bool ParseAccount(std::u16string_view userName, Account* account, AutoLogonStatu
   account->typedDomain = true;
   const std::u16string_view domain(line.data(), slash);
   if (domain == u".") {
-    const platform::Status named = platform::ComputerName(&account->domain);
+    const platform::Status named = platform::ComputerName(kThisComputer, &account->domain);
     if (named == platform::kErrorSuccess) return true;
     if (failure != nullptr) *failure = SwitchFailure{SwitchStep::ComputerName, named};
     return false;
@@ -155,7 +158,7 @@ void DomainInForce(const WinlogonValues& now, platform::Buffer<char16_t>* domain
   if (now.hasDomainName && !now.domainName.empty() && domain->Assign(now.domainName.view())) {
     return;
   }
-  if (platform::ComputerName(domain) != platform::kErrorSuccess) domain->Clear();
+  if (platform::ComputerName(kThisComputer, domain) != platform::kErrorSuccess) domain->Clear();
   if (domain->empty()) domain->Assign(u".");
 }
 
@@ -480,7 +483,7 @@ AutoLogonStatus SwitchOff(OffCheck alreadyOff, SwitchFailure* failure) {
 bool IsThisComputer(std::u16string_view domain) {
   if (domain.empty() || domain == u".") return true;
   platform::Buffer<char16_t> computer;
-  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
+  return platform::ComputerName(kThisComputer, &computer) == platform::kErrorSuccess &&
          platform::EqualNoCase(computer.view(), domain);
 }
 

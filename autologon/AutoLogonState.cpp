@@ -35,7 +35,8 @@ bool IsLocalAccount(const AutoLogonState& state) {
     return true;
   }
   platform::Buffer<char16_t> computer;
-  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
+  return platform::ComputerName(platform::ComputerNameFormat::PhysicalNetBios, &computer) ==
+             platform::kErrorSuccess &&
          platform::EqualNoCase(computer.view(), state.domainName.view());
 }
 

@@ -102,8 +102,11 @@ using UniqueToken = Unique<Token, TokenCloser>;
 // Simplified Chinese).
 std::uint16_t UserUiLanguage();
 
-// GetComputerNameExW(ComputerNameNetBIOS).
-Status ComputerName(Buffer<char16_t>* name);
+// GetComputerNameExW in one of its NetBIOS formats (COMPUTER_NAME_FORMAT's
+// numbers). On a cluster node the plain one is the virtual server's name;
+// local accounts live under the physical one.
+enum class ComputerNameFormat : std::uint32_t { NetBios = 0, PhysicalNetBios = 4 };
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name);
 
 // ---------------------------------------------------------------------------
 // velmora-cli's input and messages
@@ -147,6 +150,7 @@ struct LogonEvent {
   std::uint32_t status = 0;
   std::uint32_t subStatus = 0;
   Buffer<char16_t> processName;
+  Buffer<char16_t> logonProcessName;  // "User32" for a logon at the console
   Buffer<char16_t> targetUserSid;  // "S-1-5-21-...", as text
   Buffer<char16_t> targetUserName;
   Buffer<char16_t> targetDomainName;
@@ -266,6 +270,9 @@ constexpr Status kErrorNoSuchAlias = 1376;
 constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 // GetSystemTimeAsFileTime: now, as a FILETIME (UTC).
 std::uint64_t CurrentTime();
+// The system's build number (RtlGetVersion's, which no compatibility
+// setting shims), e.g. 26100 for Windows 11 24H2; 0 when it cannot be read.
+std::uint32_t SystemBuildNumber();
 
 }  // namespace platform
 

@@ -1,5 +1,6 @@
 // The real platform: the Win32 calls behind Platform.h, nothing more.
 #include "Platform.h"
+#include "AnsiConversion.h"
 #include "Win32Lsa.h"
 
 #include <windows.h>
@@ -97,16 +98,15 @@ Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
   if (!FitsInt(wide.size())) return kErrorInvalidParameter;
   const auto* src = reinterpret_cast<const wchar_t*>(wide.data());
   const int srcLen = static_cast<int>(wide.size());
-  // UTF-8 as the ANSI code page takes neither flag nor default character.
-  const bool utf8 = ::GetACP() == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  const AnsiConversion how = AnsiConversionFor(::GetACP());
   BOOL usedDefault = FALSE;
-  const int needed = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, nullptr,
-                                           0, nullptr, utf8 ? nullptr : &usedDefault);
+  BOOL* asked = how.asksUsedDefault ? &usedDefault : nullptr;
+  const int needed = ::WideCharToMultiByte(how.codePage, how.flags, src, srcLen, nullptr, 0,
+                                           nullptr, asked);
   if (needed <= 0 || usedDefault) return kErrorNoUnicodeTranslation;
   if (!ansi->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
-  const int written = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, ansi->data(),
-                                            needed, nullptr, utf8 ? nullptr : &usedDefault);
+  const int written = ::WideCharToMultiByte(how.codePage, how.flags, src, srcLen, ansi->data(),
+                                            needed, nullptr, asked);
   if (written != needed || usedDefault) {
     ansi->Clear();
     return kErrorNoUnicodeTranslation;
@@ -177,12 +177,12 @@ void CloseToken(Token token) {
 
 std::uint16_t UserUiLanguage() { return ::GetUserDefaultUILanguage(); }
 
-Status ComputerName(Buffer<char16_t>* name) {
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name) {
   name->Clear();
   // A NetBIOS name has at most 15 characters: one call is enough.
   wchar_t local[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  if (!::GetComputerNameExW(ComputerNameNetBIOS, local, &size)) {
+  if (!::GetComputerNameExW(static_cast<COMPUTER_NAME_FORMAT>(format), local, &size)) {
     return static_cast<Status>(::GetLastError());
   }
   return name->Assign(std::u16string_view(reinterpret_cast<const char16_t*>(local), size))

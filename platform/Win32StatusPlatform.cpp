@@ -422,6 +422,17 @@ Status ReadStartEvents(StartEventVisitor visit, void* context) {
   });
 }
 
+std::uint32_t SystemBuildNumber() {
+  // ntdll is in every process; RtlGetVersion is not in the import library.
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  GetVersionFunction getVersion = nullptr;
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || !system_dll::Find(ntdll, "RtlGetVersion", &getVersion)) return 0;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  return getVersion(&version) == 0 ? version.dwBuildNumber : 0;
+}
+
 std::uint64_t BootTime() {
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);

@@ -1,5 +1,7 @@
 #include "MemoryPlatform.h"
 
+#include "platform/AnsiConversion.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -26,6 +28,8 @@ namespace {
 
 // 2024-01-02T03:04:05Z, the clock until a test sets it.
 constexpr std::uint64_t kDefaultClock = 133486382450000000ull;
+// ERROR_INVALID_FLAGS.
+constexpr Status kErrorInvalidFlags = 1004;
 
 std::string Fold(const std::string& name) {
   std::string folded = name;
@@ -59,6 +63,7 @@ struct World {
   std::size_t openTokens = 0;
   std::uintptr_t nextToken = 0x9000;
   std::u16string computerName = u"TESTPC";
+  std::u16string clusterName;  // the virtual server's, on a cluster node
   std::uint16_t uiLanguage = 0x0409;
   bool wow64 = true;
   std::vector<Call> calls;
@@ -77,6 +82,7 @@ struct World {
   // What status reads beyond the ANSI values (the block at the end).
   std::uint64_t clock = kDefaultClock;
   std::uint32_t ansiCodePage = 936;
+  std::uint32_t systemBuild = 26100;
   std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> localUsers;  // age, flags
   std::uint32_t maxPasswordAge = 42u * 24 * 60 * 60;
 };
@@ -289,6 +295,7 @@ void AddAccount(const std::string& domain, const std::string& user,
 }
 void SetLogonAnswer(Status status) { W().logonAnswer = status; }
 void SetComputerName(const std::u16string& name) { W().computerName = name; }
+void SetClusterName(const std::u16string& name) { W().clusterName = name; }
 void SetUiLanguage(std::uint16_t language) { W().uiLanguage = language; }
 void SetSecret(const std::u16string& name, const std::u16string& data) {
   W().secrets[name] = data;
@@ -532,7 +539,33 @@ Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
   ansi->Clear();
   if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
   std::string converted;
-  if (!memory::ToCp936(std::u16string(wide), &converted)) return kErrorNoUnicodeTranslation;
+  if (W().ansiCodePage == kCpUtf8) {
+    // WideCharToMultiByte's rules for the call the platform makes: the
+    // strict flag only with CP_UTF8 by that number, and no default
+    // character for it; an unpaired surrogate is refused under the flag.
+    const AnsiConversion how = AnsiConversionFor(kCpUtf8);
+    if ((how.flags & kWcErrInvalidChars) != 0 && how.codePage != kCpUtf8) {
+      return memory::kErrorInvalidFlags;
+    }
+    if (how.codePage == kCpUtf8 && (how.asksUsedDefault || (how.flags & ~kWcErrInvalidChars))) {
+      return kErrorInvalidParameter;
+    }
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      const char16_t c = wide[i];
+      const bool high = c >= 0xD800 && c <= 0xDBFF;
+      if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        return kErrorNoUnicodeTranslation;
+      }
+    }
+    Buffer<char> utf8;
+    const Status rc = WideToUtf8(wide, &utf8);
+    if (rc != kErrorSuccess) return rc;
+    converted.assign(utf8.view());
+  } else if (!memory::ToCp936(std::u16string(wide), &converted)) {
+    return kErrorNoUnicodeTranslation;
+  }
   return ansi->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
@@ -540,6 +573,7 @@ Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide) {
   W().calls.push_back(Call{"AnsiToWide", 0, {}, 0, 0, {}, 0});
   wide->Clear();
   if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
+  if (W().ansiCodePage == kCpUtf8) return Utf8ToWide(ansi, 0, wide);
   std::u16string converted;
   if (!memory::FromCp936(std::string(ansi), &converted)) return kErrorNoUnicodeTranslation;
   return wide->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
@@ -633,11 +667,13 @@ void CloseToken(Token token) {
 
 std::uint16_t UserUiLanguage() { return W().uiLanguage; }
 
-Status ComputerName(Buffer<char16_t>* name) {
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name) {
   name->Clear();
-  Call call{"ComputerName", 0, {}, 0, 0, {}, 0};
+  Call call{"ComputerName", 0, {}, static_cast<std::uint32_t>(format), 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  return name->Assign(W().computerName) ? kErrorSuccess : kErrorOutOfMemory;
+  const bool virtualName = format == ComputerNameFormat::NetBios && !W().clusterName.empty();
+  return name->Assign(virtualName ? W().clusterName : W().computerName) ? kErrorSuccess
+                                                                         : kErrorOutOfMemory;
 }
 
 }  // namespace platform
@@ -804,6 +840,7 @@ Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* 
       out.status = event.status;
       out.subStatus = event.subStatus;
       if (!memory::Assign(event.processName, &out.processName) ||
+          !memory::Assign(event.logonProcessName, &out.logonProcessName) ||
           !memory::Assign(event.targetUserSid, &out.targetUserSid) ||
           !memory::Assign(event.targetUserName, &out.targetUserName) ||
           !memory::Assign(event.targetDomainName, &out.targetDomainName)) {
@@ -995,6 +1032,7 @@ namespace platform {
 namespace memory {
 
 void SetClock(std::uint64_t fileTime) { W().clock = fileTime; }
+void SetSystemBuildNumber(std::uint32_t build) { W().systemBuild = build; }
 void SetAnsiCodePage(std::uint32_t codePage) { W().ansiCodePage = codePage; }
 void SetLocalUser(const std::string& user, std::uint32_t passwordAgeSeconds,
                   std::uint32_t flags) {
@@ -1031,7 +1069,10 @@ std::string NarrowName(std::u16string_view name) {
 // Under another code page than 936 every non-ASCII character reads as "?",
 // as code page 1252 reads a Chinese one.
 std::string AsAnsiReads(const Value& value) {
-  if (W().ansiCodePage == 936 || !IsStringType(value.type)) return value.data;
+  // Under UTF-8 the values a test sets stand for bytes written in it.
+  if (W().ansiCodePage == 936 || W().ansiCodePage == kCpUtf8 || !IsStringType(value.type)) {
+    return value.data;
+  }
   std::string ansi;
   for (std::size_t i = 0; i < value.data.size(); ++i) {
     const auto c = static_cast<unsigned char>(value.data[i]);
@@ -1253,6 +1294,7 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
 }
 
 std::uint64_t CurrentTime() { return W().clock; }
+std::uint32_t SystemBuildNumber() { return W().systemBuild; }
 
 }  // namespace platform
 

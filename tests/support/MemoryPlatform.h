@@ -68,6 +68,9 @@ void AddAccount(const std::string& domain, const std::string& user,
 void SetLogonAnswer(Status status);
 // GetComputerNameExW's answer (default "TESTPC").
 void SetComputerName(const std::u16string& name);
+// This computer is a cluster node whose virtual server is name: the plain
+// NetBIOS name answers it, the physical one stays SetComputerName's.
+void SetClusterName(const std::u16string& name);
 // GetUserDefaultUILanguage's answer (default 0x0409, English).
 void SetUiLanguage(std::uint16_t language);
 void SetSecret(const std::u16string& name, const std::u16string& data);
@@ -129,6 +132,7 @@ struct LoggedEvent {
   std::uint32_t eventId = 4624;
   std::uint32_t logonType = 2;
   std::u16string processName = u"C:\\Windows\\System32\\winlogon.exe";
+  std::u16string logonProcessName = u"User32 ";  // padded, as the log holds it
   std::u16string targetUserSid = u"S-1-5-21-1-2-3-1001";
   std::u16string targetUserName;
   std::u16string targetDomainName;
@@ -175,9 +179,13 @@ void SetSystemLogAnswer(Status status);
 // The time every later write stamps on its key, as a FILETIME (default
 // 2024-01-02T03:04:05Z).
 void SetClock(std::uint64_t fileTime);
+// SystemBuildNumber's answer (default 26100, Windows 11 24H2).
+void SetSystemBuildNumber(std::uint32_t build);
 // The ANSI code page the A calls read in (default 936). Under any other,
 // every non-ASCII character of a string value reads as "?", as a Chinese
-// name does under code page 1252; the W calls read it exactly.
+// name does under code page 1252; the W calls read it exactly. Under 65001
+// (UTF-8 as the ANSI code page) the conversions are UTF-8, held to
+// WideCharToMultiByte's rules for the flags and code page they are named.
 void SetAnsiCodePage(std::uint32_t codePage);
 // A local account NetUserGetInfo knows: its password's age and its UF_*
 // flags. An account not set answers NERR_UserNotFound.

@@ -54,7 +54,7 @@ bool LsaSecretsWork() {
 std::string ComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = sizeof name;
-  return GetComputerNameExA(ComputerNameNetBIOS, name, &size) ? std::string(name, size) : "";
+  return GetComputerNameExA(ComputerNamePhysicalNetBIOS, name, &size) ? std::string(name, size) : "";
 }
 
 class AutoLogonWineTest : public ::testing::Test {

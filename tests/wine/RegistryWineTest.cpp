@@ -146,12 +146,13 @@ TEST_F(RegistryWineTest, ReadGivesTheTypeAndTheStoredBytesInTheViewAsked) {
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
 }
 
-TEST(PlatformWineTest, ComputerNameIsTheNetBiosName) {
+TEST(PlatformWineTest, ComputerNameIsThePhysicalNetBiosName) {
   wchar_t expected[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  ASSERT_TRUE(GetComputerNameExW(ComputerNameNetBIOS, expected, &size));
+  ASSERT_TRUE(GetComputerNameExW(ComputerNamePhysicalNetBIOS, expected, &size));
   platform::Buffer<char16_t> name;
-  ASSERT_EQ(platform::ComputerName(&name), platform::kErrorSuccess);
+  ASSERT_EQ(platform::ComputerName(platform::ComputerNameFormat::PhysicalNetBios, &name),
+            platform::kErrorSuccess);
   EXPECT_EQ(name.size(), size);
   EXPECT_TRUE(name.view() == std::u16string_view(reinterpret_cast<const char16_t*>(expected)));
 }

@@ -77,8 +77,8 @@ std::string_view StatusText(AutoLogonStatus status);
 // The same text in UTF-16, for the window; also NUL-terminated.
 std::u16string_view StatusTextW(AutoLogonStatus status);
 
-// The "UserName" environment variable, or empty when it is unset (or when
-// memory runs out).
+// The user signed in to this program's session; the "UserName" environment
+// variable when that cannot be asked or is empty; else empty.
 platform::Buffer<char> InitialUserName();
 platform::Buffer<char16_t> InitialUserNameW();
 

@@ -56,6 +56,7 @@ struct Fields {
   Line text;
   Line account;
   Line runner;
+  Line signedIn;  // the session's user, when it is not the runner
   Line step;
   Line error;
 };
@@ -67,7 +68,8 @@ std::u16string_view ProgramName(SwitchProgram program, bool chinese) {
 
 // The strings every event carries after its text, for scripts that read
 // them one by one: the program, who ran it, the account switched to, the
-// failed step and Windows' error.
+// failed step, Windows' error, and the user signed in to the session when
+// that is not who ran it.
 void Report(std::uint16_t type, std::uint32_t eventId, const Fields& fields) {
   const Recorder& recorder = Current();
   const char16_t* const strings[] = {
@@ -77,6 +79,7 @@ void Report(std::uint16_t type, std::uint32_t eventId, const Fields& fields) {
       fields.account.c_str(),
       fields.step.c_str(),
       fields.error.c_str(),
+      fields.signedIn.c_str(),
   };
   // Whatever the log answers, the switch has ended as it has.
   platform::ReportSwitchEvent(type, eventId, strings,
@@ -90,6 +93,20 @@ void ReadRunner(Fields* fields) {
   } else {
     fields->runner.Append(u"?");
   }
+  // An elevated program may run as another account than the person at the
+  // machine (Administrator protection, over-the-shoulder elevation).
+  platform::Buffer<char16_t> user;
+  platform::Buffer<char16_t> domain;
+  if (platform::SessionUser(&user, &domain) != platform::kErrorSuccess || user.empty()) return;
+  Line session;
+  AppendAccount(user.view(), domain.view(), &session);
+  const std::u16string_view sessionName(session.c_str());
+  const std::u16string_view runnerName(fields->runner.c_str());
+  // Without its domain, the session's name is compared with the runner's.
+  std::u16string_view runnerUser = runnerName;
+  const std::size_t slash = runnerName.find(u'\\');
+  if (domain.empty() && slash != std::u16string_view::npos) runnerUser.remove_prefix(slash + 1);
+  if (!platform::EqualNoCase(sessionName, runnerUser)) fields->signedIn.Append(sessionName);
 }
 
 void ReadFailure(const SwitchFailure& failure, Fields* fields) {
@@ -103,12 +120,22 @@ void AppendBy(const Fields& fields, Line* text) {
   if (recorder.chinese) {
     text->Append(u"执行者：");
     text->Append(fields.runner.c_str());
+    if (*fields.signedIn.c_str() != u'\0') {
+      text->Append(u"（登录用户：");
+      text->Append(fields.signedIn.c_str());
+      text->Append(u"）");
+    }
     text->Append(u"，程序：");
     text->Append(ProgramName(recorder.program, true));
     text->Append(u"。");
   } else {
     text->Append(u" By ");
     text->Append(fields.runner.c_str());
+    if (*fields.signedIn.c_str() != u'\0') {
+      text->Append(u" (signed in: ");
+      text->Append(fields.signedIn.c_str());
+      text->Append(u")");
+    }
     text->Append(u" with ");
     text->Append(ProgramName(recorder.program, false));
     text->Append(u".");

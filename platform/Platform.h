@@ -70,6 +70,14 @@ Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide);
 // unset; fills buffer when size is large enough.
 std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
 
+// The user signed in to this process's session: WTSQuerySessionInformationW
+// (WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION) for WTSUserName and
+// WTSDomainName, wtsapi32 loaded from the system folder for the call. An
+// elevated program may run as another account (Administrator protection's
+// "ADMIN_...", or whoever typed a password for it). The name is empty when
+// nobody is signed in.
+Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain);
+
 // LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
 Status LsaOpen(std::uint32_t access, LsaHandle* out);
 Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data);

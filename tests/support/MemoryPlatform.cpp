@@ -1497,6 +1497,10 @@ namespace {
 struct SwitchRecordState {
   std::vector<ReportedEvent> events;
   std::u16string runningAccount = u"TESTPC\\admin";
+  // Until a test signs somebody in, the session cannot be asked.
+  Status sessionAnswer = kErrorFileNotFound;
+  std::u16string sessionUser;
+  std::u16string sessionDomain;
   Status auditAnswer = kErrorSuccess;
   bool failuresAudited = true;
 };
@@ -1511,6 +1515,11 @@ SwitchRecordState& RecordState() {
 void ResetSwitchRecord() { RecordState() = SwitchRecordState(); }
 const std::vector<ReportedEvent>& ReportedEvents() { return RecordState().events; }
 void SetRunningAccount(const std::u16string& name) { RecordState().runningAccount = name; }
+void SetSessionUser(const std::u16string& user, const std::u16string& domain) {
+  RecordState().sessionAnswer = kErrorSuccess;
+  RecordState().sessionUser = user;
+  RecordState().sessionDomain = domain;
+}
 void SetFailureAuditing(Status answer, bool audited) {
   RecordState().auditAnswer = answer;
   RecordState().failuresAudited = audited;
@@ -1526,6 +1535,21 @@ Status RunningAccountName(Buffer<char16_t>* name) {
     return injected;
   }
   return name->Assign(memory::RecordState().runningAccount) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain) {
+  user->Clear();
+  domain->Clear();
+  Call call{"SessionUser", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  const memory::SwitchRecordState& state = memory::RecordState();
+  if (state.sessionAnswer != kErrorSuccess) {
+    W().calls.back().result = state.sessionAnswer;
+    return state.sessionAnswer;
+  }
+  return user->Assign(state.sessionUser) && domain->Assign(state.sessionDomain)
+             ? kErrorSuccess
+             : kErrorOutOfMemory;
 }
 
 Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,

@@ -270,6 +270,9 @@ struct ReportedEvent {
 const std::vector<ReportedEvent>& ReportedEvents();
 // RunningAccountName's answer (default "TESTPC\admin").
 void SetRunningAccount(const std::u16string& name);
+// The user signed in to the session, as WTSQuerySessionInformationW names
+// it (an empty name: nobody). Until this is called, SessionUser fails.
+void SetSessionUser(const std::u16string& user, const std::u16string& domain);
 // LogonFailuresAudited's answer: a Win32 error, or success with audited
 // (default: success, failures audited).
 void SetFailureAuditing(Status answer, bool audited);

@@ -298,10 +298,11 @@ constexpr Status kErrorTimeout = 1460;
 bool LoadDllsFromSystemFolderOnly();
 
 // The machine-wide lock that one switch on or off holds from its first
-// write to its last: a mutex in a private namespace that only
+// write to its last: a mutex in a private namespace that only elevated
 // administrators can make or open, or "Global\Velmora.Switch" where the
-// system has no private namespaces. The namespace is held with the mutex:
-// it lives only while somebody has it open.
+// system has no private namespaces. The holder is the namespace's maker and
+// holds it with the mutex: a namespace can no longer be opened once its
+// maker has ended.
 enum class LockBoundary : std::uintptr_t {};
 enum class LockNamespace : std::uintptr_t {};
 enum class LockMutex : std::uintptr_t {};
@@ -326,12 +327,18 @@ using UniqueSwitchLock = Unique<SwitchLock, SwitchLockReleaser>;
 
 constexpr Status kErrorPathNotFound = 3;
 constexpr Status kErrorAlreadyExists = 183;
+constexpr Status kErrorOldWinVersion = 1150;
 // CreateBoundaryDescriptorW(name) and, once that worked,
 // AddSIDToBoundaryDescriptor with the Administrators SID. kErrorModNotFound,
 // kErrorProcNotFound or kErrorCallNotImplemented: the system has no private
 // namespaces.
 Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out);
 void DeleteBoundary(LockBoundary boundary);
+// AddIntegrityLabelToBoundaryDescriptor with the High mandatory label, looked
+// up at run time (Wine 8 has none; imported, it would stop both programs
+// from starting there): only a process of High integrity or above can then
+// make the namespace. The call may move the descriptor.
+Status AddHighIntegrityLabel(LockBoundary* boundary);
 // CreatePrivateNamespaceW with the lock's security (administrators and
 // SYSTEM only); kErrorAlreadyExists when one with this boundary and alias
 // is there.
@@ -339,6 +346,8 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
 // OpenPrivateNamespaceW.
 Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
 void CloseLockNamespace(LockNamespace space);
+// ClosePrivateNamespace with PRIVATE_NAMESPACE_FLAG_DESTROY, by its maker.
+void DestroyLockNamespace(LockNamespace space);
 // CreateMutexW with the lock's security, not owned; the one a holder of a
 // higher integrity level made is opened for waiting only.
 Status OpenLockMutex(const char16_t* name, LockMutex* out);

@@ -409,7 +409,6 @@ Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* 
   });
 }
 
-std::uint64_t TickCount() { return ::GetTickCount64(); }
 
 Status ReadStartEvents(StartEventVisitor visit, void* context) {
   return WithEventLogApi([&](const EventLogApi& api) {

@@ -234,7 +234,35 @@ void SetAccountRights(const std::u16string& sid, const std::vector<std::u16strin
 
 namespace platform::memory {
 
-// Another process takes the lock (true) or lets it go (false).
+// Processes by number: the calls are this process's unless AsProcess says
+// otherwise. kElsewhere is the other process of the helpers below.
+constexpr int kThisProcess = 1;
+constexpr int kElsewhere = 2;
+// Mandatory integrity levels (the RIDs of their label SIDs).
+constexpr std::uint32_t kIntegrityMedium = 0x2000;
+constexpr std::uint32_t kIntegrityHigh = 0x3000;
+constexpr std::uint32_t kIntegritySystem = 0x4000;
+// The platform calls calls makes are made by process (a switch of another
+// program, say, through the same TakeSwitchLock).
+void AsProcess(int process, const std::function<void()>& calls);
+// process ends: every handle it holds is closed, a namespace it made can no
+// longer be opened, a mutex it held is abandoned.
+void EndProcess(int process);
+// process's integrity level (High unless set: an elevated program).
+void SetProcessIntegrity(int process, std::uint32_t level);
+// Whether AddIntegrityLabelToBoundaryDescriptor exists (default true).
+void SetIntegrityLabels(bool present);
+// process makes a namespace for the lock's boundary with this label (0:
+// none, as a boundary without one) and holds the mutex in it, as a squatter
+// would.
+void SquatLockNamespace(int process, std::uint32_t label);
+// The process that holds a lock mutex now, 0 when none does.
+int SwitchLockHolder();
+// Namespaces that can still be opened.
+std::size_t LiveLockNamespaces();
+
+// Another process takes the lock (true) or lets it go (false): an elevated
+// switch, the maker of the namespace holding the mutex in it.
 void HoldSwitchLockElsewhere(bool held);
 // Whether anybody holds the lock now: another process, or a taker of this
 // one that has not let go.

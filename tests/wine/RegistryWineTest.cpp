@@ -158,11 +158,16 @@ TEST(PlatformWineTest, ComputerNameIsThePhysicalNetBiosName) {
 }
 
 // Wine's LogonUserW is a stub: it takes any name and password, and its
-// token cannot be closed. What the check refuses is shown natively.
+// token cannot be closed. What the check refuses is shown natively, and on
+// a real Windows here, where no such account logs on.
 TEST(PlatformWineTest, LogOnUserUnderWinesStubSucceedsAndTheTokenIsReleased) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  const platform::Status expected = wine ? platform::kErrorSuccess : platform::kErrorLogonFailure;
   platform::UniqueToken token;
-  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", token.Put()), platform::kErrorSuccess);
-  EXPECT_TRUE(token);
+  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", token.Put()), expected);
+  EXPECT_EQ(static_cast<bool>(token), wine);
+  if (!wine) return;
   EXPECT_EQ(platform::LogOnUser(u"nobody@example.test", nullptr, u"", token.Put()),
             platform::kErrorSuccess);
   EXPECT_TRUE(token);

@@ -68,14 +68,20 @@ Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
     return rc;
   }
   if (rc != kErrorSuccess) return rc;
+  // What the last round met, when the rounds run out.
+  Status last = kErrorTimeout;
   for (int round = 0; round < kRounds; ++round) {
     UniqueLockNamespace space;
     rc = CreateLockNamespace(boundary.Get(), kAlias, space.Put());
     const bool made = rc == kErrorSuccess;
     if (rc == kErrorAlreadyExists) {
       rc = OpenLockNamespace(boundary.Get(), kAlias, space.Put());
-      // Its maker let go between the two answers: make it again.
-      if (rc == kErrorFileNotFound || rc == kErrorPathNotFound) continue;
+      // Its maker let go between the two answers: make it again. (Every
+      // round so is a namespace this process may not see.)
+      if (rc == kErrorFileNotFound || rc == kErrorPathNotFound) {
+        last = rc;
+        continue;
+      }
     }
     if (rc != kErrorSuccess) return rc;
     rc = HoldMutex(kPrivateName, Remaining(start, timeoutMs), &mutex);
@@ -88,9 +94,10 @@ Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
     // The maker has let go or ended; the namespace goes with it.
     ReleaseLockMutex(mutex.Get());
     mutex.Reset();
+    last = kErrorTimeout;
     if (Remaining(start, timeoutMs) == 0 && round > 0) break;
   }
-  return kErrorTimeout;
+  return last;
 }
 
 void ReleaseSwitchLock(SwitchLock lock) {

@@ -28,8 +28,6 @@ namespace {
 
 // 2024-01-02T03:04:05Z, the clock until a test sets it.
 constexpr std::uint64_t kDefaultClock = 133486382450000000ull;
-// ERROR_INVALID_FLAGS.
-constexpr Status kErrorInvalidFlags = 1004;
 
 std::string Fold(const std::string& name) {
   std::string folded = name;
@@ -541,15 +539,15 @@ Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
   std::string converted;
   if (W().ansiCodePage == kCpUtf8) {
     // WideCharToMultiByte's rules for the call the platform makes: the
-    // strict flag only with CP_UTF8 by that number, and no default
-    // character for it; an unpaired surrogate is refused under the flag.
+    // strict flag only with CP_UTF8 by that number (ERROR_INVALID_FLAGS),
+    // and no default character for it (ERROR_INVALID_PARAMETER); an
+    // unpaired surrogate is refused under the flag. The platform answers
+    // each refusal as a character the code page cannot hold.
     const AnsiConversion how = AnsiConversionFor(kCpUtf8);
-    if ((how.flags & kWcErrInvalidChars) != 0 && how.codePage != kCpUtf8) {
-      return memory::kErrorInvalidFlags;
-    }
-    if (how.codePage == kCpUtf8 && (how.asksUsedDefault || (how.flags & ~kWcErrInvalidChars))) {
-      return kErrorInvalidParameter;
-    }
+    const bool invalidFlags = (how.flags & kWcErrInvalidChars) != 0 && how.codePage != kCpUtf8;
+    const bool invalidParameter =
+        how.codePage == kCpUtf8 && (how.asksUsedDefault || (how.flags & ~kWcErrInvalidChars));
+    if (invalidFlags || invalidParameter) return kErrorNoUnicodeTranslation;
     for (std::size_t i = 0; i < wide.size(); ++i) {
       const char16_t c = wide[i];
       const bool high = c >= 0xD800 && c <= 0xDBFF;

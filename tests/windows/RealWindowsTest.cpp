@@ -214,6 +214,38 @@ std::wstring RandomHex(std::size_t digits) {
   return text.substr(0, digits);
 }
 
+// The account's SID, in sid (SECURITY_MAX_SID_SIZE bytes).
+bool SidOf(const std::wstring& user, BYTE* sid) {
+  DWORD sidSize = SECURITY_MAX_SID_SIZE;
+  wchar_t domain[256];
+  DWORD domainSize = 256;
+  SID_NAME_USE use{};
+  return LookupAccountNameW(nullptr, user.c_str(), sid, &sidSize, domain, &domainSize, &use) !=
+         FALSE;
+}
+
+// "Allow log on locally" for the account (granted: a server may give it to
+// administrators alone), or every right it was given taken away again.
+void GrantLogOnLocally(const std::wstring& user, bool grant) {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  if (!SidOf(user, sid)) return;
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof attributes;
+  LSA_HANDLE policy = nullptr;
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES | POLICY_CREATE_ACCOUNT,
+                    &policy) != 0) {
+    return;
+  }
+  wchar_t right[] = L"SeInteractiveLogonRight";
+  LSA_UNICODE_STRING rights{sizeof right - sizeof(wchar_t), sizeof right, right};
+  if (grant) {
+    LsaAddAccountRights(policy, sid, &rights, 1);
+  } else {
+    LsaRemoveAccountRights(policy, sid, TRUE, nullptr, 0);
+  }
+  LsaClose(policy);
+}
+
 // A folder every user can read, for the programs a standard user runs.
 std::wstring PublicFolder() {
   wchar_t path[MAX_PATH] = {};
@@ -236,6 +268,7 @@ class RealWindowsTest : public ::testing::Test {
     info.usri1_flags = UF_SCRIPT | UF_DONT_EXPIRE_PASSWD;
     DWORD badField = 0;
     made_ = NetUserAdd(nullptr, 1, reinterpret_cast<BYTE*>(&info), &badField) == NERR_Success;
+    if (made_) GrantLogOnLocally(user_, true);
     // Copies a standard user can run.
     shared_ = PublicFolder() + L"\\velmora-test-" + RandomHex(8);
     CreateDirectoryW(shared_.c_str(), nullptr);
@@ -250,15 +283,11 @@ class RealWindowsTest : public ::testing::Test {
     DeleteFileW((shared_ + L"\\velmora-cli.exe").c_str());
     RemoveDirectoryW(shared_.c_str());
     if (!made_) return;
-    // The profile a logon with profile made, then the account.
+    // Its rights, the profile a logon with profile made, then the account.
+    GrantLogOnLocally(user_, false);
     BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof sid;
-    wchar_t domain[256];
-    DWORD domainSize = 256;
-    SID_NAME_USE use{};
     wchar_t* sidText = nullptr;
-    if (LookupAccountNameW(nullptr, user_.c_str(), sid, &sidSize, domain, &domainSize, &use) &&
-        ConvertSidToStringSidW(sid, &sidText)) {
+    if (SidOf(user_, sid) && ConvertSidToStringSidW(sid, &sidText)) {
       DeleteProfileW(sidText, nullptr, nullptr);
       LocalFree(sidText);
     }
@@ -278,6 +307,8 @@ class RealWindowsTest : public ::testing::Test {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    // Needs the Secondary Logon service, and a session whose desktop the
+    // new logon may use (an exit code 0xC0000142 says it may not).
     if (!CreateProcessWithLogonW(user_.c_str(), L".", password_.c_str(), LOGON_WITH_PROFILE,
                                  nullptr, &line[0], CREATE_DEFAULT_ERROR_MODE, nullptr,
                                  shared_.c_str(), &startup, &process)) {
@@ -358,6 +389,8 @@ TEST_F(RealWindowsTest, TheStartUpSearchReadsTheRealSecurityLog) {
 
 TEST_F(RealWindowsTest, TheRecordReadsBackAsEventViewerShowsIt) {
   NEEDS_REAL_WINDOWS("Wine's event log only traces ReportEventW");
+  // Off first: an "on" that finds it on as asked writes no event.
+  ASSERT_EQ(RunCli(L"off").exitCode, 0u);
   ASSERT_EQ(RunCli(L"on " + Dotted(), password_).exitCode, 0u);
   const EvtHandle query(EvtQuery(nullptr, L"Application", L"*[System[Provider[@Name='Velmora']]]",
                                  EvtQueryChannelPath | EvtQueryReverseDirection));

@@ -27,7 +27,8 @@ using Func_Reg::RegView;
 constexpr RegView kWinlogonView = RegView::Registry64;
 // Local accounts live under it; on a cluster node the plain name is the
 // virtual server's.
-constexpr platform::ComputerNameFormat kThisComputer = platform::ComputerNameFormat::PhysicalNetBios;
+constexpr platform::ComputerNameFormat kThisComputer =
+    platform::ComputerNameFormat::PhysicalNetBios;
 
 
 // Gathers the results of one action's steps and remembers the first

@@ -93,8 +93,11 @@ void ReadRunner(Fields* fields) {
   } else {
     fields->runner.Append(u"?");
   }
-  // An elevated program may run as another account than the person at the
-  // machine (Administrator protection, over-the-shoulder elevation).
+}
+
+// An elevated program may run as another account than the person at the
+// machine (Administrator protection, over-the-shoulder elevation).
+void ReadSignedIn(Fields* fields) {
   platform::Buffer<char16_t> user;
   platform::Buffer<char16_t> domain;
   if (platform::SessionUser(&user, &domain) != platform::kErrorSuccess || user.empty()) return;
@@ -192,6 +195,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
   Fields fields;
   AppendAccount(account.userName, account.domainName, &fields.account);
   ReadRunner(&fields);
+  ReadSignedIn(&fields);
   const bool chinese = Current().chinese;
   Line& text = fields.text;
   if (failure.step == SwitchStep::None) {
@@ -238,6 +242,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
 void RecordSwitchOff(const SwitchFailure& failure) {
   Fields fields;
   ReadRunner(&fields);
+  ReadSignedIn(&fields);
   const bool chinese = Current().chinese;
   Line& text = fields.text;
   if (failure.step == SwitchStep::None) {

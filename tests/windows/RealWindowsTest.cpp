@@ -370,14 +370,38 @@ TEST_F(RealWindowsTest, CheckWithPasswordAsksWindows) {
   EXPECT_NE(wrong.exitCode, 0u) << wrong.output;
 }
 
+// SeSecurityPrivilege's attributes in this process's token.
+DWORD SecurityPrivilegeState() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0xFFFFFFFFu;
+  Handle owned(token);
+  LUID luid{};
+  if (!LookupPrivilegeValueW(nullptr, L"SeSecurityPrivilege", &luid)) return 0xFFFFFFFFu;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size)) return 0xFFFFFFFFu;
+  const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+  for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+    const LUID& each = privileges->Privileges[i].Luid;
+    if (each.LowPart == luid.LowPart && each.HighPart == luid.HighPart) {
+      return privileges->Privileges[i].Attributes;
+    }
+  }
+  return 0xFFFFFFFEu;  // not held
+}
+
 TEST_F(RealWindowsTest, TheStartUpSearchReadsTheRealSecurityLog) {
   NEEDS_REAL_WINDOWS("Wine's EvtQuery is a stub");
   // A program's own interactive logon (the logon process Advapi) is no
   // start-up: status --verify makes one for the test account.
   RunCli(L"on " + Dotted(), password_);
   RunCli(L"status --verify");
+  const DWORD privilegeBefore = SecurityPrivilegeState();
   autologon::LastStartUp last;
   autologon::ReadLastStartUp(&last);
+  // Enabled for a refused query only, and put back after.
+  EXPECT_EQ(SecurityPrivilegeState(), privilegeBefore);
   EXPECT_NE(last.read, autologon::StartUpRead::NoEventLogApi);
   EXPECT_NE(last.read, autologon::StartUpRead::AccessDenied);
   EXPECT_NE(last.read, autologon::StartUpRead::Failed) << "error " << last.error;

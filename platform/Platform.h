@@ -356,6 +356,9 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out);
 Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs);
 // ReleaseMutex.
 void ReleaseLockMutex(LockMutex mutex);
+// A few milliseconds' Sleep, between two rounds of TakeSwitchLock that
+// found the namespace's maker going.
+void PauseBeforeRetry();
 void CloseLockMutex(LockMutex mutex);
 struct BoundaryDeleter {
   void operator()(LockBoundary boundary) const { DeleteBoundary(boundary); }

@@ -22,7 +22,9 @@ constexpr char16_t kAlias[] = u"Velmora";
 constexpr char16_t kPrivateName[] = u"Velmora\\Switch";
 constexpr char16_t kGlobalName[] = u"Global\\Velmora.Switch";
 // Rounds of waiting and making again, besides the time limit: each ends
-// when a maker lets go or ends, so a few suffice.
+// when a maker lets go or ends, so a few suffice. A round that found no
+// maker to wait for (one ending, its handles not yet all closed) pauses
+// before the next.
 constexpr int kRounds = 64;
 
 bool NoPrivateNamespaces(Status rc) {
@@ -71,6 +73,7 @@ Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
   // What the last round met, when the rounds run out.
   Status last = kErrorTimeout;
   for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) PauseBeforeRetry();
     UniqueLockNamespace space;
     rc = CreateLockNamespace(boundary.Get(), kAlias, space.Put());
     const bool made = rc == kErrorSuccess;

@@ -162,6 +162,8 @@ Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
 
 void ReleaseLockMutex(LockMutex mutex) { ::ReleaseMutex(ToHandle(mutex)); }
 
+void PauseBeforeRetry() { ::Sleep(10); }
+
 void CloseLockMutex(LockMutex mutex) { ::CloseHandle(ToHandle(mutex)); }
 
 void SetHandleWait(HandleWait wait) { g_wait = wait; }

@@ -1610,6 +1610,9 @@ void ReleaseLockMutex(LockMutex mutex) {
   if (object.owner == memory::Raw(mutex)) object.owner = 0;
 }
 
+// No time passes: the rounds are bounded by their number.
+void PauseBeforeRetry() { W().calls.push_back(Call{"PauseBeforeRetry", 0, {}, 0, 0, {}, 0}); }
+
 void CloseLockMutex(LockMutex mutex) {
   W().calls.push_back(Call{"CloseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
   memory::CloseHandle(memory::Raw(mutex), false);

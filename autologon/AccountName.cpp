@@ -10,6 +10,11 @@ namespace {
 
 bool IsPrincipal(std::u16string_view name) { return name.find(u'@') != std::u16string_view::npos; }
 
+// Local accounts live under it; on a cluster node the plain name is the
+// virtual server's.
+constexpr platform::ComputerNameFormat kThisComputer =
+    platform::ComputerNameFormat::PhysicalNetBios;
+
 }  // namespace
 
 AccountParse ParseAccountName(std::u16string_view typed, AccountName* account) {
@@ -45,7 +50,7 @@ bool AccountOfWinlogon(const WinlogonValues& now, AccountName* account) {
 bool IsThisComputer(std::u16string_view domain) {
   if (domain.empty() || domain == u".") return true;
   platform::Buffer<char16_t> computer;
-  return platform::ComputerName(&computer) == platform::kErrorSuccess &&
+  return platform::ComputerName(kThisComputer, &computer) == platform::kErrorSuccess &&
          platform::EqualNoCase(computer.view(), domain);
 }
 
@@ -59,7 +64,7 @@ platform::Status PairedDomain(const AccountName& account, const WinlogonValues& 
       return domain->Assign(account.domain.view()) ? platform::kErrorSuccess
                                                    : platform::kErrorOutOfMemory;
     case AccountForm::ThisComputer:
-      return platform::ComputerName(domain);
+      return platform::ComputerName(kThisComputer, domain);
     case AccountForm::Plain:
       break;
   }
@@ -68,7 +73,7 @@ platform::Status PairedDomain(const AccountName& account, const WinlogonValues& 
     return domain->Assign(stored) ? platform::kErrorSuccess : platform::kErrorOutOfMemory;
   }
   // LogonUserW takes "." for this computer where its name cannot be had.
-  if (platform::ComputerName(domain) != platform::kErrorSuccess || domain->empty()) {
+  if (platform::ComputerName(kThisComputer, domain) != platform::kErrorSuccess || domain->empty()) {
     domain->Assign(u".");
   }
   return platform::kErrorSuccess;

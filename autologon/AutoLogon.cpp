@@ -117,8 +117,25 @@ std::string_view StatusTextEnglish(AutoLogonStatus status) {
   return kTexts[static_cast<std::size_t>(status)].english;
 }
 
+namespace {
+
+// The person at the machine: an elevated program may run as another account
+// (Administrator protection's "ADMIN_...", over-the-shoulder elevation),
+// which "UserName" names.
+bool SignedInUser(platform::Buffer<char16_t>* user) {
+  platform::Buffer<char16_t> domain;
+  return platform::SessionUser(user, &domain) == platform::kErrorSuccess && !user->empty();
+}
+
+}  // namespace
+
 platform::Buffer<char> InitialUserName() {
   platform::Buffer<char> name;
+  platform::Buffer<char16_t> signedIn;
+  if (SignedInUser(&signedIn) &&
+      platform::WideToAnsi(signedIn.view(), &name) == platform::kErrorSuccess) {
+    return name;
+  }
   std::uint32_t size = platform::GetEnvVar("UserName", nullptr, 0);
   // The variable may change between the two calls; ask again until it fits.
   for (int attempt = 0; attempt < 4 && size > 0; ++attempt) {
@@ -138,6 +155,7 @@ platform::Buffer<char> InitialUserName() {
 
 platform::Buffer<char16_t> InitialUserNameW() {
   platform::Buffer<char16_t> wide;
+  if (SignedInUser(&wide)) return wide;
   platform::AnsiToWide(InitialUserName().view(), &wide);
   return wide;
 }

@@ -18,8 +18,8 @@ std::u16string_view StatusTextW(AutoLogonStatus status);
 // The same in English, UTF-8, for velmora-cli.
 std::string_view StatusTextEnglish(AutoLogonStatus status);
 
-// The "UserName" environment variable, or empty when it is unset (or when
-// memory runs out).
+// The user signed in to this program's session; the "UserName" environment
+// variable when that cannot be asked or is empty; else empty.
 platform::Buffer<char> InitialUserName();
 platform::Buffer<char16_t> InitialUserNameW();
 

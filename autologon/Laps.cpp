@@ -102,6 +102,13 @@ bool AutomaticAccountIs(const char *root, std::u16string_view user) {
          IsDigits(Tail(user, kDigits));
 }
 
+// Builds before 26100 ignore the automatic account settings (the LAPS CSP
+// gives them that applicability) and keep the named account.
+bool AutomaticAccountManagementApplies() {
+  constexpr std::uint32_t kFirstBuild = 26100;
+  return platform::SystemBuildNumber() >= kFirstBuild;
+}
+
 } // namespace
 
 bool LapsManages(std::u16string_view user) {
@@ -124,7 +131,8 @@ bool LapsManages(std::u16string_view user) {
     const std::uint32_t backup = DwordOr(root, "BackupDirectory", 0);
     if (backup != 1 && backup != 2)
       return false;
-    if (DwordOr(root, "AutomaticAccountManagementEnabled", 0) == 1) {
+    if (DwordOr(root, "AutomaticAccountManagementEnabled", 0) == 1 &&
+        AutomaticAccountManagementApplies()) {
       return AutomaticAccountIs(root, user);
     }
     return NameIn(root, u"AdministratorAccountName", &named)

@@ -13,11 +13,13 @@ constexpr std::uint32_t kEventFailed = 4625;
 constexpr std::uint32_t kEventOsStarted = 12;  // Kernel-General
 constexpr std::uint32_t kEventBootType = 27;   // Kernel-Boot
 
-// The log holds the full path of the program that asked for the logon.
-bool ByWinlogon(std::u16string_view processName) {
-  const std::size_t slash = processName.find_last_of(u"\\/");
-  if (slash != std::u16string_view::npos) processName.remove_prefix(slash + 1);
-  return platform::EqualNoCase(processName, u"winlogon.exe");
+// A logon at the console, whichever process asked for it (winlogon.exe on
+// Windows 7, svchost.exe on Windows 10 and 11): the log pads the name.
+bool AtTheConsole(std::u16string_view logonProcessName) {
+  while (!logonProcessName.empty() && logonProcessName.back() == u' ') {
+    logonProcessName.remove_suffix(1);
+  }
+  return platform::EqualNoCase(logonProcessName, u"User32");
 }
 
 // Winlogon also logs on the desktop window manager ("Window Manager\DWM-n",
@@ -33,7 +35,7 @@ bool SystemVirtualAccount(std::u16string_view sid) {
 
 bool StartUpLogon(const platform::LogonEvent& event) {
   return (event.eventId == kEventLoggedOn || event.eventId == kEventFailed) &&
-         event.logonType == 2 && ByWinlogon(event.processName.view()) &&
+         event.logonType == 2 && AtTheConsole(event.logonProcessName.view()) &&
          !SystemVirtualAccount(event.targetUserSid.view());
 }
 

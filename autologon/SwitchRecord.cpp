@@ -30,6 +30,7 @@ struct Fields {
   Text text;
   Text account;
   Text runner;
+  Text signedIn;  // the session's user, when it is not the runner
   Text step;
   Text error;
 };
@@ -41,7 +42,8 @@ std::u16string_view ProgramName(SwitchProgram program, bool chinese) {
 
 // The strings every event carries after its text, for scripts that read
 // them one by one: the program, who ran it, the account switched to, the
-// failed step and Windows' error.
+// failed step, Windows' error, and the user signed in to the session when
+// that is not who ran it.
 void Report(std::uint16_t type, std::uint32_t eventId, const Fields& fields) {
   const Recorder& recorder = Current();
   const char16_t* const strings[] = {
@@ -51,6 +53,7 @@ void Report(std::uint16_t type, std::uint32_t eventId, const Fields& fields) {
       fields.account.c_str(),
       fields.step.c_str(),
       fields.error.c_str(),
+      fields.signedIn.c_str(),
   };
   // Whatever the log answers, the switch has ended as it has.
   platform::ReportSwitchEvent(type, eventId, strings,
@@ -66,6 +69,23 @@ void ReadRunner(Fields* fields) {
   }
 }
 
+// An elevated program may run as another account than the person at the
+// machine (Administrator protection, over-the-shoulder elevation).
+void ReadSignedIn(Fields* fields) {
+  platform::Buffer<char16_t> user;
+  platform::Buffer<char16_t> domain;
+  if (platform::SessionUser(&user, &domain) != platform::kErrorSuccess || user.empty()) return;
+  Text session;
+  AppendAccount(user.view(), domain.view(), &session);
+  const std::u16string_view sessionName(session.c_str());
+  const std::u16string_view runnerName(fields->runner.c_str());
+  // Without its domain, the session's name is compared with the runner's.
+  std::u16string_view runnerUser = runnerName;
+  const std::size_t slash = runnerName.find(u'\\');
+  if (domain.empty() && slash != std::u16string_view::npos) runnerUser.remove_prefix(slash + 1);
+  if (!platform::EqualNoCase(sessionName, runnerUser)) fields->signedIn.Append(sessionName);
+}
+
 void ReadFailure(const SwitchFailure& failure, Fields* fields) {
   fields->step.Append(RowOf(failure.step).name);
   fields->error.AppendNumber(failure.error);
@@ -77,12 +97,22 @@ void AppendBy(const Fields& fields, Text* text) {
   if (recorder.chinese) {
     text->Append(u"执行者：");
     text->Append(fields.runner.c_str());
+    if (*fields.signedIn.c_str() != u'\0') {
+      text->Append(u"（登录用户：");
+      text->Append(fields.signedIn.c_str());
+      text->Append(u"）");
+    }
     text->Append(u"，程序：");
     text->Append(ProgramName(recorder.program, true));
     text->Append(u"。");
   } else {
     text->Append(u" By ");
     text->Append(fields.runner.c_str());
+    if (*fields.signedIn.c_str() != u'\0') {
+      text->Append(u" (signed in: ");
+      text->Append(fields.signedIn.c_str());
+      text->Append(u")");
+    }
     text->Append(u" with ");
     text->Append(ProgramName(recorder.program, false));
     text->Append(u".");
@@ -117,6 +147,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
   Fields fields;
   AppendAccount(account.userName, account.domainName, &fields.account);
   ReadRunner(&fields);
+  ReadSignedIn(&fields);
   const bool chinese = Current().chinese;
   Text& text = fields.text;
   if (failure.step == SwitchStep::None) {
@@ -163,6 +194,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
 void RecordSwitchOff(const SwitchFailure& failure) {
   Fields fields;
   ReadRunner(&fields);
+  ReadSignedIn(&fields);
   const bool chinese = Current().chinese;
   Text& text = fields.text;
   if (failure.step == SwitchStep::None) {

@@ -12,13 +12,14 @@ WINDOWS_DLLS = {
     "msvcrt.dll", "shell32.dll", "ole32.dll", "psapi.dll", "ntdll.dll",
     "comdlg32.dll", "uxtheme.dll",
 }
-# The switch lock: a boundary, its private namespace and the mutex in it,
-# each let go again.
-LOCK_CALLS = {"CreateAdministratorsBoundary": 1, "DeleteBoundary": 1, "CreateLockNamespace": 1,
-              "CloseLockNamespace": 1, "OpenLockMutex": 1, "WaitForLockMutex": 1,
-              "ReleaseLockMutex": 1, "CloseLockMutex": 1}
-# The record of each switch: the account that runs it, and one event.
-RECORD_CALLS = {"RunningAccountName": 1, "ReportSwitchEvent": 1}
+# The switch lock: a boundary with its integrity label, its private namespace
+# (made here, destroyed by its maker) and the mutex in it, each let go again.
+LOCK_CALLS = {"CreateAdministratorsBoundary": 1, "AddHighIntegrityLabel": 1, "DeleteBoundary": 1,
+              "CreateLockNamespace": 1, "DestroyLockNamespace": 1, "OpenLockMutex": 1,
+              "WaitForLockMutex": 1, "ReleaseLockMutex": 1, "CloseLockMutex": 1}
+# The record of each switch: the account that runs it, the session's user,
+# and one event.
+RECORD_CALLS = {"RunningAccountName": 1, "SessionUser": 1, "ReportSwitchEvent": 1}
 # What one action must call, by the design of the core: every value write opens
 # and closes its key; the password goes through one LSA policy handle.
 DESIGN_CALLS = {

@@ -9,6 +9,7 @@ const char16_t* const kValuePaths[kFieldCount] = {
     u"Event/System/TimeCreated/@SystemTime",
     u"Event/EventData/Data[@Name='LogonType']",
     u"Event/EventData/Data[@Name='ProcessName']",
+    u"Event/EventData/Data[@Name='LogonProcessName']",
     u"Event/EventData/Data[@Name='TargetUserSid']",
     u"Event/EventData/Data[@Name='TargetUserName']",
     u"Event/EventData/Data[@Name='TargetDomainName']",
@@ -115,6 +116,7 @@ bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event)
   if (!Number32Of(values[kStatus], &event->status)) event->status = 0;
   if (!Number32Of(values[kSubStatus], &event->subStatus)) event->subStatus = 0;
   return TextOf(values[kProcessName], &event->processName) &&
+         TextOf(values[kLogonProcessName], &event->logonProcessName) &&
          TextOf(values[kTargetUserSid], &event->targetUserSid) &&
          TextOf(values[kTargetUserName], &event->targetUserName) &&
          TextOf(values[kTargetDomainName], &event->targetDomainName);

@@ -21,6 +21,7 @@ enum Field : std::size_t {
   kTimeCreated,
   kLogonType,
   kProcessName,
+  kLogonProcessName,
   kTargetUserSid,
   kTargetUserName,
   kTargetDomainName,

@@ -70,6 +70,14 @@ Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide);
 // unset; fills buffer when size is large enough.
 std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
 
+// The user signed in to this process's session: WTSQuerySessionInformationW
+// (WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION) for WTSUserName and
+// WTSDomainName, wtsapi32 loaded from the system folder for the call. An
+// elevated program may run as another account (Administrator protection's
+// "ADMIN_...", or whoever typed a password for it). The name is empty when
+// nobody is signed in.
+Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain);
+
 // LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
 Status LsaOpen(std::uint32_t access, LsaHandle* out);
 Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data);
@@ -102,8 +110,11 @@ using UniqueToken = Unique<Token, TokenCloser>;
 // Simplified Chinese).
 std::uint16_t UserUiLanguage();
 
-// GetComputerNameExW(ComputerNameNetBIOS).
-Status ComputerName(Buffer<char16_t>* name);
+// GetComputerNameExW in one of its NetBIOS formats (COMPUTER_NAME_FORMAT's
+// numbers). On a cluster node the plain one is the virtual server's name;
+// local accounts live under the physical one.
+enum class ComputerNameFormat : std::uint32_t { NetBios = 0, PhysicalNetBios = 4 };
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name);
 
 // ---------------------------------------------------------------------------
 // velmora-cli's input and messages
@@ -147,6 +158,7 @@ struct LogonEvent {
   std::uint32_t status = 0;
   std::uint32_t subStatus = 0;
   Buffer<char16_t> processName;
+  Buffer<char16_t> logonProcessName;  // "User32" for a logon at the console
   Buffer<char16_t> targetUserSid;  // "S-1-5-21-...", as text
   Buffer<char16_t> targetUserName;
   Buffer<char16_t> targetDomainName;
@@ -266,6 +278,9 @@ constexpr Status kErrorNoSuchAlias = 1376;
 constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 // GetSystemTimeAsFileTime: now, as a FILETIME (UTC).
 std::uint64_t CurrentTime();
+// The system's build number (RtlGetVersion's, which no compatibility
+// setting shims), e.g. 26100 for Windows 11 24H2; 0 when it cannot be read.
+std::uint32_t SystemBuildNumber();
 
 }  // namespace platform
 
@@ -283,10 +298,11 @@ constexpr Status kErrorTimeout = 1460;
 bool LoadDllsFromSystemFolderOnly();
 
 // The machine-wide lock that one switch on or off holds from its first
-// write to its last: a mutex in a private namespace that only
+// write to its last: a mutex in a private namespace that only elevated
 // administrators can make or open, or "Global\Velmora.Switch" where the
-// system has no private namespaces. The namespace is held with the mutex:
-// it lives only while somebody has it open.
+// system has no private namespaces. The holder is the namespace's maker and
+// holds it with the mutex: a namespace can no longer be opened once its
+// maker has ended.
 enum class LockBoundary : std::uintptr_t {};
 enum class LockNamespace : std::uintptr_t {};
 enum class LockMutex : std::uintptr_t {};
@@ -311,12 +327,18 @@ using UniqueSwitchLock = Unique<SwitchLock, SwitchLockReleaser>;
 
 constexpr Status kErrorPathNotFound = 3;
 constexpr Status kErrorAlreadyExists = 183;
+constexpr Status kErrorOldWinVersion = 1150;
 // CreateBoundaryDescriptorW(name) and, once that worked,
 // AddSIDToBoundaryDescriptor with the Administrators SID. kErrorModNotFound,
 // kErrorProcNotFound or kErrorCallNotImplemented: the system has no private
 // namespaces.
 Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out);
 void DeleteBoundary(LockBoundary boundary);
+// AddIntegrityLabelToBoundaryDescriptor with the High mandatory label, looked
+// up at run time (Wine 8 has none; imported, it would stop both programs
+// from starting there): only a process of High integrity or above can then
+// make the namespace. The call may move the descriptor.
+Status AddHighIntegrityLabel(LockBoundary* boundary);
 // CreatePrivateNamespaceW with the lock's security (administrators and
 // SYSTEM only); kErrorAlreadyExists when one with this boundary and alias
 // is there.
@@ -324,6 +346,8 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
 // OpenPrivateNamespaceW.
 Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
 void CloseLockNamespace(LockNamespace space);
+// ClosePrivateNamespace with PRIVATE_NAMESPACE_FLAG_DESTROY, by its maker.
+void DestroyLockNamespace(LockNamespace space);
 // CreateMutexW with the lock's security, not owned; the one a holder of a
 // higher integrity level made is opened for waiting only.
 Status OpenLockMutex(const char16_t* name, LockMutex* out);
@@ -332,6 +356,9 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out);
 Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs);
 // ReleaseMutex.
 void ReleaseLockMutex(LockMutex mutex);
+// A few milliseconds' Sleep, between two rounds of TakeSwitchLock that
+// found the namespace's maker going.
+void PauseBeforeRetry();
 void CloseLockMutex(LockMutex mutex);
 struct BoundaryDeleter {
   void operator()(LockBoundary boundary) const { DeleteBoundary(boundary); }

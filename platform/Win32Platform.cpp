@@ -1,5 +1,7 @@
 // The real platform: the Win32 calls behind Platform.h, nothing more.
 #include "Platform.h"
+#include "AnsiConversion.h"
+#include "SystemDll.h"
 #include "Win32Lsa.h"
 
 #include <windows.h>
@@ -97,16 +99,15 @@ Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
   if (!FitsInt(wide.size())) return kErrorInvalidParameter;
   const auto* src = reinterpret_cast<const wchar_t*>(wide.data());
   const int srcLen = static_cast<int>(wide.size());
-  // UTF-8 as the ANSI code page takes neither flag nor default character.
-  const bool utf8 = ::GetACP() == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  const AnsiConversion how = AnsiConversionFor(::GetACP());
   BOOL usedDefault = FALSE;
-  const int needed = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, nullptr,
-                                           0, nullptr, utf8 ? nullptr : &usedDefault);
+  BOOL* asked = how.asksUsedDefault ? &usedDefault : nullptr;
+  const int needed = ::WideCharToMultiByte(how.codePage, how.flags, src, srcLen, nullptr, 0,
+                                           nullptr, asked);
   if (needed <= 0 || usedDefault) return kErrorNoUnicodeTranslation;
   if (!ansi->Resize(static_cast<std::size_t>(needed))) return kErrorOutOfMemory;
-  const int written = ::WideCharToMultiByte(CP_ACP, flags, src, srcLen, ansi->data(),
-                                            needed, nullptr, utf8 ? nullptr : &usedDefault);
+  const int written = ::WideCharToMultiByte(how.codePage, how.flags, src, srcLen, ansi->data(),
+                                            needed, nullptr, asked);
   if (written != needed || usedDefault) {
     ansi->Clear();
     return kErrorNoUnicodeTranslation;
@@ -134,6 +135,58 @@ Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide) {
 
 std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size) {
   return ::GetEnvironmentVariableA(name, buffer, size);
+}
+
+namespace {
+
+// The module is loaded while any of its memory is held.
+struct WtsFree {
+  void operator()(LPWSTR text) const {
+    void(WINAPI * freeMemory)(PVOID) = nullptr;
+    const HMODULE wts = ::GetModuleHandleW(L"wtsapi32.dll");
+    if (wts != nullptr && system_dll::Find(wts, "WTSFreeMemory", &freeMemory)) freeMemory(text);
+  }
+};
+
+using QuerySession = BOOL(WINAPI*)(HANDLE, DWORD, int, LPWSTR*, DWORD*);
+
+// One text of this session; WTSInfoClass's numbers.
+Status SessionText(QuerySession query, int infoClass, Buffer<char16_t>* text) {
+  text->Clear();
+  LPWSTR raw = nullptr;
+  DWORD bytes = 0;
+  constexpr DWORD kCurrentSession = 0xFFFFFFFFu;  // WTS_CURRENT_SESSION
+  if (!query(nullptr, kCurrentSession, infoClass, &raw, &bytes)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  const Unique<LPWSTR, WtsFree> owned(raw);
+  std::size_t length = 0;
+  while (raw != nullptr && length < bytes / sizeof(WCHAR) && raw[length] != L'\0') ++length;
+  return text->Assign(std::u16string_view(reinterpret_cast<const char16_t*>(raw), length))
+             ? kErrorSuccess
+             : kErrorOutOfMemory;
+}
+
+}  // namespace
+
+Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain) {
+  user->Clear();
+  domain->Clear();
+  const system_dll::UniqueModule wts(system_dll::Load(L"wtsapi32.dll"));
+  if (!wts) return static_cast<Status>(::GetLastError());
+  QuerySession query = nullptr;
+  void(WINAPI * freeMemory)(PVOID) = nullptr;
+  if (!system_dll::Find(wts.Get(), "WTSQuerySessionInformationW", &query) ||
+      !system_dll::Find(wts.Get(), "WTSFreeMemory", &freeMemory)) {
+    return kErrorProcNotFound;
+  }
+  constexpr int kUserName = 5;    // WTSUserName
+  constexpr int kDomainName = 7;  // WTSDomainName
+  const Status rc = SessionText(query, kUserName, user);
+  if (rc != kErrorSuccess) return rc;
+  // A name without its domain still names the person.
+  SessionText(query, kDomainName, domain);
+  return kErrorSuccess;
 }
 
 Status LsaOpen(std::uint32_t access, LsaHandle* out) {
@@ -177,12 +230,12 @@ void CloseToken(Token token) {
 
 std::uint16_t UserUiLanguage() { return ::GetUserDefaultUILanguage(); }
 
-Status ComputerName(Buffer<char16_t>* name) {
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name) {
   name->Clear();
   // A NetBIOS name has at most 15 characters: one call is enough.
   wchar_t local[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  if (!::GetComputerNameExW(ComputerNameNetBIOS, local, &size)) {
+  if (!::GetComputerNameExW(static_cast<COMPUTER_NAME_FORMAT>(format), local, &size)) {
     return static_cast<Status>(::GetLastError());
   }
   return name->Assign(std::u16string_view(reinterpret_cast<const char16_t*>(local), size))

@@ -86,6 +86,23 @@ Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out) {
 
 void DeleteBoundary(LockBoundary boundary) { ::DeleteBoundaryDescriptor(ToHandle(boundary)); }
 
+Status AddHighIntegrityLabel(LockBoundary* boundary) {
+  BOOL(WINAPI * addLabel)(HANDLE*, PSID) = nullptr;
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr ||
+      !system_dll::Find(kernel, "AddIntegrityLabelToBoundaryDescriptor", &addLabel)) {
+    return kErrorProcNotFound;
+  }
+  alignas(DWORD) unsigned char label[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof label;
+  if (!::CreateWellKnownSid(WinHighLabelSid, nullptr, label, &size)) return LastError();
+  HANDLE moved = ToHandle(*boundary);
+  const BOOL added = addLabel(&moved, label);
+  const Status error = added ? kErrorSuccess : LastError();
+  *boundary = FromHandle<LockBoundary>(moved);
+  return error;
+}
+
 Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
   *out = LockNamespace{};
   UniqueDescriptor descriptor;
@@ -109,6 +126,10 @@ Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNames
 }
 
 void CloseLockNamespace(LockNamespace space) { ::ClosePrivateNamespace(ToHandle(space), 0); }
+
+void DestroyLockNamespace(LockNamespace space) {
+  ::ClosePrivateNamespace(ToHandle(space), PRIVATE_NAMESPACE_FLAG_DESTROY);
+}
 
 Status OpenLockMutex(const char16_t* name, LockMutex* out) {
   *out = LockMutex{};
@@ -141,8 +162,12 @@ Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
 
 void ReleaseLockMutex(LockMutex mutex) { ::ReleaseMutex(ToHandle(mutex)); }
 
+void PauseBeforeRetry() { ::Sleep(10); }
+
 void CloseLockMutex(LockMutex mutex) { ::CloseHandle(ToHandle(mutex)); }
 
 void SetHandleWait(HandleWait wait) { g_wait = wait; }
+
+std::uint64_t TickCount() { return ::GetTickCount64(); }
 
 }  // namespace platform

@@ -219,6 +219,51 @@ struct Query {
   Buffer<char16_t> sidTexts[N];
 };
 
+// SeSecurityPrivilege enabled in this process's token for as long as it
+// lives, then put back as it was: a hardened machine may let administrators
+// read the Security log only with it (an administrator's token holds it,
+// disabled).
+class SecurityPrivilege {
+ public:
+  SecurityPrivilege() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                            &token)) {
+      return;
+    }
+    token_.Reset(win32::FromHandle<ProcessToken>(token));
+    TOKEN_PRIVILEGES wanted{};
+    wanted.PrivilegeCount = 1;
+    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!::LookupPrivilegeValueW(nullptr, L"SeSecurityPrivilege", &wanted.Privileges[0].Luid)) {
+      return;
+    }
+    DWORD size = sizeof previous_;
+    // Succeeds with ERROR_NOT_ALL_ASSIGNED when the token lacks it.
+    enabled_ = ::AdjustTokenPrivileges(win32::ToHandle(token_.Get()), FALSE, &wanted,
+                                       sizeof previous_, &previous_, &size) != FALSE &&
+               ::GetLastError() == ERROR_SUCCESS;
+  }
+  ~SecurityPrivilege() {
+    if (enabled_) {
+      ::AdjustTokenPrivileges(win32::ToHandle(token_.Get()), FALSE, &previous_, 0, nullptr,
+                              nullptr);
+    }
+  }
+  SecurityPrivilege(const SecurityPrivilege&) = delete;
+  SecurityPrivilege& operator=(const SecurityPrivilege&) = delete;
+  bool enabled() const { return enabled_; }
+
+ private:
+  enum class ProcessToken : std::uintptr_t {};
+  struct TokenCloser {
+    void operator()(ProcessToken token) const { ::CloseHandle(win32::ToHandle(token)); }
+  };
+  Unique<ProcessToken, TokenCloser> token_;
+  TOKEN_PRIVILEGES previous_{};
+  bool enabled_ = false;
+};
+
 // Runs xpath on channel in direction, with a context that renders paths.
 template <std::size_t N>
 Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
@@ -227,13 +272,25 @@ Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpa
       api.render == nullptr || api.seek == nullptr) {
     return kErrorProcNotFound;
   }
-  ::SetLastError(ERROR_SUCCESS);
-  out->query.Reset(win32::FromHandle<EventQuery>(
-      api.query(nullptr, reinterpret_cast<const wchar_t*>(channel),
-                reinterpret_cast<const wchar_t*>(xpath), EvtQueryChannelPath | direction)));
+  const auto query = [&] {
+    ::SetLastError(ERROR_SUCCESS);
+    out->query.Reset(win32::FromHandle<EventQuery>(
+        api.query(nullptr, reinterpret_cast<const wchar_t*>(channel),
+                  reinterpret_cast<const wchar_t*>(xpath), EvtQueryChannelPath | direction)));
+  };
+  query();
+  DWORD error = out->query ? ERROR_SUCCESS : ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    // The channel's access is checked when the query opens it: the
+    // privilege is needed only that long.
+    const SecurityPrivilege privilege;
+    if (privilege.enabled()) {
+      query();
+      error = out->query ? ERROR_SUCCESS : ::GetLastError();
+    }
+  }
   if (!out->query) {
     // Wine 8's EvtQuery is a stub that answers null and sets no error.
-    const DWORD error = ::GetLastError();
     return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorCallNotImplemented;
   }
   // Only after a query that worked: Wine 8 exports EvtCreateRenderContext
@@ -409,7 +466,6 @@ Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* 
   });
 }
 
-std::uint64_t TickCount() { return ::GetTickCount64(); }
 
 Status ReadStartEvents(StartEventVisitor visit, void* context) {
   return WithEventLogApi([&](const EventLogApi& api) {
@@ -420,6 +476,17 @@ Status ReadStartEvents(StartEventVisitor visit, void* context) {
                          return !eventlog::ToStartEvent(values, &event) || visit(context, event);
                        });
   });
+}
+
+std::uint32_t SystemBuildNumber() {
+  // ntdll is in every process; RtlGetVersion is not in the import library.
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  GetVersionFunction getVersion = nullptr;
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || !system_dll::Find(ntdll, "RtlGetVersion", &getVersion)) return 0;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  return getVersion(&version) == 0 ? version.dwBuildNumber : 0;
 }
 
 std::uint64_t BootTime() {

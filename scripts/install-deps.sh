@@ -29,9 +29,10 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # The builds: configuring looks for clang-tidy and cppcheck; python3 for the
-# release zip and the benchmark report; git for the release's date.
+# release zip and the benchmark report, with its YAML parser for the check
+# of the Windows workflow; git for the release's date.
 packages=(cmake ninja-build g++ googletest libgtest-dev g++-mingw-w64-i686 clang
-  libclang-rt-14-dev clang-tidy cppcheck python3 git)
+  libclang-rt-14-dev clang-tidy cppcheck python3 python3-yaml git)
 # The tests: Wine and its display, and signing a release. The x86-64 cross
 # compiler is for the benchmark's reference build.
 if [ -z "$build" ]; then

@@ -415,6 +415,69 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& tested) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ActionCaseTest, ::testing::ValuesIn(Cases()), CaseName);
 
+// A cluster node: its plain NetBIOS name is the virtual server's, its local
+// accounts live under its physical name, which "." and the check of a
+// plain name use.
+void ClusterNode() {
+  mem::SetComputerName(u"NODE1");
+  mem::SetClusterName(u"CLUSTER-VS");
+  mem::AddAccount("NODE1", "alice", u"pw");
+}
+
+const std::vector<Case>& ClusterNodeCases() {
+  static const std::vector<Case> cases = {
+      {"DotIsThePhysicalName", ClusterNode, true, u".\\alice", u"pw", false,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("NODE1")},
+        {"DefaultUserName", Sz("alice")}},
+       u"pw"},
+      {"PlainNameIsCheckedUnderThePhysicalName", ClusterNode, true, u"alice", u"pw", false,
+       AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"PhysicalNameInForceIsThisComputer",
+       [] {
+         ClusterNode();
+         Set(kWinlogon, "DefaultDomainName", Sz("node1"));
+       },
+       true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("node1")},
+        {"DefaultUserName", Sz("alice")}},
+       u"pw"},
+      {"WrongPasswordStillRefused", ClusterNode, true, u".\\alice", u"nope", false,
+       AutoLogonStatus::WrongPassword, {}, kNoSecret},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ClusterNode, ActionCaseTest, ::testing::ValuesIn(ClusterNodeCases()),
+                         CaseName);
+
+// UTF-8 as the ANSI code page ("Beta: use UTF-8 for worldwide language
+// support"): the names are written in it, and only what UTF-8 cannot hold
+// is refused.
+void Utf8CodePage() { mem::SetAnsiCodePage(65001); }
+
+const std::vector<Case>& Utf8CodePageCases() {
+  static const std::vector<Case> cases = {
+      {"PlainName", Utf8CodePage, true, u"alice", u"pw", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("alice")}}, u"pw"},
+      {"ChineseName", Utf8CodePage, true, u"张三", u"密", false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultUserName", Sz("\xe5\xbc\xa0\xe4\xb8\x89")}},
+       u"密"},
+      {"ThaiNameAndDomainNoOtherCodePageHoldsBoth", Utf8CodePage, true, u"ไทย\\é", u"pw",
+       false, AutoLogonStatus::SwitchedOn,
+       {{"AutoAdminLogon", Sz("1")}, {"DefaultDomainName", Sz("\xe0\xb9\x84\xe0\xb8\x97\xe0\xb8\xa2")},
+        {"DefaultUserName", Sz("\xc3\xa9")}},
+       u"pw"},
+      {"UnpairedSurrogateWritesNothing", Utf8CodePage, true, std::u16string(u"a\xD800" u"b"), u"pw",
+       true, AutoLogonStatus::UnsavableCharacter, {}, kNoSecret},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Utf8CodePage, ActionCaseTest, ::testing::ValuesIn(Utf8CodePageCases()),
+                         CaseName);
+
 // The texts in the ANSI code page go the same way; a trail byte 0x5C is
 // part of a character, not a domain separator.
 TEST_F(AutoLogonTest, AnsiTextsAreSplitByCharacterNotByByte) {

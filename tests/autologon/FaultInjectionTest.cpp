@@ -189,7 +189,8 @@ SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
 
 // The calls that take the switch lock.
 bool IsLockCall(const std::string& op) {
-  return op == "CreateAdministratorsBoundary" || op == "CreateLockNamespace" ||
+  return op == "CreateAdministratorsBoundary" || op == "AddHighIntegrityLabel" ||
+         op == "CreateLockNamespace" ||
          op == "OpenLockNamespace" || op == "OpenLockMutex" || op == "WaitForLockMutex";
 }
 
@@ -297,6 +298,7 @@ TEST(FaultWalk, AutoLogonIsOnOnlyForAWholeSwitchAndTheStatusSaysWhatFailedFirst)
             call.op != "AnsiEqualNoCase" && call.op != "IsAnsiLeadByte" &&
             call.op != "WideToAnsi" && call.op != "AnsiToWide" && call.op != "GetEnvVar" &&
             call.op != "DeleteBoundary" && call.op != "CloseLockNamespace" &&
+            call.op != "DestroyLockNamespace" &&
             call.op != "ReleaseLockMutex" && call.op != "CloseLockMutex") {
           clean.push_back(call);
         }

@@ -207,6 +207,42 @@ TEST(Laps, StatusWarnsWhenThePolicyInForceManagesTheAutoLogonAccount) {
   }
 }
 
+// Automatic account management applies from build 26100 on; Windows 11
+// 23H2 (22631) ignores those settings and keeps the account named by hand,
+// else the built-in Administrator.
+TEST(Laps, AutomaticAccountManagementOnlyFromBuild26100) {
+  struct Case {
+    std::uint32_t build;
+    const char* user;
+    const char16_t* sid;
+    bool managedWithName;     // AdministratorAccountName "kiosk" set besides
+    bool managedWithoutName;  // no AdministratorAccountName
+  };
+  const Case cases[] = {
+      {22631, "kiosk", kOther, true, false},
+      {22631, "KioskAdmin", kOther, false, false},
+      {22631, "Administrator", kBuiltIn, false, true},
+      {26100, "kiosk", kOther, false, false},
+      {26100, "KioskAdmin", kOther, true, true},
+      {26100, "Administrator", kBuiltIn, false, false},
+  };
+  for (const bool named : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.build) + " " + c.user + (named ? ", a name by hand" : ""));
+      mem::Reset();
+      mem::SetSystemBuildNumber(c.build);
+      OnFor(c.user, c.sid);
+      Number(kCsp, "BackupDirectory", 1);
+      Number(kCsp, "AutomaticAccountManagementEnabled", 1);
+      Text(kCsp, "AutomaticAccountManagementNameOrPrefix", "KioskAdmin");
+      if (named) Text(kCsp, "AdministratorAccountName", "kiosk");
+      autologon::AutoLogonState state;
+      autologon::ReadAutoLogonState(&state);
+      EXPECT_EQ(state.lapsManaged, named ? c.managedWithName : c.managedWithoutName);
+    }
+  }
+}
+
 TEST(Laps, ADomainAccountOfTheSameNameIsNoneOfLapsConcern) {
   mem::Reset();
   OnFor("kiosk", kOther);

@@ -99,6 +99,11 @@ mem::LoggedEvent ByProcess(mem::LoggedEvent event, std::u16string process) {
   return event;
 }
 
+mem::LoggedEvent ByLogonProcess(mem::LoggedEvent event, std::u16string logonProcess) {
+  event.logonProcessName = std::move(logonProcess);
+  return event;
+}
+
 mem::LoggedEvent OfType(mem::LoggedEvent event, std::uint32_t type) {
   event.logonType = type;
   return event;
@@ -168,15 +173,15 @@ const std::vector<ReaderCase>& ReaderCases() {
        StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::AccountDisabled, 0xC0000072},
       {"a logon at the very instant of the start counts", {Logon(kBoot, 4624, u"kiosk")}, 0,
        StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
-      {"type 2 by another process, types 10 and 11 by Winlogon: ignored",
-       {ByProcess(Logon(at, 4624, u"svc"), u"C:\\Windows\\System32\\svchost.exe"),
-        ByProcess(Logon(at, 4625, u"x", 0xC000006A), u"C:\\Tools\\winlogon.exe.bak"),
-        ByProcess(Logon(at, 4624, u"y"), u"-"), OfType(Logon(at, 4624, u"rdp"), 10),
-        OfType(Logon(at, 4625, u"cached", 0xC000006A), 11)},
+      {"type 2 from another logon process, types 10 and 11 at the console: ignored",
+       {ByLogonProcess(Logon(at, 4624, u"svc"), u"Advapi  "),
+        ByLogonProcess(Logon(at, 4625, u"x", 0xC000006A), u"seclogo"),
+        ByLogonProcess(Logon(at, 4624, u"y"), u"-"), ByLogonProcess(Logon(at, 4624, u"z"), u""),
+        OfType(Logon(at, 4624, u"rdp"), 10), OfType(Logon(at, 4625, u"cached", 0xC000006A), 11)},
        0, StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
-      {"Winlogon named in any case and folder",
-       {ByProcess(Logon(at, 4624, u"kiosk"), u"C:\\WINDOWS\\system32\\WinLogon.EXE")}, 0,
-       StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
+      {"User32 in any case, padded or not",
+       {ByLogonProcess(Logon(at, 4624, u"kiosk"), u"user32")}, 0, StartUpRead::Read, true,
+       u"KIOSK-01\\kiosk", LogonReason::None, 0},
       {"only the window manager and font driver logons", SystemLogons(at), 0,
        StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
       {"several attempts: the first after the start is the one",
@@ -272,7 +277,7 @@ std::u16string AccountOf(const LastStartUp& last) {
   return account + std::u16string(last.userName.view());
 }
 
-TEST_F(LastStartUpTest, ReaderFindsTheFirstInteractiveLogonByWinlogonSinceTheStart) {
+TEST_F(LastStartUpTest, ReaderFindsTheFirstInteractiveLogonAtTheConsoleSinceTheStart) {
   for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     mem::Reset();
@@ -293,6 +298,49 @@ TEST_F(LastStartUpTest, ReaderFindsTheFirstInteractiveLogonByWinlogonSinceTheSta
     EXPECT_EQ(Narrow(AccountOf(last)), Narrow(c.user));
     EXPECT_EQ(last.reason, c.reason);
     EXPECT_EQ(last.status, c.status);
+  }
+}
+
+// The console's logon as each Windows records it: Windows 7 names
+// winlogon.exe as the process, Windows 10 and 11 svchost.exe (Microsoft's
+// sample of 4624); both name the logon process User32. A program's own
+// interactive LogonUserW (Advapi, as the password check makes) or runas
+// (seclogo) is no start-up, whichever process it names.
+TEST_F(LastStartUpTest, TheConsolesLogonOnWindows7AndOnWindows10) {
+  const std::uint64_t at = kBoot + 20 * kSecond;
+  struct Case {
+    const char* name;
+    std::uint32_t eventId;
+    const char16_t* process;
+    const char16_t* logonProcess;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Windows 7, logged on", 4624, u"C:\\Windows\\System32\\winlogon.exe", u"User32 ", true},
+      {"Windows 7, refused", 4625, u"C:\\Windows\\System32\\winlogon.exe", u"User32 ", true},
+      {"Windows 10, logged on", 4624, u"C:\\Windows\\System32\\svchost.exe", u"User32 ", true},
+      {"Windows 10, refused", 4625, u"C:\\Windows\\System32\\svchost.exe", u"User32 ", true},
+      {"Windows 10, a program's password check", 4624,
+       u"C:\\Windows\\System32\\svchost.exe", u"Advapi  ", false},
+      {"Windows 7, a program's password check", 4624, u"C:\\Windows\\System32\\winlogon.exe",
+       u"Advapi  ", false},
+      {"Windows 10, runas", 4624, u"C:\\Windows\\System32\\svchost.exe", u"seclogo", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::SetBootTime(kBoot);
+    for (const auto& event : SystemLogons(at - kSecond)) mem::AddLoggedEvent(event);
+    mem::AddLoggedEvent(ByLogonProcess(
+        ByProcess(Logon(at, c.eventId, u"kiosk", c.eventId == 4625 ? 0xC000006A : 0), c.process),
+        c.logonProcess));
+    LastStartUp last;
+    autologon::ReadLastStartUp(&last);
+    EXPECT_EQ(last.read, c.found ? StartUpRead::Read : StartUpRead::NoEvent);
+    if (c.found) {
+      EXPECT_EQ(Narrow(AccountOf(last)), "KIOSK-01\\kiosk");
+      EXPECT_EQ(last.loggedOn, c.eventId == 4624);
+    }
   }
 }
 
@@ -443,6 +491,7 @@ TEST_F(LastStartUpTest, ValuePathsAskForTheLogonFieldsAndTheRecordsNumberAndTime
       "Event/System/TimeCreated/@SystemTime",
       "Event/EventData/Data[@Name='LogonType']",
       "Event/EventData/Data[@Name='ProcessName']",
+      "Event/EventData/Data[@Name='LogonProcessName']",
       "Event/EventData/Data[@Name='TargetUserSid']",
       "Event/EventData/Data[@Name='TargetUserName']",
       "Event/EventData/Data[@Name='TargetDomainName']",
@@ -554,6 +603,7 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
       Number(ev::kVarFileTime, 130862264949625110),
       Number(ev::kVarUInt32, 2),
       String(u"C:\\Windows\\System32\\winlogon.exe"),
+      String(u"User32 "),
       Sid(u"S-1-0-0"),
       String(u"Auditor"),
       String(u"CONTOSO"),
@@ -568,6 +618,7 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4625AsWindowsRendersThem) {
   EXPECT_EQ(event.status, 0xc0000234u);
   EXPECT_EQ(event.subStatus, 0u);
   EXPECT_EQ(Narrow(event.processName.view()), "C:\\Windows\\System32\\winlogon.exe");
+  EXPECT_EQ(Narrow(event.logonProcessName.view()), "User32 ");
   EXPECT_EQ(Narrow(event.targetUserSid.view()), "S-1-0-0");
   EXPECT_EQ(Narrow(event.targetUserName.view()), "Auditor");
   EXPECT_EQ(Narrow(event.targetDomainName.view()), "CONTOSO");
@@ -581,6 +632,7 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
       Number(ev::kVarFileTime, 133590240000000000),
       Number(ev::kVarUInt32, 2),
       String(u"C:\\Windows\\System32\\svchost.exe"),
+      String(u"User32 "),
       Sid(u"S-1-5-21-1377283216-344919071-3415362939-500"),
       String(u"Administrator"),
       String(u"WIN-GG82ULGC9GO"),
@@ -592,6 +644,7 @@ TEST_F(LastStartUpTest, RenderedValuesOfA4624WhichHasNoStatus) {
   EXPECT_EQ(event.eventId, 4624u);
   EXPECT_EQ(event.status, 0u);
   EXPECT_EQ(event.subStatus, 0u);
+  EXPECT_EQ(Narrow(event.logonProcessName.view()), "User32 ");
   EXPECT_EQ(Narrow(event.targetUserSid.view()), "S-1-5-21-1377283216-344919071-3415362939-500");
   EXPECT_EQ(Narrow(event.targetUserName.view()), "Administrator");
 }
@@ -608,8 +661,8 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
   };
   const Case cases[] = {
       {"numbers as text, hex in either case",
-       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, Sid(u"S-1-90-0-1"), {}, {},
-        String(u"0xC000006D"), String(u"0xc000006a")},
+       {String(u"4625"), Number(ev::kVarFileTime, 1), String(u"2"), {}, {}, Sid(u"S-1-90-0-1"),
+        {}, {}, String(u"0xC000006D"), String(u"0xc000006a")},
        true, 2, 0xC000006D, 0xC000006A, "S-1-90-0-1"},
       {"no event id", {{}, Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2)}, false, 0, 0,
        0, ""},
@@ -625,7 +678,7 @@ TEST_F(LastStartUpTest, RenderedValuesInOtherFormsOrMissing) {
        0, ""},
       {"a status beyond 32 bits reads as none",
        {Number(ev::kVarUInt16, 4625), Number(ev::kVarFileTime, 1), Number(ev::kVarUInt32, 2), {},
-        Sid(u""), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
+        {}, Sid(u""), {}, {}, Number(ev::kVarHexInt64, 0x1C000006Aull), String(u"")},
        true, 2, 0, 0, ""},
   };
   for (const Case& c : cases) {

@@ -168,9 +168,10 @@ TEST(SwitchRecord, EachSwitchThatRanWritesOneEventNamingWhoAndWhatAndNeverThePas
     const bool failed = s.eventId == autologon::kEventSwitchOnFailed ||
                         s.eventId == autologon::kEventSwitchOffFailed;
     EXPECT_EQ(event.type, failed ? platform::kEventError : platform::kEventInformation);
-    // The whole text, then the program, who ran it, the account, the step
-    // and the error, each on its own for a script.
-    ASSERT_EQ(event.strings.size(), 6u);
+    // The whole text, then the program, who ran it, the account, the step,
+    // the error and the user signed in when that is another, each on its
+    // own for a script.
+    ASSERT_EQ(event.strings.size(), 7u);
     for (const std::u16string& part : s.inText) {
       EXPECT_NE(event.strings[0].find(part), std::u16string::npos)
           << Narrow(event.strings[0]) << "\nlacks " << Narrow(part);
@@ -180,6 +181,7 @@ TEST(SwitchRecord, EachSwitchThatRanWritesOneEventNamingWhoAndWhatAndNeverThePas
     EXPECT_EQ(event.strings[3], s.account);
     EXPECT_EQ(event.strings[4].empty(), !failed);
     EXPECT_EQ(event.strings[5].empty(), !failed);
+    EXPECT_EQ(event.strings[6], u"");
     if (!s.account.empty()) {
       EXPECT_NE(event.strings[0].find(s.account), std::u16string::npos);
     }
@@ -194,7 +196,7 @@ TEST(SwitchRecord, ARefusedEventWriteLeavesEveryOutcomeAsItWas) {
     const int recorded = s.run();
     const World recordedWorld = Now();
 
-    for (const char* refused : {"ReportSwitchEvent", "RunningAccountName"}) {
+    for (const char* refused : {"ReportSwitchEvent", "RunningAccountName", "SessionUser"}) {
       SCOPED_TRACE(refused);
       mem::Reset();
       s.setUp();
@@ -207,6 +209,57 @@ TEST(SwitchRecord, ARefusedEventWriteLeavesEveryOutcomeAsItWas) {
         EXPECT_EQ(mem::ReportedEvents().front().strings[2], u"?");
       }
     }
+  }
+}
+
+// The person at the machine against the account the program runs as: the
+// window offers the session's user, "UserName" only when the session cannot
+// be asked or names nobody, and the record names the session's user beside
+// the runner when they differ (Administrator protection runs an elevated
+// program as "ADMIN_...", over-the-shoulder elevation as whoever typed a
+// password).
+TEST(SwitchRecord, TheSessionsUserIsOfferedAndNamedBesideAnotherRunner) {
+  struct Case {
+    const char* name;
+    std::function<void()> session;
+    std::u16string runner;      // RunningAccountName
+    const char* userNameVar;    // the "UserName" variable
+    std::u16string offered;     // what the window offers
+    std::u16string signedIn;    // the record's last string
+    std::u16string inText;      // in its text
+  };
+  const Case cases[] = {
+      {"Administrator protection", [] { mem::SetSessionUser(u"alice", u"TESTPC"); },
+       u"TESTPC\\ADMIN_alice", "ADMIN_alice", u"alice", u"TESTPC\\alice",
+       u"By TESTPC\\ADMIN_alice (signed in: TESTPC\\alice) with velmora-cli."},
+      {"over-the-shoulder elevation", [] { mem::SetSessionUser(u"bob", u"CORP"); },
+       u"CORP\\helpdesk", "helpdesk", u"bob", u"CORP\\bob",
+       u"By CORP\\helpdesk (signed in: CORP\\bob) with velmora-cli."},
+      {"the same account, named in another case", [] { mem::SetSessionUser(u"Admin", u"testpc"); },
+       u"TESTPC\\admin", "admin", u"Admin", u"", u"By TESTPC\\admin with velmora-cli."},
+      {"a session's user without a domain, the same", [] { mem::SetSessionUser(u"admin", u""); },
+       u"TESTPC\\admin", "other", u"admin", u"", u"By TESTPC\\admin with velmora-cli."},
+      {"nobody signed in (a service's session)", [] { mem::SetSessionUser(u"", u""); },
+       u"NT AUTHORITY\\SYSTEM", "SYSTEM", u"SYSTEM", u"",
+       u"By NT AUTHORITY\\SYSTEM with velmora-cli."},
+      {"the session cannot be asked", [] {}, u"TESTPC\\admin", "admin", u"admin", u"",
+       u"By TESTPC\\admin with velmora-cli."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    c.session();
+    mem::SetRunningAccount(c.runner);
+    mem::SetEnvVar("UserName", c.userNameVar);
+    EXPECT_EQ(Narrow(autologon::InitialUserNameW().view()), Narrow(c.offered));
+    EXPECT_EQ(autologon::InitialUserName().view(), Narrow(c.offered));
+    Cli({u"on", u"kiosk"});
+    ASSERT_EQ(mem::ReportedEvents().size(), 1u);
+    const mem::ReportedEvent& event = mem::ReportedEvents().front();
+    ASSERT_EQ(event.strings.size(), 7u);
+    EXPECT_EQ(event.strings[2], c.runner);
+    EXPECT_EQ(Narrow(event.strings[6]), Narrow(c.signedIn));
+    EXPECT_NE(event.strings[0].find(c.inText), std::u16string::npos) << Narrow(event.strings[0]);
   }
 }
 

@@ -1212,7 +1212,10 @@ def switch_record_in_wine_trace(w):
                   "%s: who ran it, %r, in the text %r" % (name, runner, strings[0]))
         if args[0] == "on":
             check("CORP\\kiosk" in strings, "%s: the account switched to: %r" % (name, strings))
-            check(strings[-2:] == ["StoreSecret", "2"], "%s: step and error: %r" % (name, strings))
+            check(strings[4:6] == ["StoreSecret", "2"], "%s: step and error: %r" % (name, strings))
+        # Wine's session user is the account that runs the program: no
+        # other signed-in user is named.
+        check(strings[6:] == [""], "%s: no other signed-in user: %r" % (name, strings))
         # The password in none of the strings, nor anywhere in the trace.
         check(all(PASSWORD not in text for text in strings), "%s: a string holds the password"
               % name)

@@ -36,6 +36,9 @@ struct Options {
   std::wstring exe;
   std::wstring screenshot;  // BMP path, empty for none
   std::wstring userName;    // the UserName the program is started with
+  // What the window offers: the user signed in to the session, which Wine
+  // answers with its own user (GetUserNameW's), whatever UserName holds.
+  std::wstring offered;
 };
 
 // A helper process that owns a password field, to learn whether this Wine
@@ -103,16 +106,20 @@ void ExpectWindowOpen(Velmora& app) {
                  "the window is still open and the program still runs");
 }
 
-// UserName set: the field opens with it; a typed Chinese name and a password
-// are applied with a mouse click on Apply.
+// UserName set to another name than the session's user: the field opens
+// with the session's user; a typed Chinese name and a password are applied
+// with a mouse click on Apply.
 void ScenarioApplyTypedName(const Options& o) {
   const wchar_t* expected = ExpectedSwitchOnText();
+  g_report.Check(o.userName != o.offered, "UserName (\"" + Utf8(o.userName) +
+                                              "\") is not the session's user (\"" +
+                                              Utf8(o.offered) + "\")");
   Velmora app;
   if (!app.Start(o.exe, o.userName)) return;
   g_report.Check(TextOf(app.hwnd()) == kCaption,
                  "caption is \"" + Utf8(kCaption) + "\" (it is \"" + Utf8(TextOf(app.hwnd())) +
                      "\")");
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   g_report.Check(app.Text(ui::kIdLabel6).empty(), "the status line is empty on opening");
   g_report.Check(app.Checked(), "the check box is ticked on opening");
   if (!app.Foreground()) return;
@@ -182,7 +189,7 @@ void ScenarioUntickKeepsForce(const Options& o) {
   const wchar_t* expected = ExpectedSwitchOnText();
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.Click(ui::kIdEdit2);
   app.WaitForFocus(ui::kIdEdit2);
   TypeText(L"pw");
@@ -194,7 +201,7 @@ void ScenarioUntickKeepsForce(const Options& o) {
   Chord(VK_MENU, 'R');
   app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R");
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
-  ExpectSz("DefaultUserName", Cp936(o.userName));
+  ExpectSz("DefaultUserName", Cp936(o.offered));
   ExpectSz("ForceAutoLogon", "1");
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
@@ -205,13 +212,13 @@ void ScenarioUntickWritesNoForce(const Options& o) {
   const wchar_t* expected = ExpectedSwitchOnText();
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.Click(ui::kIdCheckBox1);
   g_report.Check(WaitFor([&] { return !app.Checked(); }), "a click unticks the box");
   app.Press(ui::kIdButton1);
   app.WaitForText(ui::kIdLabel6, expected, "the status line after clicking Apply");
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
-  ExpectSz("DefaultUserName", Cp936(o.userName));
+  ExpectSz("DefaultUserName", Cp936(o.offered));
   ExpectAbsent("ForceAutoLogon");
   ExpectAbsent("DefaultPassword");
   ExpectNothingIn32BitView();
@@ -233,14 +240,14 @@ void ScenarioApplyRollsBack(const Options& o) {
   const wchar_t* expected = ExpectedSwitchOnText();
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.Click(ui::kIdEdit2);
   app.WaitForFocus(ui::kIdEdit2);
   TypeText(L"pw");
   Chord(VK_MENU, 'R');
   app.WaitForText(ui::kIdLabel6, expected, "the status line after Alt+R");
   ExpectSz("AutoAdminLogon", SwitchValue(expected));
-  ExpectSz("DefaultUserName", Cp936(o.userName));
+  ExpectSz("DefaultUserName", Cp936(o.offered));
   if (SwitchValue(expected) == "1") {
     ExpectAbsent("AutoLogonCount");
   } else {
@@ -264,7 +271,7 @@ void ScenarioApplyWithEasPolicy(const Options& o) {
   const wchar_t* expected = switchedOn == kTextSwitchedOn ? kTextSwitchedOnButPolicy : switchedOn;
   Velmora app;
   if (app.Start(o.exe, o.userName) && app.Foreground()) {
-    app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+    app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
     app.Click(ui::kIdEdit2);
     app.WaitForFocus(ui::kIdEdit2);
     TypeText(L"pw");
@@ -289,7 +296,7 @@ void ScenarioDomainForms(const Options& o) {
   const wchar_t* expected = ExpectedSwitchOnText();
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   const struct {
     std::wstring typed;
     std::string domain;
@@ -322,7 +329,7 @@ void ScenarioCancelAltC(const Options& o) {
   Preset("ForceAutoLogon", "1");
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   Chord(VK_MENU, 'C');
   app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after Alt+C");
   ExpectSz("AutoAdminLogon", "0");
@@ -337,7 +344,7 @@ void ScenarioCancelAltC(const Options& o) {
 void ScenarioCancelTwiceByClick(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.Press(ui::kIdButton2);
   app.WaitForText(ui::kIdLabel6, kTextSwitchedOff, "the status line after clicking Cancel");
   ExpectSz("AutoAdminLogon", "0");
@@ -357,7 +364,7 @@ void ScenarioCancelTwiceByClick(const Options& o) {
 void ScenarioEnterEscape(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   for (int field : {ui::kIdEdit1, ui::kIdEdit2}) {
     app.Click(field);
     if (!app.WaitForFocus(field)) continue;
@@ -381,7 +388,7 @@ void ScenarioEnterEscape(const Options& o) {
 void ScenarioTabOrder(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.WaitForFocus(ui::kIdEdit1);
   const int order[] = {ui::kIdEdit2, ui::kIdButton1, ui::kIdButton2, ui::kIdCheckBox1,
                        ui::kIdEdit1};
@@ -406,7 +413,7 @@ void ScenarioTabOrder(const Options& o) {
 void ScenarioFocusAfterSwitch(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.WaitForFocus(ui::kIdEdit1);
   const auto focusOnAnEnabledControl = [&](int id, const std::string& after) {
     const bool ok = WaitFor([&] {
@@ -472,15 +479,14 @@ void ScenarioFocusAfterSwitch(const Options& o) {
   ExpectWindowOpen(app);
 }
 
-// No UserName: the field opens empty and Apply refuses.
+// No UserName: the field still opens with the session's user, which is all
+// it offers; emptied, Apply refuses.
 void ScenarioNoUserName(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, std::nullopt) || !app.Foreground()) return;
-  // The field is filled when the window activates; give that its moment.
-  app.WaitForFocus(ui::kIdEdit1);
-  app.Settle(ui::kIdEdit1);
-  g_report.Check(app.Text(ui::kIdEdit1).empty(),
-                 "Edit1 opens empty (it reads \"" + Utf8(app.Text(ui::kIdEdit1)) + "\")");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening without UserName");
+  app.ReplaceField(ui::kIdEdit1, L"");
+  app.WaitForText(ui::kIdEdit1, L"", "Edit1 after clearing");
   app.Click(ui::kIdEdit2);
   app.WaitForFocus(ui::kIdEdit2);
   TypeText(L"pw");
@@ -493,7 +499,7 @@ void ScenarioNoUserName(const Options& o) {
 void ScenarioClearedName(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   app.ReplaceField(ui::kIdEdit1, L"");
   app.WaitForText(ui::kIdEdit1, L"", "Edit1 after clearing");
   Chord(VK_MENU, 'R');
@@ -505,7 +511,7 @@ void ScenarioClearedName(const Options& o) {
 void ScenarioUnsavableCharacter(const Options& o) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   const std::wstring name = L"bob\x0E01";  // a Thai letter
   app.ReplaceField(ui::kIdEdit1, name);
   app.WaitForText(ui::kIdEdit1, name, "Edit1 after typing");
@@ -554,7 +560,7 @@ void ScenarioPasswordField(const Options& o, const std::wstring& self) {
 void ScenarioSwitchAway(const Options& o, const std::wstring& self) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   const std::wstring name = L"typed-name";
   app.ReplaceField(ui::kIdEdit1, name);
   app.WaitForText(ui::kIdEdit1, name, "Edit1 after typing");
@@ -575,7 +581,7 @@ void ScenarioSwitchAway(const Options& o, const std::wstring& self) {
 void ScenarioClose(const Options& o, bool altF4) {
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   if (altF4) {
     Chord(VK_MENU, VK_F4);
   } else {
@@ -592,7 +598,7 @@ void ScenarioCLocaleCancel(const Options& o) {
                                       std::to_string(GetACP()) + ")");
   Velmora app;
   if (!app.Start(o.exe, o.userName) || !app.Foreground()) return;
-  app.WaitForText(ui::kIdEdit1, o.userName, "Edit1 on opening");
+  app.WaitForText(ui::kIdEdit1, o.offered, "Edit1 on opening");
   // The reading of the pixels first shows, here, that it tells the two apart:
   // the designed request lacks the glyphs in this locale, the Chinese
   // character set has them.
@@ -657,6 +663,9 @@ int main() {
   // the program must see comes on the command line and goes into its own
   // environment block.
   o.userName = Arg(args, L"--user-name");
+  wchar_t user[256 + 1] = {};
+  DWORD size = sizeof user / sizeof user[0];
+  if (GetUserNameW(user, &size)) o.offered = user;
 
   const std::map<std::wstring, std::function<void()>> scenarios = {
       {L"apply_typed_name", [&] { ScenarioApplyTypedName(o); }},
@@ -681,12 +690,15 @@ int main() {
   };
 
   g_report.Line("scenario " + Utf8(scenario) + ", UserName \"" + Utf8(o.userName) +
+                "\", the session's user \"" + Utf8(o.offered) +
                 "\", ANSI code page " + std::to_string(GetACP()));
   const auto it = scenarios.find(scenario);
   if (it == scenarios.end() || o.exe.empty() || resultPath.empty()) {
     g_report.Check(false, "usage: --exe PATH --scenario NAME --result FILE --user-name NAME [--screenshot BMP]");
   } else if (o.userName.empty() && scenario != L"no_username") {
     g_report.Check(false, "--user-name must name a user");
+  } else if (o.offered.empty()) {
+    g_report.Check(false, "GetUserNameW names the session's user");
   } else {
     DeleteOurValues();  // each scenario starts from a clean Winlogon key
     it->second();

@@ -3,7 +3,10 @@
 
 Reads Wine's trace of ReportEventW (WINEDEBUG=+eventlog) from an end-to-end
 run's log: the window's switch must have written exactly one event whose
-strings hold each PART (in the text, or as a string of its own)."""
+strings hold each PART (in the text, or as a string of its own). "{user}" in
+a PART stands for the user Wine runs as (the Unix user), whom the window
+offers as the session's user."""
+import getpass
 import os
 import sys
 
@@ -12,7 +15,8 @@ from run_cli_tests import traced_events  # noqa: E402
 
 
 def main():
-    log, parts = sys.argv[1], sys.argv[2].split("|")
+    log = sys.argv[1]
+    parts = [part.replace("{user}", getpass.getuser()) for part in sys.argv[2].split("|")]
     with open(log, "rb") as f:
         events = traced_events(f.read())
     if len(events) != 1:

@@ -1,5 +1,7 @@
 #include "MemoryPlatform.h"
 
+#include "platform/AnsiConversion.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -59,6 +61,7 @@ struct World {
   std::size_t openTokens = 0;
   std::uintptr_t nextToken = 0x9000;
   std::u16string computerName = u"TESTPC";
+  std::u16string clusterName;  // the virtual server's, on a cluster node
   std::uint16_t uiLanguage = 0x0409;
   bool wow64 = true;
   std::vector<Call> calls;
@@ -77,6 +80,7 @@ struct World {
   // What status reads beyond the ANSI values (the block at the end).
   std::uint64_t clock = kDefaultClock;
   std::uint32_t ansiCodePage = 936;
+  std::uint32_t systemBuild = 26100;
   std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> localUsers;  // age, flags
   std::uint32_t maxPasswordAge = 42u * 24 * 60 * 60;
 };
@@ -289,6 +293,7 @@ void AddAccount(const std::string& domain, const std::string& user,
 }
 void SetLogonAnswer(Status status) { W().logonAnswer = status; }
 void SetComputerName(const std::u16string& name) { W().computerName = name; }
+void SetClusterName(const std::u16string& name) { W().clusterName = name; }
 void SetUiLanguage(std::uint16_t language) { W().uiLanguage = language; }
 void SetSecret(const std::u16string& name, const std::u16string& data) {
   W().secrets[name] = data;
@@ -532,7 +537,33 @@ Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi) {
   ansi->Clear();
   if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
   std::string converted;
-  if (!memory::ToCp936(std::u16string(wide), &converted)) return kErrorNoUnicodeTranslation;
+  if (W().ansiCodePage == kCpUtf8) {
+    // WideCharToMultiByte's rules for the call the platform makes: the
+    // strict flag only with CP_UTF8 by that number (ERROR_INVALID_FLAGS),
+    // and no default character for it (ERROR_INVALID_PARAMETER); an
+    // unpaired surrogate is refused under the flag. The platform answers
+    // each refusal as a character the code page cannot hold.
+    const AnsiConversion how = AnsiConversionFor(kCpUtf8);
+    const bool invalidFlags = (how.flags & kWcErrInvalidChars) != 0 && how.codePage != kCpUtf8;
+    const bool invalidParameter =
+        how.codePage == kCpUtf8 && (how.asksUsedDefault || (how.flags & ~kWcErrInvalidChars));
+    if (invalidFlags || invalidParameter) return kErrorNoUnicodeTranslation;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      const char16_t c = wide[i];
+      const bool high = c >= 0xD800 && c <= 0xDBFF;
+      if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        return kErrorNoUnicodeTranslation;
+      }
+    }
+    Buffer<char> utf8;
+    const Status rc = WideToUtf8(wide, &utf8);
+    if (rc != kErrorSuccess) return rc;
+    converted.assign(utf8.view());
+  } else if (!memory::ToCp936(std::u16string(wide), &converted)) {
+    return kErrorNoUnicodeTranslation;
+  }
   return ansi->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
 }
 
@@ -540,6 +571,7 @@ Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide) {
   W().calls.push_back(Call{"AnsiToWide", 0, {}, 0, 0, {}, 0});
   wide->Clear();
   if (W().conversionFailure != kErrorSuccess) return W().conversionFailure;
+  if (W().ansiCodePage == kCpUtf8) return Utf8ToWide(ansi, 0, wide);
   std::u16string converted;
   if (!memory::FromCp936(std::string(ansi), &converted)) return kErrorNoUnicodeTranslation;
   return wide->Assign(converted) ? kErrorSuccess : kErrorOutOfMemory;
@@ -633,11 +665,13 @@ void CloseToken(Token token) {
 
 std::uint16_t UserUiLanguage() { return W().uiLanguage; }
 
-Status ComputerName(Buffer<char16_t>* name) {
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name) {
   name->Clear();
-  Call call{"ComputerName", 0, {}, 0, 0, {}, 0};
+  Call call{"ComputerName", 0, {}, static_cast<std::uint32_t>(format), 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  return name->Assign(W().computerName) ? kErrorSuccess : kErrorOutOfMemory;
+  const bool virtualName = format == ComputerNameFormat::NetBios && !W().clusterName.empty();
+  return name->Assign(virtualName ? W().clusterName : W().computerName) ? kErrorSuccess
+                                                                         : kErrorOutOfMemory;
 }
 
 }  // namespace platform
@@ -804,6 +838,7 @@ Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* 
       out.status = event.status;
       out.subStatus = event.subStatus;
       if (!memory::Assign(event.processName, &out.processName) ||
+          !memory::Assign(event.logonProcessName, &out.logonProcessName) ||
           !memory::Assign(event.targetUserSid, &out.targetUserSid) ||
           !memory::Assign(event.targetUserName, &out.targetUserName) ||
           !memory::Assign(event.targetDomainName, &out.targetDomainName)) {
@@ -995,6 +1030,7 @@ namespace platform {
 namespace memory {
 
 void SetClock(std::uint64_t fileTime) { W().clock = fileTime; }
+void SetSystemBuildNumber(std::uint32_t build) { W().systemBuild = build; }
 void SetAnsiCodePage(std::uint32_t codePage) { W().ansiCodePage = codePage; }
 void SetLocalUser(const std::string& user, std::uint32_t passwordAgeSeconds,
                   std::uint32_t flags) {
@@ -1031,7 +1067,10 @@ std::string NarrowName(std::u16string_view name) {
 // Under another code page than 936 every non-ASCII character reads as "?",
 // as code page 1252 reads a Chinese one.
 std::string AsAnsiReads(const Value& value) {
-  if (W().ansiCodePage == 936 || !IsStringType(value.type)) return value.data;
+  // Under UTF-8 the values a test sets stand for bytes written in it.
+  if (W().ansiCodePage == 936 || W().ansiCodePage == kCpUtf8 || !IsStringType(value.type)) {
+    return value.data;
+  }
   std::string ansi;
   for (std::size_t i = 0; i < value.data.size(); ++i) {
     const auto c = static_cast<unsigned char>(value.data[i]);
@@ -1253,20 +1292,44 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
 }
 
 std::uint64_t CurrentTime() { return W().clock; }
+std::uint32_t SystemBuildNumber() { return W().systemBuild; }
 
 }  // namespace platform
 
 namespace platform::memory {
 namespace {
 
+// The lock's kernel objects across processes, as Microsoft documents them:
+// a private namespace is found by its boundary (here: whether it carries
+// the High label) and alias; a process can make one only at its own
+// integrity level or below; once its maker closes it or ends, it can no
+// longer be opened and a new one may be made, while the objects already
+// open in it keep working. A mutex closed by its holder is abandoned.
+struct LockNamespaceObject {
+  std::uint32_t label = 0;  // the boundary's integrity label, 0 for none
+  int maker = 0;
+  bool alive = true;  // can be found by Create and Open
+};
+struct LockMutexObject {
+  std::string name;
+  std::size_t space = 0;        // index + 1 into namespaces; 0: global
+  std::uintptr_t owner = 0;     // the handle that holds it, 0: free
+};
+struct LockHandle {
+  enum Kind { kBoundary, kNamespace, kMutex } kind = kBoundary;
+  int process = 0;
+  std::size_t object = 0;      // namespace or mutex index
+  std::uint32_t label = 0;     // a boundary's
+};
+
 struct LockState {
   bool privateNamespaces = true;  // Windows from Vista on; Wine has none
-  bool namespaceElsewhere = false;
-  std::size_t namespaceHandles = 0;  // open in this process
-  std::size_t boundaries = 0;
-  std::size_t mutexHandles = 0;
-  bool elsewhere = false;
-  std::size_t holders = 0;  // takers in this process that have not let go
+  bool integrityLabels = true;    // Windows 7 on; Wine 8 has none
+  int process = kThisProcess;     // who makes the calls now
+  std::map<int, std::uint32_t> integrity;  // by process; High when unset
+  std::vector<LockNamespaceObject> namespaces;
+  std::vector<LockMutexObject> mutexes;
+  std::map<std::uintptr_t, LockHandle> handles;
   std::string mutexName;
   std::function<void()> wait;
   std::uintptr_t next = 0xB000;
@@ -1282,17 +1345,156 @@ Status Answered(std::size_t record, Status rc) {
   return rc;
 }
 
+std::uint32_t IntegrityOf(int process) {
+  auto it = Lock().integrity.find(process);
+  return it == Lock().integrity.end() ? kIntegrityHigh : it->second;
+}
+
+std::uintptr_t NewHandle(const LockHandle& handle) {
+  const std::uintptr_t raw = Lock().next++;
+  Lock().handles[raw] = handle;
+  return raw;
+}
+
+// The namespace a boundary of this label finds, if any.
+std::size_t FindNamespace(std::uint32_t label) {
+  for (std::size_t i = 0; i < Lock().namespaces.size(); ++i) {
+    const LockNamespaceObject& space = Lock().namespaces[i];
+    if (space.alive && space.label == label) return i + 1;
+  }
+  return 0;
+}
+
+void CloseHandle(std::uintptr_t raw, bool destroy) {
+  auto it = Lock().handles.find(raw);
+  if (it == Lock().handles.end()) return;
+  const LockHandle handle = it->second;
+  Lock().handles.erase(it);
+  if (handle.kind == LockHandle::kNamespace) {
+    LockNamespaceObject& space = Lock().namespaces[handle.object];
+    if (destroy || space.maker == handle.process) space.alive = false;
+  } else if (handle.kind == LockHandle::kMutex) {
+    // Closed while held: abandoned, which a waiter takes.
+    LockMutexObject& mutex = Lock().mutexes[handle.object];
+    if (mutex.owner == raw) mutex.owner = 0;
+  }
+}
+
+// The namespace this process has open most recently, 0 for none: where a
+// name with the alias's prefix is looked up.
+std::size_t OpenNamespaceOf(int process) {
+  std::size_t found = 0;
+  for (const auto& [raw, handle] : Lock().handles) {
+    if (handle.kind == LockHandle::kNamespace && handle.process == process) {
+      found = handle.object + 1;
+    }
+  }
+  return found;
+}
+
+bool AnyMutexHeld() {
+  for (const LockMutexObject& mutex : Lock().mutexes) {
+    if (mutex.owner != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ResetSwitchLock() { Lock() = LockState(); }
-void HoldSwitchLockElsewhere(bool held) { Lock().elsewhere = held; }
-bool SwitchLockHeld() { return Lock().elsewhere || Lock().holders > 0; }
+
+void AsProcess(int process, const std::function<void()>& calls) {
+  const int was = Lock().process;
+  Lock().process = process;
+  calls();
+  Lock().process = was;
+}
+
+void EndProcess(int process) {
+  std::vector<std::uintptr_t> own;
+  for (const auto& [raw, handle] : Lock().handles) {
+    if (handle.process == process) own.push_back(raw);
+  }
+  for (std::uintptr_t raw : own) CloseHandle(raw, false);
+}
+
+void SetProcessIntegrity(int process, std::uint32_t level) { Lock().integrity[process] = level; }
+
+namespace {
+
+// process holds the lock's mutex: in the namespace of this label it finds
+// or makes, or under the global name where there are no namespaces.
+void HoldLockAs(int process, std::uint32_t label) {
+  std::size_t space = 0;
+  std::string name = "Global\\Velmora.Switch";
+  if (Lock().privateNamespaces) {
+    space = FindNamespace(label);
+    if (space == 0) {
+      Lock().namespaces.push_back({label, process, true});
+      space = Lock().namespaces.size();
+      NewHandle({LockHandle::kNamespace, process, space - 1, 0});
+    }
+    name = "Velmora\\Switch";
+  }
+  std::size_t index = Lock().mutexes.size();
+  for (std::size_t i = 0; i < Lock().mutexes.size(); ++i) {
+    if (Lock().mutexes[i].space == space && Lock().mutexes[i].name == name) index = i;
+  }
+  if (index == Lock().mutexes.size()) Lock().mutexes.push_back({name, space, 0});
+  const std::uintptr_t raw = NewHandle({LockHandle::kMutex, process, index, 0});
+  if (Lock().mutexes[index].owner == 0) Lock().mutexes[index].owner = raw;
+}
+
+}  // namespace
+
+void SquatLockNamespace(int process, std::uint32_t label) { HoldLockAs(process, label); }
+
+void HoldSwitchLockElsewhere(bool held) {
+  if (held) {
+    HoldLockAs(kElsewhere, kIntegrityHigh);
+  } else {
+    EndProcess(kElsewhere);
+  }
+}
+
+bool SwitchLockHeld() { return AnyMutexHeld(); }
 void OnSwitchLockWait(std::function<void()> wait) { Lock().wait = std::move(wait); }
 void SetPrivateNamespaces(bool present) { Lock().privateNamespaces = present; }
-void MakeLockNamespaceElsewhere(bool made) { Lock().namespaceElsewhere = made; }
+void SetIntegrityLabels(bool present) { Lock().integrityLabels = present; }
+
+void MakeLockNamespaceElsewhere(bool made) {
+  if (!made) {
+    EndProcess(kElsewhere);
+    return;
+  }
+  AsProcess(kElsewhere, [] {
+    const std::size_t index = Lock().namespaces.size();
+    Lock().namespaces.push_back({kIntegrityHigh, kElsewhere, true});
+    NewHandle({LockHandle::kNamespace, kElsewhere, index, 0});
+  });
+}
+
 std::string SwitchLockName() { return Lock().mutexName; }
+
 std::size_t OpenLockHandleCount() {
-  return Lock().namespaceHandles + Lock().boundaries + Lock().mutexHandles;
+  std::size_t count = 0;
+  for (const auto& [raw, handle] : Lock().handles) {
+    if (handle.process == kThisProcess) ++count;
+  }
+  return count;
+}
+
+int SwitchLockHolder() {
+  for (const LockMutexObject& mutex : Lock().mutexes) {
+    if (mutex.owner != 0) return Lock().handles.at(mutex.owner).process;
+  }
+  return 0;
+}
+
+std::size_t LiveLockNamespaces() {
+  std::size_t count = 0;
+  for (const LockNamespaceObject& space : Lock().namespaces) count += space.alive ? 1 : 0;
+  return count;
 }
 
 }  // namespace platform::memory
@@ -1307,25 +1509,38 @@ Status CreateAdministratorsBoundary(const char16_t* name, LockBoundary* out) {
   if (Status injected = memory::Record(call)) return injected;
   // Wine 8's answer.
   if (!Lock().privateNamespaces) return memory::Answered(kErrorModNotFound);
-  ++Lock().boundaries;
-  *out = static_cast<LockBoundary>(Lock().next++);
+  *out = static_cast<LockBoundary>(
+      memory::NewHandle({memory::LockHandle::kBoundary, Lock().process, 0, 0}));
+  return kErrorSuccess;
+}
+
+Status AddHighIntegrityLabel(LockBoundary* boundary) {
+  Call call{"AddHighIntegrityLabel", memory::Raw(*boundary), {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (!Lock().integrityLabels) return memory::Answered(kErrorProcNotFound);
+  auto it = Lock().handles.find(memory::Raw(*boundary));
+  if (it == Lock().handles.end()) return memory::Answered(kErrorInvalidParameter);
+  it->second.label = memory::kIntegrityHigh;
   return kErrorSuccess;
 }
 
 void DeleteBoundary(LockBoundary boundary) {
   W().calls.push_back(Call{"DeleteBoundary", memory::Raw(boundary), {}, 0, 0, {}, 0});
-  if (Lock().boundaries > 0) --Lock().boundaries;
+  Lock().handles.erase(memory::Raw(boundary));
 }
 
 Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
   *out = {};
   Call call{"CreateLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  if (Lock().namespaceElsewhere || Lock().namespaceHandles > 0) {
-    return memory::Answered(kErrorAlreadyExists);
-  }
-  ++Lock().namespaceHandles;
-  *out = static_cast<LockNamespace>(Lock().next++);
+  const std::uint32_t label = Lock().handles.at(memory::Raw(boundary)).label;
+  if (memory::FindNamespace(label) != 0) return memory::Answered(kErrorAlreadyExists);
+  // Only at the maker's own integrity level or below.
+  if (label > memory::IntegrityOf(Lock().process)) return memory::Answered(kErrorAccessDenied);
+  const std::size_t index = Lock().namespaces.size();
+  Lock().namespaces.push_back({label, Lock().process, true});
+  *out = static_cast<LockNamespace>(
+      memory::NewHandle({memory::LockHandle::kNamespace, Lock().process, index, 0}));
   return kErrorSuccess;
 }
 
@@ -1333,17 +1548,21 @@ Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNames
   *out = {};
   Call call{"OpenLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  if (!Lock().namespaceElsewhere && Lock().namespaceHandles == 0) {
-    return memory::Answered(kErrorFileNotFound);
-  }
-  ++Lock().namespaceHandles;
-  *out = static_cast<LockNamespace>(Lock().next++);
+  const std::size_t found = memory::FindNamespace(Lock().handles.at(memory::Raw(boundary)).label);
+  if (found == 0) return memory::Answered(kErrorFileNotFound);
+  *out = static_cast<LockNamespace>(
+      memory::NewHandle({memory::LockHandle::kNamespace, Lock().process, found - 1, 0}));
   return kErrorSuccess;
 }
 
 void CloseLockNamespace(LockNamespace space) {
   W().calls.push_back(Call{"CloseLockNamespace", memory::Raw(space), {}, 0, 0, {}, 0});
-  if (Lock().namespaceHandles > 0) --Lock().namespaceHandles;
+  memory::CloseHandle(memory::Raw(space), false);
+}
+
+void DestroyLockNamespace(LockNamespace space) {
+  W().calls.push_back(Call{"DestroyLockNamespace", memory::Raw(space), {}, 0, 0, {}, 0});
+  memory::CloseHandle(memory::Raw(space), true);
 }
 
 Status OpenLockMutex(const char16_t* name, LockMutex* out) {
@@ -1351,13 +1570,18 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out) {
   const std::string narrow = memory::NarrowName(name);
   Call call{"OpenLockMutex", 0, narrow, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  // A name inside the namespace means something only while it is open.
-  if (narrow.rfind("Global\\", 0) != 0 && Lock().namespaceHandles == 0) {
-    return memory::Answered(kErrorPathNotFound);
+  // A name inside the namespace means something only while one is open.
+  const bool global = narrow.rfind("Global\\", 0) == 0;
+  const std::size_t space = global ? 0 : memory::OpenNamespaceOf(Lock().process);
+  if (!global && space == 0) return memory::Answered(kErrorPathNotFound);
+  std::size_t index = Lock().mutexes.size();
+  for (std::size_t i = 0; i < Lock().mutexes.size(); ++i) {
+    if (Lock().mutexes[i].space == space && Lock().mutexes[i].name == narrow) index = i;
   }
+  if (index == Lock().mutexes.size()) Lock().mutexes.push_back({narrow, space, 0});
   Lock().mutexName = narrow;
-  ++Lock().mutexHandles;
-  *out = static_cast<LockMutex>(Lock().next++);
+  *out = static_cast<LockMutex>(
+      memory::NewHandle({memory::LockHandle::kMutex, Lock().process, index, 0}));
   return kErrorSuccess;
 }
 
@@ -1366,23 +1590,32 @@ Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
   if (Status injected = memory::Record(call)) return injected;
   memory::LockState& lock = Lock();
   const std::size_t record = W().calls.size() - 1;
-  if (memory::SwitchLockHeld() && lock.wait) {
-    const auto wait = lock.wait;  // it may set another
+  const std::size_t object = lock.handles.at(memory::Raw(mutex)).object;
+  const int process = lock.process;
+  if (lock.mutexes[object].owner != 0 && lock.wait) {
+    const auto wait = lock.wait;  // it may set another, and make calls of its own
     wait();
+    lock.process = process;
   }
-  if (memory::SwitchLockHeld()) return memory::Answered(record, kErrorTimeout);
-  ++lock.holders;
+  if (lock.mutexes[object].owner != 0) return memory::Answered(record, kErrorTimeout);
+  lock.mutexes[object].owner = memory::Raw(mutex);
   return kErrorSuccess;
 }
 
 void ReleaseLockMutex(LockMutex mutex) {
   W().calls.push_back(Call{"ReleaseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
-  if (Lock().holders > 0) --Lock().holders;
+  auto it = Lock().handles.find(memory::Raw(mutex));
+  if (it == Lock().handles.end()) return;
+  memory::LockMutexObject& object = Lock().mutexes[it->second.object];
+  if (object.owner == memory::Raw(mutex)) object.owner = 0;
 }
+
+// No time passes: the rounds are bounded by their number.
+void PauseBeforeRetry() { W().calls.push_back(Call{"PauseBeforeRetry", 0, {}, 0, 0, {}, 0}); }
 
 void CloseLockMutex(LockMutex mutex) {
   W().calls.push_back(Call{"CloseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
-  if (Lock().mutexHandles > 0) --Lock().mutexHandles;
+  memory::CloseHandle(memory::Raw(mutex), false);
 }
 
 void SetHandleWait(HandleWait /*wait*/) {}
@@ -1455,6 +1688,10 @@ namespace {
 struct SwitchRecordState {
   std::vector<ReportedEvent> events;
   std::u16string runningAccount = u"TESTPC\\admin";
+  // Until a test signs somebody in, the session cannot be asked.
+  Status sessionAnswer = kErrorFileNotFound;
+  std::u16string sessionUser;
+  std::u16string sessionDomain;
   Status auditAnswer = kErrorSuccess;
   bool failuresAudited = true;
 };
@@ -1469,6 +1706,11 @@ SwitchRecordState& RecordState() {
 void ResetSwitchRecord() { RecordState() = SwitchRecordState(); }
 const std::vector<ReportedEvent>& ReportedEvents() { return RecordState().events; }
 void SetRunningAccount(const std::u16string& name) { RecordState().runningAccount = name; }
+void SetSessionUser(const std::u16string& user, const std::u16string& domain) {
+  RecordState().sessionAnswer = kErrorSuccess;
+  RecordState().sessionUser = user;
+  RecordState().sessionDomain = domain;
+}
 void SetFailureAuditing(Status answer, bool audited) {
   RecordState().auditAnswer = answer;
   RecordState().failuresAudited = audited;
@@ -1484,6 +1726,21 @@ Status RunningAccountName(Buffer<char16_t>* name) {
     return injected;
   }
   return name->Assign(memory::RecordState().runningAccount) ? kErrorSuccess : kErrorOutOfMemory;
+}
+
+Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain) {
+  user->Clear();
+  domain->Clear();
+  Call call{"SessionUser", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  const memory::SwitchRecordState& state = memory::RecordState();
+  if (state.sessionAnswer != kErrorSuccess) {
+    W().calls.back().result = state.sessionAnswer;
+    return state.sessionAnswer;
+  }
+  return user->Assign(state.sessionUser) && domain->Assign(state.sessionDomain)
+             ? kErrorSuccess
+             : kErrorOutOfMemory;
 }
 
 Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,

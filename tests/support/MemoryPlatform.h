@@ -68,6 +68,9 @@ void AddAccount(const std::string& domain, const std::string& user,
 void SetLogonAnswer(Status status);
 // GetComputerNameExW's answer (default "TESTPC").
 void SetComputerName(const std::u16string& name);
+// This computer is a cluster node whose virtual server is name: the plain
+// NetBIOS name answers it, the physical one stays SetComputerName's.
+void SetClusterName(const std::u16string& name);
 // GetUserDefaultUILanguage's answer (default 0x0409, English).
 void SetUiLanguage(std::uint16_t language);
 void SetSecret(const std::u16string& name, const std::u16string& data);
@@ -129,6 +132,7 @@ struct LoggedEvent {
   std::uint32_t eventId = 4624;
   std::uint32_t logonType = 2;
   std::u16string processName = u"C:\\Windows\\System32\\winlogon.exe";
+  std::u16string logonProcessName = u"User32 ";  // padded, as the log holds it
   std::u16string targetUserSid = u"S-1-5-21-1-2-3-1001";
   std::u16string targetUserName;
   std::u16string targetDomainName;
@@ -175,9 +179,13 @@ void SetSystemLogAnswer(Status status);
 // The time every later write stamps on its key, as a FILETIME (default
 // 2024-01-02T03:04:05Z).
 void SetClock(std::uint64_t fileTime);
+// SystemBuildNumber's answer (default 26100, Windows 11 24H2).
+void SetSystemBuildNumber(std::uint32_t build);
 // The ANSI code page the A calls read in (default 936). Under any other,
 // every non-ASCII character of a string value reads as "?", as a Chinese
-// name does under code page 1252; the W calls read it exactly.
+// name does under code page 1252; the W calls read it exactly. Under 65001
+// (UTF-8 as the ANSI code page) the conversions are UTF-8, held to
+// WideCharToMultiByte's rules for the flags and code page they are named.
 void SetAnsiCodePage(std::uint32_t codePage);
 // A local account NetUserGetInfo knows: its password's age and its UF_*
 // flags. An account not set answers NERR_UserNotFound.
@@ -226,7 +234,35 @@ void SetAccountRights(const std::u16string& sid, const std::vector<std::u16strin
 
 namespace platform::memory {
 
-// Another process takes the lock (true) or lets it go (false).
+// Processes by number: the calls are this process's unless AsProcess says
+// otherwise. kElsewhere is the other process of the helpers below.
+constexpr int kThisProcess = 1;
+constexpr int kElsewhere = 2;
+// Mandatory integrity levels (the RIDs of their label SIDs).
+constexpr std::uint32_t kIntegrityMedium = 0x2000;
+constexpr std::uint32_t kIntegrityHigh = 0x3000;
+constexpr std::uint32_t kIntegritySystem = 0x4000;
+// The platform calls calls makes are made by process (a switch of another
+// program, say, through the same TakeSwitchLock).
+void AsProcess(int process, const std::function<void()>& calls);
+// process ends: every handle it holds is closed, a namespace it made can no
+// longer be opened, a mutex it held is abandoned.
+void EndProcess(int process);
+// process's integrity level (High unless set: an elevated program).
+void SetProcessIntegrity(int process, std::uint32_t level);
+// Whether AddIntegrityLabelToBoundaryDescriptor exists (default true).
+void SetIntegrityLabels(bool present);
+// process makes a namespace for the lock's boundary with this label (0:
+// none, as a boundary without one) and holds the mutex in it, as a squatter
+// would.
+void SquatLockNamespace(int process, std::uint32_t label);
+// The process that holds a lock mutex now, 0 when none does.
+int SwitchLockHolder();
+// Namespaces that can still be opened.
+std::size_t LiveLockNamespaces();
+
+// Another process takes the lock (true) or lets it go (false): an elevated
+// switch, the maker of the namespace holding the mutex in it.
 void HoldSwitchLockElsewhere(bool held);
 // Whether anybody holds the lock now: another process, or a taker of this
 // one that has not let go.
@@ -262,6 +298,9 @@ struct ReportedEvent {
 const std::vector<ReportedEvent>& ReportedEvents();
 // RunningAccountName's answer (default "TESTPC\admin").
 void SetRunningAccount(const std::u16string& name);
+// The user signed in to the session, as WTSQuerySessionInformationW names
+// it (an empty name: nobody). Until this is called, SessionUser fails.
+void SetSessionUser(const std::u16string& user, const std::u16string& domain);
 // LogonFailuresAudited's answer: a Win32 error, or success with audited
 // (default: success, failures audited).
 void SetFailureAuditing(Status answer, bool audited);

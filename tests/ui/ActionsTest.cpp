@@ -376,8 +376,12 @@ TEST_F(FormTest, WhileApplyWaitsForAnotherSwitchTheWindowAnswersButStartsNothing
     EXPECT_TRUE(windowDuringWait) << "the window closed under the switch";
     EXPECT_FALSE(buttonsEnabledDuringWait);
     EXPECT_EQ(Status(), c.status);
+    // Each switch makes one boundary for the lock (and may wait more than
+    // once: a namespace made elsewhere is made anew once its maker goes).
     std::size_t takes = 0;
-    for (const auto& call : mem::Calls()) takes += call.op == "WaitForLockMutex" ? 1 : 0;
+    for (const auto& call : mem::Calls()) {
+      takes += call.op == "CreateAdministratorsBoundary" ? 1 : 0;
+    }
     EXPECT_EQ(takes, 1u) << "a click during the wait started another switch";
     if (!c.otherLetsGo) {
       EXPECT_EQ(Winlogon("AutoAdminLogon"), std::nullopt);

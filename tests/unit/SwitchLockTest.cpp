@@ -14,6 +14,12 @@ namespace {
 
 namespace mem = platform::memory;
 
+// The lock another process took, for the cases that let it go.
+platform::SwitchLock& HeldByA() {
+  static platform::SwitchLock lock;
+  return lock;
+}
+
 struct LockCase {
   const char* name;
   std::function<void()> system;
@@ -24,9 +30,19 @@ struct LockCase {
 TEST(SwitchLock, LivesWhereTheSystemAnswersAndIsLetGoWhole) {
   const LockCase cases[] = {
       {"namespaces: made here", [] {}, platform::kErrorSuccess, "Velmora\\Switch"},
-      {"namespaces: another process made it first",
-       [] { mem::MakeLockNamespaceElsewhere(true); }, platform::kErrorSuccess,
+      // Only the maker of the namespace holds the lock: one made elsewhere
+      // and still open is about to be held.
+      {"namespaces: another process made it first and keeps it",
+       [] { mem::MakeLockNamespaceElsewhere(true); }, platform::kErrorTimeout,
        "Velmora\\Switch"},
+      {"namespaces: another process made it and let go",
+       [] {
+         mem::MakeLockNamespaceElsewhere(true);
+         mem::MakeLockNamespaceElsewhere(false);
+       },
+       platform::kErrorSuccess, "Velmora\\Switch"},
+      {"namespaces without the integrity label: no fallback",
+       [] { mem::SetIntegrityLabels(false); }, platform::kErrorOldWinVersion, ""},
       {"no namespaces (Wine): the global name", [] { mem::SetPrivateNamespaces(false); },
        platform::kErrorSuccess, "Global\\Velmora.Switch"},
       {"the boundary refused for another reason: no fallback",
@@ -89,6 +105,113 @@ TEST(SwitchLock, ASecondTakerWaitsForTheFirstInTheSameNamespace) {
   EXPECT_EQ(platform::TakeSwitchLock(0, second.Put()), platform::kErrorSuccess);
   second.Reset();
   EXPECT_EQ(mem::OpenLockHandleCount(), 0u);
+}
+
+// A private namespace can no longer be opened once the process that made it
+// has ended, while what is open in it keeps working (CreatePrivateNamespace's
+// remarks). A makes it and switches, B opens it and waits, A goes, C comes
+// while B switches: C must wait for B, not make a namespace of its own.
+TEST(SwitchLock, OneSwitchAtATimeWhenTheNamespacesMakerGoes) {
+  constexpr int kA = 3;
+  constexpr int kC = 4;
+  struct Case {
+    const char* name;
+    std::function<void()> aGoes;  // while B waits, or before B comes
+    bool beforeB;
+  };
+  const Case cases[] = {
+      {"A ends while B waits", [] { mem::EndProcess(kA); }, false},
+      {"A lets go while B waits, then ends", [&] {
+         mem::AsProcess(kA, [] { platform::ReleaseSwitchLock(HeldByA()); });
+         mem::EndProcess(kA);
+       },
+       false},
+      {"A ended before B came", [] { mem::EndProcess(kA); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::AsProcess(kA, [] { ASSERT_EQ(platform::TakeSwitchLock(0, &HeldByA()), platform::kErrorSuccess); });
+    ASSERT_EQ(mem::SwitchLockHolder(), kA);
+    if (c.beforeB) c.aGoes();
+    if (!c.beforeB) mem::OnSwitchLockWait([&c] { c.aGoes(); });
+    platform::UniqueSwitchLock b;
+    ASSERT_EQ(platform::TakeSwitchLock(0, b.Put()), platform::kErrorSuccess);
+    mem::OnSwitchLockWait(nullptr);
+    EXPECT_EQ(mem::SwitchLockHolder(), mem::kThisProcess);
+    EXPECT_EQ(mem::LiveLockNamespaces(), 1u);
+    // C arrives while B switches.
+    mem::AsProcess(kC, [] {
+      platform::SwitchLock third;
+      EXPECT_EQ(platform::TakeSwitchLock(0, &third), platform::kErrorTimeout)
+          << "a second switch beside the first";
+    });
+    EXPECT_EQ(mem::SwitchLockHolder(), mem::kThisProcess);
+    // B lets go: C's turn.
+    b.Reset();
+    mem::AsProcess(kC, [] {
+      platform::UniqueSwitchLock third;
+      EXPECT_EQ(platform::TakeSwitchLock(0, third.Put()), platform::kErrorSuccess);
+      EXPECT_EQ(mem::SwitchLockHolder(), 4);
+    });
+    mem::EndProcess(kC);
+    EXPECT_FALSE(mem::SwitchLockHeld());
+    EXPECT_EQ(mem::OpenLockHandleCount(), 0u);
+  }
+}
+
+// The boundary's High label (AddIntegrityLabelToBoundaryDescriptor's remarks:
+// a process can make a namespace only at its own integrity level or below):
+// a lower-integrity process, such as an administrator's own unelevated
+// program, cannot make the namespace first and so hold the lock against
+// the elevated switches, nor can a namespace of another label stand in.
+TEST(SwitchLock, ALowerIntegrityCreatorCannotHoldItFirst) {
+  constexpr int kOther = 3;
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    platform::Status otherTook;  // the other process's TakeSwitchLock, when it runs one
+    bool otherRuns;
+    platform::Status ours;
+  };
+  const Case cases[] = {
+      {"an unelevated program of an administrator takes it first",
+       [] { mem::SetProcessIntegrity(kOther, mem::kIntegrityMedium); }, platform::kErrorAccessDenied,
+       true, platform::kErrorSuccess},
+      {"a namespace without a label, its mutex held",
+       [] { mem::SquatLockNamespace(kOther, 0); }, platform::kErrorSuccess, false,
+       platform::kErrorSuccess},
+      {"a namespace labelled Medium, its mutex held",
+       [] { mem::SquatLockNamespace(kOther, mem::kIntegrityMedium); }, platform::kErrorSuccess,
+       false, platform::kErrorSuccess},
+      {"a switch run as SYSTEM takes it first: ours waits",
+       [] { mem::SetProcessIntegrity(kOther, mem::kIntegritySystem); }, platform::kErrorSuccess,
+       true, platform::kErrorTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    c.before();
+    platform::SwitchLock other;
+    if (c.otherRuns) {
+      mem::AsProcess(kOther, [&] { EXPECT_EQ(platform::TakeSwitchLock(0, &other), c.otherTook); });
+    }
+    {
+      platform::UniqueSwitchLock ours;
+      EXPECT_EQ(platform::TakeSwitchLock(0, ours.Put()), c.ours);
+      if (c.ours == platform::kErrorSuccess) {
+        // And it holds against an elevated third.
+        mem::AsProcess(4, [] {
+          platform::SwitchLock third;
+          EXPECT_EQ(platform::TakeSwitchLock(0, &third), platform::kErrorTimeout);
+        });
+      }
+    }
+    mem::EndProcess(kOther);
+    mem::EndProcess(4);
+    EXPECT_FALSE(mem::SwitchLockHeld());
+    EXPECT_EQ(mem::OpenLockHandleCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool LsaSecretsWork() {
 std::string ComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = sizeof name;
-  return GetComputerNameExA(ComputerNameNetBIOS, name, &size) ? std::string(name, size) : "";
+  return GetComputerNameExA(ComputerNamePhysicalNetBIOS, name, &size) ? std::string(name, size) : "";
 }
 
 class AutoLogonWineTest : public ::testing::Test {
@@ -212,11 +212,23 @@ TEST_F(AutoLogonWineTest, EmptyUserNameWritesNothing) {
   for (const char* name : kOurValues) EXPECT_FALSE(Winlogon64(name).has_value()) << name;
 }
 
-TEST_F(AutoLogonWineTest, InitialUserNameComesFromTheEnvironment) {
-  ASSERT_TRUE(SetEnvironmentVariableA("UserName", "carol"));
-  EXPECT_EQ(autologon::InitialUserName().view(), "carol");
-  ASSERT_TRUE(SetEnvironmentVariableA("UserName", nullptr));
-  EXPECT_EQ(autologon::InitialUserName().view(), "");
+// The session's user, which Wine answers with its own user (GetUserNameW's)
+// whatever "UserName" holds: the variable changed or unset offers the same.
+TEST_F(AutoLogonWineTest, InitialUserNameIsTheSessionsUserNotTheVariable) {
+  wchar_t user[256 + 1] = {};
+  DWORD size = sizeof user / sizeof user[0];
+  ASSERT_TRUE(GetUserNameW(user, &size));
+  const std::u16string sessionUser(reinterpret_cast<const char16_t*>(user));
+  ASSERT_FALSE(sessionUser.empty());
+  for (const char* variable : {"carol", "ADMIN_carol", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(variable != nullptr ? variable : "unset");
+    ASSERT_TRUE(SetEnvironmentVariableA("UserName", variable) || variable == nullptr);
+    EXPECT_TRUE(autologon::InitialUserNameW().view() == sessionUser);
+    platform::Buffer<char16_t> wide;
+    ASSERT_EQ(platform::AnsiToWide(autologon::InitialUserName().view(), &wide),
+              platform::kErrorSuccess);
+    EXPECT_TRUE(wide.view() == sessionUser);
+  }
 }
 
 }  // namespace

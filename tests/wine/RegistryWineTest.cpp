@@ -146,22 +146,28 @@ TEST_F(RegistryWineTest, ReadGivesTheTypeAndTheStoredBytesInTheViewAsked) {
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
 }
 
-TEST(PlatformWineTest, ComputerNameIsTheNetBiosName) {
+TEST(PlatformWineTest, ComputerNameIsThePhysicalNetBiosName) {
   wchar_t expected[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  ASSERT_TRUE(GetComputerNameExW(ComputerNameNetBIOS, expected, &size));
+  ASSERT_TRUE(GetComputerNameExW(ComputerNamePhysicalNetBIOS, expected, &size));
   platform::Buffer<char16_t> name;
-  ASSERT_EQ(platform::ComputerName(&name), platform::kErrorSuccess);
+  ASSERT_EQ(platform::ComputerName(platform::ComputerNameFormat::PhysicalNetBios, &name),
+            platform::kErrorSuccess);
   EXPECT_EQ(name.size(), size);
   EXPECT_TRUE(name.view() == std::u16string_view(reinterpret_cast<const char16_t*>(expected)));
 }
 
 // Wine's LogonUserW is a stub: it takes any name and password, and its
-// token cannot be closed. What the check refuses is shown natively.
+// token cannot be closed. What the check refuses is shown natively, and on
+// a real Windows here, where no such account logs on.
 TEST(PlatformWineTest, LogOnUserUnderWinesStubSucceedsAndTheTokenIsReleased) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  const platform::Status expected = wine ? platform::kErrorSuccess : platform::kErrorLogonFailure;
   platform::UniqueToken token;
-  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", token.Put()), platform::kErrorSuccess);
-  EXPECT_TRUE(token);
+  EXPECT_EQ(platform::LogOnUser(u"nobody", u".", u"wrong", token.Put()), expected);
+  EXPECT_EQ(static_cast<bool>(token), wine);
+  if (!wine) return;
   EXPECT_EQ(platform::LogOnUser(u"nobody@example.test", nullptr, u"", token.Put()),
             platform::kErrorSuccess);
   EXPECT_TRUE(token);

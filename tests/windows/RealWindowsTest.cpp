@@ -1,0 +1,555 @@
+// What Wine stubs, on a real Windows: the LSA secret, LogonUserW, the
+// Security and Application logs, private namespaces and UAC's registry
+// virtualization. Each test makes what it needs and removes it: a local
+// account made for the run (NetUserAdd, deleted at the end) and auto-logon
+// switched on for it and off again. Run elevated, with Velmora.exe and
+// velmora-cli.exe beside this program or where the build puts them. Under
+// Wine each of these skips, by name, saying that it needs a real Windows;
+// the manifests are read everywhere.
+#include "autologon/LastStartUp.h"
+#include "platform/Platform.h"
+
+#include <windows.h>
+#include <lm.h>
+#include <ntsecapi.h>
+#include <sddl.h>
+#include <shellapi.h>
+#include <userenv.h>
+#include <wincrypt.h>
+#include <winevt.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Exit codes of the helper modes below, run as the standard user.
+constexpr int kHelperOk = 0;
+constexpr int kHelperVirtualized = 10;
+constexpr int kHelperReadTheVirtualStore = 11;
+constexpr int kHelperSetUpFailed = 12;
+
+constexpr wchar_t kWinlogon[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+#define NEEDS_REAL_WINDOWS(why)                                      \
+  do {                                                               \
+    if (UnderWine()) GTEST_SKIP() << "needs a real Windows: " why;   \
+  } while (false)
+
+struct Handle {
+  HANDLE h = nullptr;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+struct EvtHandle {
+  EVT_HANDLE h = nullptr;
+  explicit EvtHandle(EVT_HANDLE handle) : h(handle) {}
+  EvtHandle(const EvtHandle&) = delete;
+  EvtHandle& operator=(const EvtHandle&) = delete;
+  ~EvtHandle() {
+    if (h != nullptr) EvtClose(h);
+  }
+};
+
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+
+std::wstring ThisProgram() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return path;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// name beside this program (a folder holding the three, as the workflow
+// gives them), else where the build tree puts it.
+std::wstring Program(const std::wstring& name, const wchar_t* buildFolder) {
+  const std::wstring here = Folder(ThisProgram());
+  if (Exists(here + L"\\" + name)) return here + L"\\" + name;
+  return Folder(Folder(here)) + L"\\" + buildFolder + L"\\" + name;
+}
+std::wstring Cli() { return Program(L"velmora-cli.exe", L"cli"); }
+std::wstring Window() { return Program(L"Velmora.exe", L"ui"); }
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
+                      nullptr, nullptr);
+  return out;
+}
+
+struct Ran {
+  DWORD exitCode = 0xFFFFFFFFu;
+  std::string output;  // standard output and error, UTF-8
+};
+
+// commandLine run with input on its standard input; waits for its end.
+// suspended: looked at by look before it starts.
+Ran Run(const std::wstring& commandLine, const std::string& input,
+        bool (*look)(HANDLE process) = nullptr, bool* looked = nullptr) {
+  Ran ran;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) return ran;
+  Handle ownInRead(inRead), ownInWrite(inWrite);
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return ran;
+  Handle ownOutRead(outRead), ownOutWrite(outWrite);
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inRead;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = outWrite;
+  PROCESS_INFORMATION process{};
+  std::wstring line = commandLine;
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW | (look != nullptr ? CREATE_SUSPENDED : 0), nullptr,
+                      nullptr, &startup, &process)) {
+    ran.output = "CreateProcessW failed: " + std::to_string(GetLastError());
+    return ran;
+  }
+  Handle ownProcess(process.hProcess), ownThread(process.hThread);
+  if (look != nullptr) {
+    *looked = look(process.hProcess);
+    ResumeThread(process.hThread);
+  }
+  CloseHandle(ownInRead.h);
+  ownInRead.h = nullptr;
+  CloseHandle(ownOutWrite.h);
+  ownOutWrite.h = nullptr;
+  DWORD written = 0;
+  if (!input.empty()) {
+    WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  }
+  CloseHandle(ownInWrite.h);
+  ownInWrite.h = nullptr;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    ran.output.append(buffer, got);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &ran.exitCode);
+  return ran;
+}
+
+Ran RunCli(const std::wstring& arguments, const std::wstring& password = L"") {
+  return Run(L"\"" + Cli() + L"\" " + arguments, password.empty() ? "" : Utf8(password) + "\r\n");
+}
+
+// Every value of Winlogon's key in the 64-bit view, name -> type and bytes.
+std::map<std::wstring, std::pair<DWORD, std::string>> WinlogonValues() {
+  std::map<std::wstring, std::pair<DWORD, std::string>> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_READ | KEY_WOW64_64KEY, &key) != 0) {
+    return values;
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[512];
+    DWORD nameSize = 512;
+    BYTE data[4096];
+    DWORD dataSize = sizeof data;
+    DWORD type = 0;
+    if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != 0) break;
+    values[name] = {type, std::string(reinterpret_cast<char*>(data), dataSize)};
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+// The LSA secret DefaultPassword, or nothing.
+bool ReadSecret(std::wstring* secret) {
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof attributes;
+  LSA_HANDLE policy = nullptr;
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_GET_PRIVATE_INFORMATION, &policy) != 0) {
+    return false;
+  }
+  wchar_t name[] = L"DefaultPassword";
+  LSA_UNICODE_STRING key{sizeof name - sizeof(wchar_t), sizeof name, name};
+  PLSA_UNICODE_STRING data = nullptr;
+  const NTSTATUS rc = LsaRetrievePrivateData(policy, &key, &data);
+  LsaClose(policy);
+  if (rc != 0 || data == nullptr) return false;
+  secret->assign(data->Buffer, data->Length / sizeof(wchar_t));
+  SecureZeroMemory(data->Buffer, data->Length);
+  LsaFreeMemory(data);
+  return true;
+}
+
+std::wstring RandomHex(std::size_t digits) {
+  HCRYPTPROV provider = 0;
+  std::vector<BYTE> bytes((digits + 1) / 2);
+  if (CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL,
+                           CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) {
+    CryptGenRandom(provider, static_cast<DWORD>(bytes.size()), bytes.data());
+    CryptReleaseContext(provider, 0);
+  }
+  std::wstring text;
+  for (BYTE b : bytes) {
+    constexpr wchar_t kHex[] = L"0123456789abcdef";
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text.substr(0, digits);
+}
+
+// The account's SID, in sid (SECURITY_MAX_SID_SIZE bytes).
+bool SidOf(const std::wstring& user, BYTE* sid) {
+  DWORD sidSize = SECURITY_MAX_SID_SIZE;
+  wchar_t domain[256];
+  DWORD domainSize = 256;
+  SID_NAME_USE use{};
+  return LookupAccountNameW(nullptr, user.c_str(), sid, &sidSize, domain, &domainSize, &use) !=
+         FALSE;
+}
+
+// "Allow log on locally" for the account (granted: a server may give it to
+// administrators alone), or every right it was given taken away again.
+void GrantLogOnLocally(const std::wstring& user, bool grant) {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  if (!SidOf(user, sid)) return;
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof attributes;
+  LSA_HANDLE policy = nullptr;
+  if (LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES | POLICY_CREATE_ACCOUNT,
+                    &policy) != 0) {
+    return;
+  }
+  wchar_t right[] = L"SeInteractiveLogonRight";
+  LSA_UNICODE_STRING rights{sizeof right - sizeof(wchar_t), sizeof right, right};
+  if (grant) {
+    LsaAddAccountRights(policy, sid, &rights, 1);
+  } else {
+    LsaRemoveAccountRights(policy, sid, TRUE, nullptr, 0);
+  }
+  LsaClose(policy);
+}
+
+// A folder every user can read, for the programs a standard user runs.
+std::wstring PublicFolder() {
+  wchar_t path[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"PUBLIC", path, MAX_PATH) == 0) return L"C:\\Users\\Public";
+  return path;
+}
+
+// The throwaway account, made once for all the tests, deleted after them,
+// and auto-logon switched off again.
+class RealWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (UnderWine()) return;
+    user_ = L"vlm" + RandomHex(8);
+    password_ = L"Vl-" + RandomHex(16) + L"-9aZ";
+    USER_INFO_1 info{};
+    info.usri1_name = &user_[0];
+    info.usri1_password = &password_[0];
+    info.usri1_priv = USER_PRIV_USER;
+    info.usri1_flags = UF_SCRIPT | UF_DONT_EXPIRE_PASSWD;
+    DWORD badField = 0;
+    made_ = NetUserAdd(nullptr, 1, reinterpret_cast<BYTE*>(&info), &badField) == NERR_Success;
+    if (made_) GrantLogOnLocally(user_, true);
+    // Copies a standard user can run.
+    shared_ = PublicFolder() + L"\\velmora-test-" + RandomHex(8);
+    CreateDirectoryW(shared_.c_str(), nullptr);
+    CopyFileW(ThisProgram().c_str(), (shared_ + L"\\velmora_windows_tests.exe").c_str(), FALSE);
+    CopyFileW(Cli().c_str(), (shared_ + L"\\velmora-cli.exe").c_str(), FALSE);
+  }
+
+  static void TearDownTestSuite() {
+    if (UnderWine()) return;
+    RunCli(L"off");
+    DeleteFileW((shared_ + L"\\velmora_windows_tests.exe").c_str());
+    DeleteFileW((shared_ + L"\\velmora-cli.exe").c_str());
+    RemoveDirectoryW(shared_.c_str());
+    if (!made_) return;
+    // Its rights, the profile a logon with profile made, then the account.
+    GrantLogOnLocally(user_, false);
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    wchar_t* sidText = nullptr;
+    if (SidOf(user_, sid) && ConvertSidToStringSidW(sid, &sidText)) {
+      DeleteProfileW(sidText, nullptr, nullptr);
+      LocalFree(sidText);
+    }
+    NetUserDel(nullptr, user_.c_str());
+  }
+
+  void SetUp() override {
+    if (UnderWine()) return;
+    ASSERT_TRUE(made_) << "NetUserAdd: the test account could not be made (run elevated)";
+  }
+
+  static std::wstring Dotted() { return L".\\" + user_; }
+
+  // This program's helper mode run as the standard user; its exit code.
+  static DWORD RunAsTheUser(const std::wstring& arguments) {
+    std::wstring line = L"\"" + shared_ + L"\\velmora_windows_tests.exe\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // Needs the Secondary Logon service, and a session whose desktop the
+    // new logon may use (an exit code 0xC0000142 says it may not).
+    if (!CreateProcessWithLogonW(user_.c_str(), L".", password_.c_str(), LOGON_WITH_PROFILE,
+                                 nullptr, &line[0], CREATE_DEFAULT_ERROR_MODE, nullptr,
+                                 shared_.c_str(), &startup, &process)) {
+      ADD_FAILURE() << "CreateProcessWithLogonW: " << GetLastError();
+      return 0xFFFFFFFFu;
+    }
+    Handle ownProcess(process.hProcess), ownThread(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0xFFFFFFFFu;
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
+  }
+
+  static std::wstring user_;
+  static std::wstring password_;
+  static std::wstring shared_;
+  static bool made_;
+};
+
+std::wstring RealWindowsTest::user_;
+std::wstring RealWindowsTest::password_;
+std::wstring RealWindowsTest::shared_;
+bool RealWindowsTest::made_ = false;
+
+TEST_F(RealWindowsTest, OnStoresTheLsaSecretAndStatusVerifyLogsOn) {
+  NEEDS_REAL_WINDOWS("Wine's LsaStorePrivateData is a stub that fails, its LogonUserW takes any password");
+  const Ran on = RunCli(L"on " + Dotted(), password_);
+  ASSERT_EQ(on.exitCode, 0u) << on.output;
+  std::wstring secret;
+  ASSERT_TRUE(ReadSecret(&secret)) << "no LSA secret DefaultPassword";
+  EXPECT_TRUE(secret == password_) << "the secret is not the password given";
+  SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+  const auto values = WinlogonValues();
+  EXPECT_EQ(values.count(L"DefaultPassword"), 0u) << "a clear-text password in the registry";
+  // Its exit code also tells what else stands in the way on this machine.
+  const Ran status = RunCli(L"status --verify --json");
+  EXPECT_NE(status.output.find("\"passwordStored\":true"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find("\"verified\":true"), std::string::npos) << status.output;
+  EXPECT_EQ(status.output.find(Utf8(password_)), std::string::npos) << "the password was printed";
+}
+
+TEST_F(RealWindowsTest, AWrongPasswordIsRefusedWithNothingWritten) {
+  NEEDS_REAL_WINDOWS("Wine's LogonUserW is a stub that accepts any password");
+  ASSERT_EQ(RunCli(L"off").exitCode, 0u);
+  const auto before = WinlogonValues();
+  const Ran on = RunCli(L"on " + Dotted(), L"not-" + password_);
+  EXPECT_EQ(on.exitCode, 4u) << on.output;  // Windows refused the name or password
+  EXPECT_TRUE(WinlogonValues() == before) << "Winlogon's values changed";
+  std::wstring secret;
+  EXPECT_FALSE(ReadSecret(&secret)) << "a secret was stored";
+}
+
+TEST_F(RealWindowsTest, CheckWithPasswordAsksWindows) {
+  NEEDS_REAL_WINDOWS("Wine's LsaRetrievePrivateData finds no secret and its LogonUserW takes any password");
+  ASSERT_EQ(RunCli(L"on " + Dotted(), password_).exitCode, 0u);
+  const Ran right = RunCli(L"check " + Dotted() + L" --with-password", password_);
+  EXPECT_EQ(right.exitCode, 0u) << right.output;
+  const Ran wrong = RunCli(L"check " + Dotted() + L" --with-password", L"not-" + password_);
+  EXPECT_NE(wrong.exitCode, 0u) << wrong.output;
+}
+
+// SeSecurityPrivilege's attributes in this process's token.
+DWORD SecurityPrivilegeState() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0xFFFFFFFFu;
+  Handle owned(token);
+  LUID luid{};
+  if (!LookupPrivilegeValueW(nullptr, L"SeSecurityPrivilege", &luid)) return 0xFFFFFFFFu;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size)) return 0xFFFFFFFFu;
+  const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+  for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+    const LUID& each = privileges->Privileges[i].Luid;
+    if (each.LowPart == luid.LowPart && each.HighPart == luid.HighPart) {
+      return privileges->Privileges[i].Attributes;
+    }
+  }
+  return 0xFFFFFFFEu;  // not held
+}
+
+TEST_F(RealWindowsTest, TheStartUpSearchReadsTheRealSecurityLog) {
+  NEEDS_REAL_WINDOWS("Wine's EvtQuery is a stub");
+  // A program's own interactive logon (the logon process Advapi) is no
+  // start-up: status --verify makes one for the test account.
+  RunCli(L"on " + Dotted(), password_);
+  RunCli(L"status --verify");
+  const DWORD privilegeBefore = SecurityPrivilegeState();
+  autologon::LastStartUp last;
+  autologon::ReadLastStartUp(&last);
+  // Enabled for a refused query only, and put back after.
+  EXPECT_EQ(SecurityPrivilegeState(), privilegeBefore);
+  EXPECT_NE(last.read, autologon::StartUpRead::NoEventLogApi);
+  EXPECT_NE(last.read, autologon::StartUpRead::AccessDenied);
+  EXPECT_NE(last.read, autologon::StartUpRead::Failed) << "error " << last.error;
+  if (last.read == autologon::StartUpRead::Read) {
+    EXPECT_FALSE(std::wstring(reinterpret_cast<const wchar_t*>(last.userName.c_str())) == user_)
+        << "a program's logon taken for the start-up's";
+  }
+}
+
+TEST_F(RealWindowsTest, TheRecordReadsBackAsEventViewerShowsIt) {
+  NEEDS_REAL_WINDOWS("Wine's event log only traces ReportEventW");
+  // Off first: an "on" that finds it on as asked writes no event.
+  ASSERT_EQ(RunCli(L"off").exitCode, 0u);
+  ASSERT_EQ(RunCli(L"on " + Dotted(), password_).exitCode, 0u);
+  const EvtHandle query(EvtQuery(nullptr, L"Application", L"*[System[Provider[@Name='Velmora']]]",
+                                 EvtQueryChannelPath | EvtQueryReverseDirection));
+  ASSERT_NE(query.h, nullptr) << GetLastError();
+  EVT_HANDLE next = nullptr;
+  DWORD returned = 0;
+  ASSERT_TRUE(EvtNext(query.h, 1, &next, INFINITE, 0, &returned)) << GetLastError();
+  const EvtHandle event(next);
+  const EvtHandle publisher(EvtOpenPublisherMetadata(nullptr, L"Velmora", nullptr, 0, 0));
+  ASSERT_NE(publisher.h, nullptr) << "the source's message file: " << GetLastError();
+  DWORD used = 0;
+  EvtFormatMessage(publisher.h, event.h, 0, 0, nullptr, EvtFormatMessageEvent, 0, nullptr, &used);
+  std::wstring text(used, L'\0');
+  ASSERT_TRUE(EvtFormatMessage(publisher.h, event.h, 0, 0, nullptr, EvtFormatMessageEvent, used,
+                               &text[0], &used))
+      << GetLastError();
+  text.resize(wcslen(text.c_str()));
+  // The text Event Viewer shows: the account switched to and the program.
+  EXPECT_NE(text.find(user_), std::wstring::npos) << Utf8(text);
+  EXPECT_NE(text.find(L"velmora-cli"), std::wstring::npos) << Utf8(text);
+  EXPECT_EQ(text.find(password_), std::wstring::npos) << "the password in the record";
+}
+
+TEST_F(RealWindowsTest, TheLockNamespaceIsRefusedToAStandardUsersProcess) {
+  NEEDS_REAL_WINDOWS("Wine has no private namespaces");
+  {
+    platform::UniqueSwitchLock held;
+    ASSERT_EQ(platform::TakeSwitchLock(0, held.Put()), platform::kErrorSuccess);
+    ASSERT_NE(held.Get().space, platform::LockNamespace{}) << "no private namespace";
+    // Made here, elevated: the standard user is refused, not made to wait.
+    const DWORD whileHeld = RunAsTheUser(L"--take-switch-lock");
+    EXPECT_NE(whileHeld, platform::kErrorSuccess);
+    EXPECT_NE(whileHeld, platform::kErrorTimeout);
+  }
+  // Nor can it make the namespace first.
+  const DWORD alone = RunAsTheUser(L"--take-switch-lock");
+  EXPECT_NE(alone, platform::kErrorSuccess);
+  // And the elevated switch still takes it.
+  platform::UniqueSwitchLock again;
+  EXPECT_EQ(platform::TakeSwitchLock(0, again.Put()), platform::kErrorSuccess);
+}
+
+TEST_F(RealWindowsTest, AnUnelevatedStatusReadsNoVirtualStoreValue) {
+  NEEDS_REAL_WINDOWS("Wine does not virtualize the registry");
+  ASSERT_EQ(RunCli(L"on " + Dotted(), password_).exitCode, 0u);
+  EXPECT_EQ(RunAsTheUser(L"--virtual-store-status " + user_), static_cast<DWORD>(kHelperOk))
+      << "10: velmora-cli ran virtualized; 11: status read a VirtualStore value; 12: set-up";
+}
+
+// Both programs carry their manifest: no elevation asked for, Windows 7 to
+// 11, no common controls 6.
+TEST(Manifest, BothProgramsAskForNoElevationAndNameWindows7To11) {
+  for (const std::wstring& program : {Window(), Cli()}) {
+    SCOPED_TRACE(Utf8(program));
+    const HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr) << GetLastError();
+    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no manifest resource 1";
+    const HGLOBAL loaded = LoadResource(image, found);
+    const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                               SizeofResource(image, found));
+    FreeLibrary(image);
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+              std::string::npos);
+    for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",   // 7
+                           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",   // 8
+                           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",   // 8.1
+                           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})  // 10 and 11
+    {
+      EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos)
+          << os;
+    }
+    EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+  }
+}
+
+// Helper: TakeSwitchLock as this process is; the answer as the exit code.
+int TakeSwitchLockAndAnswer() {
+  platform::UniqueSwitchLock lock;
+  return static_cast<int>(platform::TakeSwitchLock(0, lock.Put()));
+}
+
+bool NotVirtualized(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+  Handle owned(token);
+  DWORD enabled = 1;
+  DWORD size = 0;
+  return GetTokenInformation(token, TokenVirtualizationEnabled, &enabled, sizeof enabled, &size) &&
+         enabled == 0;
+}
+
+// Helper, run as the standard user: LAPS's legacy policy naming the
+// auto-logon account, planted in this user's VirtualStore, must not reach
+// velmora-cli's status, which must run without virtualization.
+int VirtualStoreStatus(const std::wstring& user) {
+  const wchar_t* const stores[] = {
+      L"Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Policies\\Microsoft Services\\AdmPwd",
+      L"Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\Policies\\Microsoft "
+      L"Services\\AdmPwd",
+  };
+  for (const wchar_t* store : stores) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, store, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != 0) {
+      return kHelperSetUpFailed;
+    }
+    const DWORD one = 1;
+    RegSetValueExW(key, L"AdmPwdEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                   sizeof one);
+    RegSetValueExW(key, L"AdminAccountName", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(user.c_str()),
+                   static_cast<DWORD>((user.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  bool notVirtualized = false;
+  const Ran status = Run(L"\"" + Folder(ThisProgram()) + L"\\velmora-cli.exe\" status --json", "",
+                         NotVirtualized, &notVirtualized);
+  for (const wchar_t* store : stores) RegDeleteTreeW(HKEY_CURRENT_USER, store);
+  if (status.output.find("\"warnings\"") == std::string::npos) return kHelperSetUpFailed;
+  if (!notVirtualized) return kHelperVirtualized;
+  return status.output.find("laps-managed") == std::string::npos ? kHelperOk
+                                                                 : kHelperReadTheVirtualStore;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int wideCount = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+  const std::vector<std::wstring> args(wide, wide + wideCount);
+  LocalFree(wide);
+  if (args.size() > 1 && args[1] == L"--take-switch-lock") return TakeSwitchLockAndAnswer();
+  if (args.size() > 2 && args[1] == L"--virtual-store-status") return VirtualStoreStatus(args[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -45,6 +45,10 @@ void ReadMachineState(MachineState* now) {
   *now = MachineState{};
   ReadWinlogonValues(now);
   now->passwordStored = PasswordSecretStored();
+  if (now->passwordStored == Known::Yes && SecretIsRestartSignOnToken() == Known::Yes) {
+    now->restartSignOnToken = true;
+    now->passwordStored = Known::No;
+  }
 }
 
 void ReadAutoLogonState(AutoLogonState* state) {
@@ -71,6 +75,11 @@ void VerifyStoredPassword(AutoLogonState* state) {
   if (!AccountOfWinlogon(*state, &account)) return;
   platform::Buffer<char16_t> secret;
   if (ReadPasswordSecret(&secret) != platform::kErrorSuccess) return;
+  // A logon with the token would fail and count towards a lockout.
+  if (IsRestartSignOnToken(secret.view())) {
+    platform::WipeSecret(&secret);
+    return;
+  }
   // Winlogon's own pairing, as switching on checked it: a Microsoft account
   // that it accepted verifies.
   platform::Buffer<char16_t> domain;

@@ -23,4 +23,12 @@ Known PasswordSecretStored();
 // the caller wipes it.
 platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password);
 
+// Restart sign-on (ARSO) signs the last user on through auto-logon after an
+// update and leaves its token, not a password, as this secret: a text that
+// begins with "_TBAL_".
+bool IsRestartSignOnToken(std::u16string_view secret);
+// Whether the stored secret is that token, read and compared in memory and
+// wiped at once; Unknown when it cannot be read.
+Known SecretIsRestartSignOnToken();
+
 }  // namespace autologon

@@ -61,8 +61,10 @@ Known StoredSecretEquals(std::u16string_view password) {
   for (std::size_t i = 0; i < held.size(); ++i) {
     differ |= static_cast<unsigned>(held[i] ^ (i < given.size() ? given[i] : 0));
   }
+  // Restart sign-on's token is no password, whatever was given.
+  const bool token = IsRestartSignOnToken(held);
   platform::WipeSecret(&stored);
-  return differ == 0 ? Known::Yes : Known::No;
+  return differ == 0 && !token ? Known::Yes : Known::No;
 }
 
 namespace {

@@ -54,6 +54,22 @@ constexpr BlockerRow kBlockers[kBlockerCount] = {
         u8"so Windows switches auto-logon off at start-up. To clear it, run velmora-cli on NAME.",
         u8"未存储密码（既无 LSA 机密 DefaultPassword，也无 DefaultPassword 值），Windows 会在启动时"
         u8"关闭自动登录。清除方法：运行 velmora-cli on 用户名。"}},
+    {Blocker::RestartSignOnToken, "restart-sign-on-token", true,
+     Phrase{
+        u8"the LSA secret DefaultPassword holds restart sign-on's token, not a password: after "
+        u8"an update, \"Sign-in and lock last interactive user automatically after a restart\" "
+        u8"signed the last user on and left its token where the password was, and auto-logon "
+        u8"cannot log on with it. To clear it, run velmora-cli on NAME again with the password. "
+        u8"To keep auto-logon across updates, disable that policy (Computer Configuration > "
+        u8"Administrative Templates > Windows Components > Windows Logon Options), which sets "
+        u8"DisableAutomaticRestartSignOn = 1 under HKLM\\SOFTWARE\\Microsoft\\Windows\\"
+        u8"CurrentVersion\\Policies\\System.",
+        u8"LSA 机密 DefaultPassword 中存放的是重启登录的令牌，而不是密码：更新后，"
+        u8"“重启后自动登录并锁定最后一位交互用户”让最后的用户登录，并把令牌留在了密码的位置，"
+        u8"自动登录无法用它登录。清除方法：用密码再次运行 velmora-cli on 用户名。"
+        u8"若要在更新后保持自动登录，请禁用该策略（计算机配置 > 管理模板 > Windows 组件 > "
+        u8"Windows 登录选项），即在 HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+        u8"Policies\\System 下设置 DisableAutomaticRestartSignOn = 1。"}},
     {Blocker::PasswordRejected, "password-rejected", true,
      Phrase{
         u8"Windows refused the stored password (error 1326): it was changed after it was stored. "
@@ -221,9 +237,12 @@ std::size_t BlockersOf(const AutoLogonState& state, Blocker (&blockers)[kBlocker
   if (state.passwordSignInDisabled) blockers[count++] = Blocker::PasswordSignInDisabled;
   if (state.On(WinlogonValue::AutoAdminLogon) && !HasUserName(state)) blockers[count++] = Blocker::NoUserName;
   // Winlogon falls back to a clear-text value when there is no secret.
-  if (state.On(WinlogonValue::AutoAdminLogon) && state.passwordStored == Known::No && !state.Has(WinlogonValue::DefaultPassword)) {
+  if (state.On(WinlogonValue::AutoAdminLogon) && state.passwordStored == Known::No &&
+      !state.Has(WinlogonValue::DefaultPassword) && !state.restartSignOnToken) {
     blockers[count++] = Blocker::NoPassword;
   }
+  // The secret wins over a clear-text value, so the token stops the logon.
+  if (state.restartSignOnToken) blockers[count++] = Blocker::RestartSignOnToken;
   Blocker refused = Blocker::PasswordRejected;
   const bool wasRefused = state.logonAttempted && state.verified == Known::No &&
                           BlockerOfAnswer(state.logonAnswer, &refused);

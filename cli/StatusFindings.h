@@ -19,6 +19,7 @@ enum class Blocker {
   PasswordSignInDisabled,
   NoUserName,
   NoPassword,
+  RestartSignOnToken,  // the secret is restart sign-on's token, not a password
   PasswordRejected,  // the rest up to LogonNotGranted: answers of status --verify
   AccountDisabled,   // these four also from the account's record
   AccountLocked,
@@ -29,7 +30,7 @@ enum class Blocker {
   ClearTextPassword,  // the last two do not stop the next logon
   Wow6432Node,
 };
-constexpr std::size_t kBlockerCount = 14;
+constexpr std::size_t kBlockerCount = 15;
 // LogonCount: auto-logon ends after the start-ups AutoLogonCount has left.
 // LapsManaged: LAPS rotates the account's password, and the stored one stops
 // working.

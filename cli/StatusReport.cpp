@@ -37,6 +37,8 @@ constexpr Phrase kCount =
 constexpr Phrase kInTheWay = Phrase{u8"What stands in the way:", u8"妨碍因素："};
 constexpr Phrase kMayBeInTheWay = Phrase{u8"What may stand in the way:", u8"可能的妨碍因素："};
 constexpr Phrase kStored = Phrase{u8"Password stored in LSA: ", u8"LSA 中已存储密码："};
+constexpr Phrase kTokenInstead = Phrase{u8"no (restart sign-on's token is stored in its place)",
+                                       u8"否（其位置存放的是重启登录的令牌）"};
 constexpr Phrase kUnknownNeedsAdmin =
     Phrase{u8"unknown (needs administrator rights)", u8"未知（需要管理员权限）"};
 constexpr Phrase kExpiresIn =
@@ -87,6 +89,7 @@ void AppendLine(const Phrase& label, View value, Language language, Text* out) {
 
 void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* out) {
   const Phrase& stored = state.passwordStored == Known::Yes  ? kYes
+                         : state.restartSignOnToken         ? kTokenInstead
                          : state.passwordStored == Known::No ? kNo
                                                              : kUnknownNeedsAdmin;
   AppendLine(kStored, stored.In(language), language, out);

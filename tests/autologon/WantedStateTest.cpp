@@ -160,6 +160,12 @@ const std::vector<Start>& Starts() {
          Put(kWinlogon, "DefaultDomainName", "CORP");
        },
        {}, 1, {"passwordStored"}, {"passwordStored", "password"}, true, true},
+      {"on for NAME, with restart sign-on's token where the password was",
+       [] {
+         OnForAlice();
+         mem::SetSecret(u"DefaultPassword", testing_support::kRestartToken);
+       },
+       {}, 1, {"passwordStored"}, {"passwordStored", "password"}, true, true},
       {"on for NAME under a logon notice",
        [] {
          OnForAlice();
@@ -279,6 +285,53 @@ TEST(WantedState, CheckOnAndOffAgainstEachStartingMachine) {
     EXPECT_EQ(mem::OpenKeyCount(), 0u);
     EXPECT_EQ(mem::OpenLsaCount(), 0u);
   }
+}
+
+// Wine's LSA store is a stub, so restart sign-on's token is planted in the
+// platform double: no command hands it to the logon check, and "on" never
+// takes it for the password given, even one that spells it.
+TEST(WantedState, RestartSignOnTokenNeverReachesTheLogonCheckInThePlatformDoubleSinceWineLsaIsAStub) {
+  const std::u16string token = testing_support::kRestartToken;
+  const auto plant = [] {
+    mem::Reset();
+    OnForAlice();
+    mem::SetSecret(u"DefaultPassword", testing_support::kRestartToken);
+  };
+  const struct {
+    std::vector<std::u16string> line;
+    std::u16string password;
+  } runs[] = {
+      {{u"status", u"--verify"}, kPassword},
+      {{u"status", u"--verify", u"--json"}, kPassword},
+      {{u"check", u"CORP\\alice", u"--with-password"}, kPassword},
+      {{u"check", u"CORP\\alice", u"--with-password"}, token},
+      {{u"on", u"CORP\\alice"}, kPassword},
+      {{u"off"}, kPassword},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(Narrow(run.line[0]) + " " + Narrow(run.password));
+    plant();
+    Console console;
+    console.password = run.password;
+    Cli(run.line, &console);
+    for (const std::u16string& given : mem::LogonPasswords()) {
+      EXPECT_EQ(given.find(u"_TBAL_"), std::u16string::npos) << "the token went to LogonUser";
+    }
+    if (run.line[0] == u"status") {
+      EXPECT_EQ(CountOf("LogonUser"), 0u);
+    }
+    EXPECT_EQ((console.out + console.err).find(u"TBAL"), std::u16string::npos)
+        << Narrow(console.out + console.err);
+    EXPECT_EQ(mem::UnwipedSecretCopies(), 0u);
+  }
+  // The token piped as the password: still a switch that stores it anew.
+  plant();
+  Console console;
+  console.password = token;
+  EXPECT_EQ(Cli({u"on", u"CORP\\alice", u"--json"}, &console), 0) << Narrow(console.err);
+  EXPECT_EQ(Narrow(console.out).rfind("{\"changed\":true,", 0), 0u) << Narrow(console.out);
+  EXPECT_EQ(CountOf("LsaStoreSecret"), 1u);
+  EXPECT_EQ(Narrow(console.err).find("already set"), std::string::npos) << Narrow(console.err);
 }
 
 // "." and this computer's name are one domain, whichever way round.

@@ -32,6 +32,7 @@ using testing_support::kPolicy;
 using testing_support::kEasPolicies;
 using testing_support::kPasswordProvider;
 using testing_support::kPasswordLess;
+using testing_support::kRestartToken;
 using testing_support::Dword;
 using platform::memory::CountOf;
 using testing_support::Sz;
@@ -1059,6 +1060,61 @@ const std::vector<TruthCase> kTruthCases = {
        mem::SetSecret(u"DefaultPassword", kStoredSecret);
      },
      true, {"no-user-name"}, {}, {"\"verified\":null"}},
+
+    // What undoes auto-logon behind the administrator's back: each alone,
+    // then beside the blockers and warnings of before.
+    {"restart-sign-on-token: restart sign-on's token where the password was",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+     },
+     false, {"restart-sign-on-token"}, {},
+     {"\"passwordStored\":false", "\"willLogOn\":false"}},
+    {"restart-sign-on-token while off",
+     [] {
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+     },
+     false, {"restart-sign-on-token"}, {},
+     {"\"autoAdminLogon\":false", "\"passwordStored\":false"}},
+    {"restart-sign-on-token beside a clear-text value, which the secret wins over",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       Put(kWinlogon, "DefaultPassword", "hunter2");
+     },
+     false, {"restart-sign-on-token", "clear-text-password"}, {}, {"\"willLogOn\":false"}},
+    {"a password that only contains the token's mark is a password",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", u"x_TBAL_y");
+     },
+     false, {}, {}, {"\"passwordStored\":true", "\"willLogOn\":true"}},
+    {"verify over restart sign-on's token attempts no logon",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       mem::AddAccount("TESTPC", "kiosk", kStoredSecret);
+     },
+     true, {"restart-sign-on-token"}, {}, {"\"verified\":null", "\"willLogOn\":false"}},
+    {"restart-sign-on-token among the blockers and warnings of before, in order",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       Put(kPolicy, "LegalNoticeCaption", "Notice");
+       SetDword(kEasPolicies, "AllowSimpleDevicePassword", 0);
+       SetDword(kPasswordProvider, "Disabled", 1);
+       SetDword(kWinlogon, "AutoLogonCount", 2);
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+       Put(kWinlogon32, "DefaultUserName", "kiosk");
+       KioskExpiresIn(1);
+     },
+     false,
+     {"legal-notice", "eas-policy", "password-sign-in-disabled", "restart-sign-on-token",
+      "wow6432node"},
+     {"passwordless-sign-in", "password-expires-soon", "logon-count"},
+     {"\"willLogOn\":false", "\"passwordStored\":false"}},
 };
 
 std::string ArrayOf(const char* key, const std::vector<std::string>& names) {
@@ -1086,6 +1142,7 @@ TEST_F(CliTest, StatusTellsTheWholeTruth) {
         // The secret never shows, in any form.
         EXPECT_FALSE(Contains(console.out, kStoredSecret)) << out;
         EXPECT_EQ(out.find("7331"), std::string::npos) << out;
+        EXPECT_EQ(out.find("TBAL"), std::string::npos) << out;
         // One logon attempt with --verify at most, none without, but for a
         // second one in the Microsoft account domain after name@domain;
         // nothing written; every handle closed (TearDown).

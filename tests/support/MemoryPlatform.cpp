@@ -21,6 +21,8 @@ namespace memory {
 // What RegQueryValueExA gives of a value in the ANSI code page in force
 // (defined with the status models at the end).
 std::string AsAnsiReads(const Value& value);
+// The passwords LogonUser was given (the block at the end).
+std::vector<std::u16string>& LogonPasswordsGiven();
 
 namespace {
 
@@ -245,6 +247,7 @@ void Reset() {
   ResetEventLog();
   ResetAccounts();
   ResetSwitchLock();
+  LogonPasswordsGiven().clear();
 }
 
 namespace {
@@ -609,6 +612,7 @@ Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* p
   *out = {};
   const std::string account = domain ? Narrow(domain) + "\\" + Narrow(user) : Narrow(user);
   Call call{"LogonUser", 0, account, domain == nullptr, 0, {}, 0};
+  memory::LogonPasswordsGiven().push_back(password ? std::u16string(password) : std::u16string());
   if (Status injected = memory::Record(call)) return injected;
   Status rc = W().logonAnswer;
   if (!W().accounts.empty()) {
@@ -1508,3 +1512,17 @@ Status LogonFailuresAudited(bool* audited) {
 }
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What the logon check was given.
+
+namespace platform::memory {
+
+std::vector<std::u16string>& LogonPasswordsGiven() {
+  static std::vector<std::u16string> passwords;
+  return passwords;
+}
+
+const std::vector<std::u16string>& LogonPasswords() { return LogonPasswordsGiven(); }
+
+}  // namespace platform::memory

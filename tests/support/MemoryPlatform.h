@@ -267,3 +267,14 @@ void SetRunningAccount(const std::u16string& name);
 void SetFailureAuditing(Status answer, bool audited);
 
 }  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// What the logon check was given.
+
+namespace platform::memory {
+
+// The password of every LogonUser call since Reset, in order (kept apart
+// from the calls' records, which never hold one).
+const std::vector<std::u16string>& LogonPasswords();
+
+}  // namespace platform::memory

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AccountName.h"
 #include "LogonCheck.h"
+#include "Kiosk.h"
 #include "Laps.h"
 #include "Policy.h"
 #include "platform/Platform.h"
@@ -58,6 +59,8 @@ void ReadAutoLogonState(AutoLogonState* state) {
   state->easPolicy = EasPolicyStopsAutoLogon();
   state->passwordSignInDisabled = PasswordSignInDisabled();
   state->passwordlessSignIn = PasswordlessSignInRequired();
+  state->assignedAccess = AssignedAccessConfigured();
+  state->preferredTenantDomain = PreferredTenantDomainSet();
   const platform::Buffer<char16_t>& user = (*state)[WinlogonValue::DefaultUserName].text;
   if (state->Has(WinlogonValue::DefaultUserName) && IsLocalAccount(*state)) {
     state->hasPasswordExpiresInDays = DaysUntilExpiry(user, &state->passwordExpiresInDays);

@@ -59,6 +59,9 @@ struct AutoLogonState : MachineState {
   AccountFacts account;
   // LAPS rotates that local account's password (Laps.h).
   bool lapsManaged = false;
+  // What else signs on through Winlogon's values, or stops it (Policy.h).
+  bool assignedAccess = false;
+  bool preferredTenantDomain = false;
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot

@@ -186,6 +186,29 @@ constexpr WarningRow kWarnings[kWarningCount] = {
         u8"LAPS 设置了使用后重置（身份验证后操作），则在该账户被使用后失效。清除方法：为不受 LAPS "
         u8"管理的账户开启自动登录，或将此账户移出 LAPS 策略（AdministratorAccountName、"
         u8"AdminAccountName 或自动账户管理）。"}},
+    {Warning::AssignedAccess, "assigned-access",
+     Phrase{
+        u8"Assigned Access (Windows' kiosk mode) is configured (under HKLM\\SOFTWARE\\Microsoft"
+        u8"\\Windows\\AssignedAccessConfiguration or AssignedAccessCsp): it signs its own account "
+        u8"on through the same Winlogon values and may set them again, over a switch of "
+        u8"velmora-cli. To clear it, remove the kiosk configuration (Settings > Accounts > Other "
+        u8"users > Kiosk, Clear-AssignedAccess, or the device management that sets it), or leave "
+        u8"auto-logon to the kiosk.",
+        u8"已配置分配的访问权限（Windows 展台模式，位于 HKLM\\SOFTWARE\\Microsoft\\Windows"
+        u8"\\AssignedAccessConfiguration 或 AssignedAccessCsp 下）：它通过同样的 Winlogon "
+        u8"值让自己的账户登录，并可能再次设置这些值，覆盖 velmora-cli 的更改。清除方法：删除展台"
+        u8"配置（设置 > 账户 > 其他用户 > 展台、Clear-AssignedAccess，或设置它的设备管理），或将"
+        u8"自动登录交给展台。"}},
+    {Warning::PreferredTenantDomain, "preferred-tenant-domain",
+     Phrase{
+        u8"the Entra policy PreferredAadTenantDomainName is set (under HKLM\\SOFTWARE\\Microsoft"
+        u8"\\PolicyManager\\current\\device\\Authentication), and Microsoft's kiosk guidance "
+        u8"says that it prevents automatic sign-in from working. To clear it, remove the policy "
+        u8"Authentication/PreferredAadTenantDomainName from the device's management.",
+        u8"已设置 Entra 策略 PreferredAadTenantDomainName（位于 HKLM\\SOFTWARE\\Microsoft"
+        u8"\\PolicyManager\\current\\device\\Authentication 下），Microsoft "
+        u8"的展台指南指出它会使自动登录无法工作。清除方法：从设备管理中删除策略 "
+        u8"Authentication/PreferredAadTenantDomainName。"}},
 };
 
 namespace {
@@ -279,6 +302,8 @@ std::size_t WarningsOf(const AutoLogonState& state, Warning (&warnings)[kWarning
   }
   if (state.Has(WinlogonValue::AutoLogonCount)) warnings[count++] = Warning::LogonCount;
   if (state.lapsManaged) warnings[count++] = Warning::LapsManaged;
+  if (state.assignedAccess) warnings[count++] = Warning::AssignedAccess;
+  if (state.preferredTenantDomain) warnings[count++] = Warning::PreferredTenantDomain;
   return count;
 }
 

@@ -34,8 +34,18 @@ constexpr std::size_t kBlockerCount = 15;
 // LogonCount: auto-logon ends after the start-ups AutoLogonCount has left.
 // LapsManaged: LAPS rotates the account's password, and the stored one stops
 // working.
-enum class Warning { PasswordlessSignIn, PasswordExpiresSoon, LogonCount, LapsManaged };
-constexpr std::size_t kWarningCount = 4;
+// AssignedAccess: Windows' kiosk signs its own account on through the same
+// values and may set them again. PreferredTenantDomain: Entra's policy that
+// prevents automatic sign-in.
+enum class Warning {
+  PasswordlessSignIn,
+  PasswordExpiresSoon,
+  LogonCount,
+  LapsManaged,
+  AssignedAccess,
+  PreferredTenantDomain,
+};
+constexpr std::size_t kWarningCount = 6;
 // A password that expires within this many days is worth a warning.
 constexpr std::int32_t kExpiryWarningDays = 14;
 

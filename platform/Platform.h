@@ -400,3 +400,13 @@ Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16
 Status LogonFailuresAudited(bool* audited);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What else may sign on through Winlogon's values, for "status".
+
+namespace platform {
+
+// RegQueryInfoKeyW on an opened key: the number of sub-keys right under it.
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys);
+
+}  // namespace platform

@@ -482,3 +482,19 @@ void WipeSecret(Buffer<char16_t>* copy) {
 }
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What else may sign on through Winlogon's values.
+
+namespace platform {
+
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
+  DWORD count = 0;
+  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(win32::ToHandle(key)), nullptr, nullptr,
+                                     nullptr, &count, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
+  *subKeys = rc == ERROR_SUCCESS ? count : 0;
+  return static_cast<Status>(rc);
+}
+
+}  // namespace platform

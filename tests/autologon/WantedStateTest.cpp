@@ -334,6 +334,49 @@ TEST(WantedState, RestartSignOnTokenNeverReachesTheLogonCheckInThePlatformDouble
   EXPECT_EQ(Narrow(console.err).find("already set"), std::string::npos) << Narrow(console.err);
 }
 
+// Windows' kiosk may set Winlogon's values again: on and off say so, and
+// switch all the same; check counts it among its warnings.
+TEST(WantedState, OnAndOffSayAssignedAccessOnStandardErrorAndStillSwitch) {
+  const std::string kiosk = "Assigned Access (Windows' kiosk mode) is configured";
+  for (bool configured : {true, false}) {
+    for (bool json : {false, true}) {
+      SCOPED_TRACE(std::string(configured ? "kiosk" : "no kiosk") + (json ? ", json" : ""));
+      const auto plant = [&] {
+        mem::Reset();
+        if (configured) {
+          Put(std::string(testing_support::kAssignedAccess) + "\\Configs\\{1}", "Account",
+              "kioskUser0");
+        }
+      };
+      plant();
+      Console on;
+      EXPECT_EQ(Cli(json ? std::vector<std::u16string>{u"on", u"CORP\\alice", u"--json"}
+                         : std::vector<std::u16string>{u"on", u"CORP\\alice"},
+                    &on),
+                0);
+      EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("1"));
+      EXPECT_EQ(Narrow(on.err).find("velmora-cli: " + kiosk) != std::string::npos, configured)
+          << Narrow(on.err);
+      if (json) {
+        EXPECT_EQ(Narrow(on.out).find(kiosk), std::string::npos);
+      }
+      Console check;
+      EXPECT_EQ(Cli({u"check", u"CORP\\alice"}, &check), 0) << Narrow(check.out);
+      EXPECT_EQ(Narrow(check.out).find("Warnings: assigned-access") != std::string::npos,
+                configured)
+          << Narrow(check.out);
+      Console off;
+      EXPECT_EQ(Cli(json ? std::vector<std::u16string>{u"off", u"--json"}
+                         : std::vector<std::u16string>{u"off"},
+                    &off),
+                0);
+      EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("0"));
+      EXPECT_EQ(Narrow(off.err).find("velmora-cli: " + kiosk) != std::string::npos, configured)
+          << Narrow(off.err);
+    }
+  }
+}
+
 // "." and this computer's name are one domain, whichever way round.
 TEST(WantedState, DotAndThisComputersNameAreOneDomain) {
   const std::vector<std::pair<std::u16string, std::string>> cases = {

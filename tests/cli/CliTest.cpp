@@ -33,6 +33,9 @@ using testing_support::kEasPolicies;
 using testing_support::kPasswordProvider;
 using testing_support::kPasswordLess;
 using testing_support::kRestartToken;
+using testing_support::kAssignedAccess;
+using testing_support::kAssignedAccessCsp;
+using testing_support::kTenantPolicy;
 using testing_support::Dword;
 using platform::memory::CountOf;
 using testing_support::Sz;
@@ -1097,6 +1100,64 @@ const std::vector<TruthCase> kTruthCases = {
        mem::AddAccount("TESTPC", "kiosk", kStoredSecret);
      },
      true, {"restart-sign-on-token"}, {}, {"\"verified\":null", "\"willLogOn\":false"}},
+    {"assigned-access: a kiosk profile under AssignedAccessConfiguration",
+     [] {
+       OnForKiosk();
+       Put(std::string(kAssignedAccess) + "\\Profiles\\{9A2A490F-10F6-4764-974A-43B19E722C23}",
+           "Id", "{9A2A490F-10F6-4764-974A-43B19E722C23}");
+     },
+     false, {}, {"assigned-access"}, {"\"willLogOn\":true"}},
+    {"assigned-access: a configuration the CSP stored",
+     [] {
+       OnForKiosk();
+       Put(kAssignedAccessCsp, "Configuration", "<AssignedAccessConfiguration/>");
+     },
+     false, {}, {"assigned-access"}, {}},
+    {"assigned-access while off",
+     [] { Put(std::string(kAssignedAccess) + "\\Configs", "Id", "1"); }, false, {},
+     {"assigned-access"}, {"\"autoAdminLogon\":false"}},
+    {"empty kiosk keys configure nothing",
+     [] {
+       OnForKiosk();
+       for (const char* path : {kAssignedAccess, kAssignedAccessCsp}) {
+         platform::Key key{};
+         ASSERT_EQ(platform::CreateKey(mem::kHkeyLocalMachine, path, 0,
+                                       platform::kKeyWrite | platform::kKeyWow64_64Key, &key),
+                   platform::kErrorSuccess);
+         platform::CloseKey(key);
+       }
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"preferred-tenant-domain: Entra's preferred tenant set",
+     [] {
+       OnForKiosk();
+       Put(kTenantPolicy, "PreferredAadTenantDomainName", "contoso.example");
+     },
+     false, {}, {"preferred-tenant-domain"}, {"\"willLogOn\":true"}},
+    {"an empty preferred tenant, or one of another type, warns of nothing",
+     [] {
+       OnForKiosk();
+       Put(kTenantPolicy, "PreferredAadTenantDomainName", "");
+       SetDword(kTenantPolicy, "PreferredAadTenantDomainNameOther", 1);
+     },
+     false, {}, {}, {}},
+    {"every blocker and warning of this round beside those of before, in order",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       Put(kPolicy, "LegalNoticeCaption", "Notice");
+       SetDword(kEasPolicies, "AllowSimpleDevicePassword", 0);
+       SetDword(kWinlogon, "AutoLogonCount", 2);
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+       Put(kAssignedAccessCsp, "Configuration", "<AssignedAccessConfiguration/>");
+       Put(kTenantPolicy, "PreferredAadTenantDomainName", "contoso.example");
+       KioskExpiresIn(1);
+     },
+     false, {"legal-notice", "eas-policy", "restart-sign-on-token"},
+     {"passwordless-sign-in", "password-expires-soon", "logon-count", "assigned-access",
+      "preferred-tenant-domain"},
+     {"\"willLogOn\":false"}},
     {"restart-sign-on-token among the blockers and warnings of before, in order",
      [] {
        Put(kWinlogon, "AutoAdminLogon", "1");

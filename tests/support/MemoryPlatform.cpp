@@ -1526,3 +1526,23 @@ std::vector<std::u16string>& LogonPasswordsGiven() {
 const std::vector<std::u16string>& LogonPasswords() { return LogonPasswordsGiven(); }
 
 }  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// What else may sign on through Winlogon's values.
+
+namespace platform {
+
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
+  *subKeys = 0;
+  Call call{"RegQuerySubKeyCount", memory::Raw(key), {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = memory::W().open.find(key);
+  if (it == memory::W().open.end()) {
+    memory::W().calls.back().result = kErrorInvalidParameter;
+    return kErrorInvalidParameter;
+  }
+  *subKeys = static_cast<std::uint32_t>(it->second->children.size());
+  return kErrorSuccess;
+}
+
+}  // namespace platform

@@ -218,7 +218,7 @@ AutoLogonStatus SwitchOff(NothingToSwitchOff nothingToDo, SwitchFailure* failure
   const platform::Status locked = platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put());
   if (locked != platform::kErrorSuccess) {
     outcome = SwitchFailure{SwitchStep::SwitchLock, locked};
-    RecordSwitchOff(outcome);
+    RecordSwitchOff({}, {}, outcome);
     return Verdict(outcome, AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
   }
   WinlogonValues now;
@@ -227,7 +227,9 @@ AutoLogonStatus SwitchOff(NothingToSwitchOff nothingToDo, SwitchFailure* failure
   SwitchPlan plan;
   PlanSwitchOff(&plan);
   Execute(plan, {}, &outcome);
-  RecordSwitchOff(outcome);
+  // Whose auto-logon this ended, as read under the lock.
+  RecordSwitchOff(now.Text(WinlogonValue::DefaultUserName),
+                  now.Text(WinlogonValue::DefaultDomainName), outcome);
   lock.Reset();
   return Verdict(outcome, AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
 }

@@ -1177,9 +1177,9 @@ def switch_record_in_wine_trace(w):
     # event's strings as "trace", an error's as "err".
     runs = [
         ("off", ENGLISH, on, ["off"], None, 0, "trace",
-         ["Automatic logon was switched off.", " with velmora-cli."]),
+         ["Automatic logon for CORP\\bob was switched off.", " with velmora-cli."]),
         ("off in Chinese", CHINESE, on, ["off"], None, 0, "trace",
-         ["已关闭自动登录。执行者：", "，程序：velmora-cli。"]),
+         ["已关闭 CORP\\bob 的自动登录。执行者：", "，程序：velmora-cli。"]),
         ("on, which fails at the secret", ENGLISH, {}, ["on", "CORP\\kiosk", "--after-logoff"],
          pipe(), 1, "err",
          ["Switching automatic logon on for CORP\\kiosk failed at step StoreSecret: Windows "
@@ -1203,6 +1203,9 @@ def switch_record_in_wine_trace(w):
             runner = strings[2]
             check(runner and (" " + runner + " " in strings[0] or "：" + runner + "，" in strings[0]),
                   "%s: who ran it, %r, in the text %r" % (name, runner, strings[0]))
+        if args[0] == "off":
+            check(strings[3:4] == ["CORP\\bob"],
+                  "%s: whose auto-logon it ended: %r" % (name, strings))
         if args[0] == "on":
             check("CORP\\kiosk" in strings, "%s: the account switched to: %r" % (name, strings))
             check(strings[-2:] == ["StoreSecret", "2"], "%s: step and error: %r" % (name, strings))

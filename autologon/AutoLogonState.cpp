@@ -61,6 +61,7 @@ void ReadAutoLogonState(AutoLogonState* state) {
   state->passwordlessSignIn = PasswordlessSignInRequired();
   state->assignedAccess = AssignedAccessConfigured();
   state->preferredTenantDomain = PreferredTenantDomainSet();
+  ReadLastSwitch(&state->lastSwitch);
   const platform::Buffer<char16_t>& user = (*state)[WinlogonValue::DefaultUserName].text;
   if (state->Has(WinlogonValue::DefaultUserName) && IsLocalAccount(*state)) {
     state->hasPasswordExpiresInDays = DaysUntilExpiry(user, &state->passwordExpiresInDays);

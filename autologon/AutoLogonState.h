@@ -2,6 +2,7 @@
 // without a window and without writing anything.
 #pragma once
 
+#include "autologon/LastSwitch.h"
 #include "autologon/PasswordSecret.h"
 #include "autologon/Winlogon.h"
 #include "platform/Buffer.h"
@@ -62,6 +63,8 @@ struct AutoLogonState : MachineState {
   // What else signs on through Winlogon's values, or stops it (Policy.h).
   bool assignedAccess = false;
   bool preferredTenantDomain = false;
+  // The last switch on the record in the Application log.
+  LastSwitch lastSwitch;
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot

@@ -209,6 +209,18 @@ constexpr WarningRow kWarnings[kWarningCount] = {
         u8"\\PolicyManager\\current\\device\\Authentication 下），Microsoft "
         u8"的展台指南指出它会使自动登录无法工作。清除方法：从设备管理中删除策略 "
         u8"Authentication/PreferredAadTenantDomainName。"}},
+    {Warning::ChangedSinceLastSwitch, "changed-since-last-switch",
+     Phrase{
+        u8"the last switch on the record (see above) turned auto-logon on, and the machine no "
+        u8"longer holds it (auto-logon off, another account, no password, or restart sign-on's "
+        u8"token): something else changed Winlogon's values since, such as restart sign-on, a "
+        u8"policy like \"MSS: (AutoAdminLogon)\", or another tool. Winlogon's key last changed "
+        u8"at the time shown above. To clear it, find what changed it, then run velmora-cli on "
+        u8"NAME again.",
+        u8"记录中的上一次切换（见上）开启了自动登录，而此计算机已不再保持该状态（自动登录已关闭、"
+        u8"账户不同、未存储密码，或存放的是重启登录的令牌）：此后有其他程序更改了 Winlogon "
+        u8"的值，例如重启登录、“MSS: (AutoAdminLogon)”之类的策略或其他工具。Winlogon "
+        u8"键的上次更改时间见上。清除方法：找出更改它的程序，再运行 velmora-cli on 用户名。"}},
 };
 
 namespace {
@@ -304,6 +316,9 @@ std::size_t WarningsOf(const AutoLogonState& state, Warning (&warnings)[kWarning
   if (state.lapsManaged) warnings[count++] = Warning::LapsManaged;
   if (state.assignedAccess) warnings[count++] = Warning::AssignedAccess;
   if (state.preferredTenantDomain) warnings[count++] = Warning::PreferredTenantDomain;
+  if (autologon::ChangedSinceLastSwitch(state.lastSwitch, state)) {
+    warnings[count++] = Warning::ChangedSinceLastSwitch;
+  }
   return count;
 }
 

@@ -36,7 +36,8 @@ constexpr std::size_t kBlockerCount = 15;
 // working.
 // AssignedAccess: Windows' kiosk signs its own account on through the same
 // values and may set them again. PreferredTenantDomain: Entra's policy that
-// prevents automatic sign-in.
+// prevents automatic sign-in. ChangedSinceLastSwitch: the last switch on
+// the record turned auto-logon on, and something else changed it since.
 enum class Warning {
   PasswordlessSignIn,
   PasswordExpiresSoon,
@@ -44,8 +45,9 @@ enum class Warning {
   LapsManaged,
   AssignedAccess,
   PreferredTenantDomain,
+  ChangedSinceLastSwitch,
 };
-constexpr std::size_t kWarningCount = 6;
+constexpr std::size_t kWarningCount = 7;
 // A password that expires within this many days is worth a warning.
 constexpr std::int32_t kExpiryWarningDays = 14;
 

@@ -56,6 +56,13 @@ constexpr Phrase kNotChecked = {
     u8"无法检验存储的密码（需要管理员权限、用户名和已存储的密码）。"};
 constexpr Phrase kChangedAt =
     Phrase{u8"Winlogon key last changed: ", u8"Winlogon 键上次更改时间："};
+constexpr Phrase kLastSwitch = Phrase{u8"Last switch on the record: ", u8"记录中的上一次切换："};
+constexpr Phrase kNoLastSwitch =
+    Phrase{u8"none found (or the Application log cannot be read).",
+           u8"未找到（或无法读取应用程序日志）。"};
+constexpr Phrase kSwitchedOnAction = Phrase{u8"on", u8"开启"};
+constexpr Phrase kSwitchedOffAction = Phrase{u8"off", u8"关闭"};
+constexpr Phrase kFailedAction = Phrase{u8"failed", u8"失败"};
 constexpr Phrase kNothingInTheWay = Phrase{u8"Nothing stands in the way.", u8"没有妨碍因素。"};
 
 
@@ -115,6 +122,33 @@ void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* o
   out->Append(u'\n');
 }
 
+// "on, at 2024-01-02T03:04:05Z, by TESTPC\admin with velmora-cli, for CORP\alice."
+void AppendLastSwitch(const autologon::LastSwitch& last, Language language, Text* out) {
+  out->Append(kLastSwitch.In(language));
+  if (!last.found) {
+    out->Append(kNoLastSwitch.In(language));
+    out->Append(u'\n');
+    return;
+  }
+  using autologon::SwitchAction;
+  const bool chinese = language == Language::Chinese;
+  out->Append((last.action == SwitchAction::On    ? kSwitchedOnAction
+               : last.action == SwitchAction::Off ? kSwitchedOffAction
+                                                  : kFailedAction)
+                  .In(language));
+  out->Append(chinese ? u8"，时间 " : u8", at ");
+  AppendUtcTime(last.at, out);
+  out->Append(chinese ? u8"，执行者 " : u8", by ");
+  out->Append(last.by.view());
+  out->Append(chinese ? u8"，程序 " : u8" with ");
+  out->Append(last.program.view());
+  if (!last.account.empty()) {
+    out->Append(chinese ? u8"，账户 " : u8", for ");
+    out->Append(last.account.view());
+  }
+  out->Append(chinese ? u8"。\n" : u8".\n");
+}
+
 // Each name on a line of its own with what it means and how to clear it.
 template <typename Item, std::size_t N>
 void AppendList(const Phrase& heading, const Item (&items)[N], std::size_t count,
@@ -152,6 +186,7 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
     AppendUtcTime(state.winlogonChangedAt, out);
     out->Append(u'\n');
   }
+  AppendLastSwitch(state.lastSwitch, language, out);
   if (lastStartUp != nullptr) WriteLastStartUpLine(*lastStartUp, language, out);
 
   Blocker blockers[kBlockerCount];

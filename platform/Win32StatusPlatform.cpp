@@ -498,3 +498,28 @@ Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
 }
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The newest record of a switch in the Application log.
+
+#include "SwitchEventQuery.h"
+
+namespace platform {
+
+Status ReadNewestSwitchEvent(SwitchEvent* event) {
+  *event = SwitchEvent{};
+  bool found = false;
+  const Status rc = WithEventLogApi([&](const EventLogApi& api) {
+    return QueryEvents(api, eventlog::kSwitchChannel, eventlog::kSwitchQuery,
+                       EvtQueryReverseDirection, eventlog::kSwitchValuePaths,
+                       [&](const eventlog::RenderedValue (&values)[eventlog::kSwitchFieldCount]) {
+                         // The newest that reads as a switch; the query ends there.
+                         found = eventlog::ToSwitchEvent(values, event);
+                         return !found;
+                       });
+  });
+  if (rc != kErrorSuccess) return rc;
+  return found ? kErrorSuccess : kErrorNoMoreItems;
+}
+
+}  // namespace platform

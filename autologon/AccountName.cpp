@@ -97,6 +97,7 @@ platform::Buffer<char16_t> PrintAccount(std::u16string_view name, std::u16string
   }
   if (!printed.Resize(domain.size() + 1 + name.size())) return printed;
   char16_t* out = printed.data();
+  if (out == nullptr) return printed;
   for (char16_t c : domain) *out++ = c;
   *out++ = u'\\';
   for (char16_t c : name) *out++ = c;

@@ -1,65 +1,21 @@
-// The auto-logon password in the LSA store.
+// The auto-logon password in the LSA store: stored and deleted by both
+// programs (PasswordSecretRead.cpp reads it, for velmora-cli alone).
 #include "PasswordSecret.h"
 
 namespace autologon {
-
-namespace {
-
-constexpr std::u16string_view kSecretName = u"DefaultPassword";
-
-}  // namespace
 
 platform::Status StorePasswordSecret(std::u16string_view password) {
   platform::UniquePolicy policy;
   const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
   if (opened != platform::kErrorSuccess) return opened;
-  return platform::LsaStoreSecret(policy.Get(), kSecretName, password);
+  return platform::LsaStoreSecret(policy.Get(), kPasswordSecretName, password);
 }
 
 platform::Status DeletePasswordSecret() {
   platform::UniquePolicy policy;
   const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
   if (opened != platform::kErrorSuccess) return opened;
-  return platform::LsaDeleteSecret(policy.Get(), kSecretName);
-}
-
-Known PasswordSecretStored() {
-  platform::UniquePolicy policy;
-  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
-      platform::kErrorSuccess) {
-    return Known::Unknown;
-  }
-  std::uint32_t bytes = 0;
-  const platform::Status rc = platform::LsaSecretSize(policy.Get(), kSecretName, &bytes);
-  if (rc == platform::kErrorSuccess) return Known::Yes;
-  return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
-}
-
-platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password) {
-  platform::UniquePolicy policy;
-  const platform::Status opened =
-      platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put());
-  if (opened != platform::kErrorSuccess) return opened;
-  const platform::Status read = platform::LsaRetrieveSecret(policy.Get(), kSecretName, password);
-  if (read != platform::kErrorSuccess) platform::WipeSecret(password);
-  return read;
-}
-
-bool IsRestartSignOnToken(std::u16string_view secret) {
-  constexpr std::u16string_view kTokenPrefix = u"_TBAL_";
-  return secret.size() >= kTokenPrefix.size() &&
-         secret.substr(0, kTokenPrefix.size()) == kTokenPrefix;
-}
-
-Known SecretIsRestartSignOnToken() {
-  platform::Buffer<char16_t> secret;
-  const platform::Status read = ReadPasswordSecret(&secret);
-  if (read != platform::kErrorSuccess) {
-    return read == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
-  }
-  const bool token = IsRestartSignOnToken(secret.view());
-  platform::WipeSecret(&secret);
-  return token ? Known::Yes : Known::No;
+  return platform::LsaDeleteSecret(policy.Get(), kPasswordSecretName);
 }
 
 }  // namespace autologon

@@ -13,6 +13,9 @@ namespace autologon {
 // lacks, or cannot be asked.
 enum class Known : unsigned char { Unknown, No, Yes };
 
+// The secret's name, which Winlogon reads.
+constexpr std::u16string_view kPasswordSecretName = u"DefaultPassword";
+
 platform::Status StorePasswordSecret(std::u16string_view password);
 // ERROR_FILE_NOT_FOUND when there was none.
 platform::Status DeletePasswordSecret();

@@ -148,7 +148,7 @@ void Record(const SwitchOnRequest& request, const Prepared& prepared,
 }  // namespace
 
 AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure) {
-  SwitchFailure ignored;
+  SwitchFailure ignored{};
   SwitchFailure& outcome = failure != nullptr ? *failure : ignored;
   outcome = SwitchFailure{};
   if (request.userName.empty()) return AutoLogonStatus::EmptyUserName;
@@ -211,7 +211,7 @@ AutoLogonStatus SwitchOn(const SwitchOnRequest& request, SwitchFailure* failure)
 }
 
 AutoLogonStatus SwitchOff(NothingToSwitchOff nothingToDo, SwitchFailure* failure) {
-  SwitchFailure ignored;
+  SwitchFailure ignored{};
   SwitchFailure& outcome = failure != nullptr ? *failure : ignored;
   outcome = SwitchFailure{};
   platform::UniqueSwitchLock lock;

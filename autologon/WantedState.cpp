@@ -101,9 +101,10 @@ bool AlreadyOnOrRefused(const WinlogonValues& now, const SwitchOnRequest& reques
 
 // Off, with nothing stored and nothing for off to remove.
 bool NothingToSwitchOffHere(const WinlogonValues& now) {
-  for (WinlogonValue removed : {WinlogonValue::AutoAdminLogon, WinlogonValue::ForceAutoLogon,
-                                WinlogonValue::DefaultPassword}) {
-    if (now.Unreadable(removed)) return false;
+  if (now.Unreadable(WinlogonValue::AutoAdminLogon) ||
+      now.Unreadable(WinlogonValue::ForceAutoLogon) ||
+      now.Unreadable(WinlogonValue::DefaultPassword)) {
+    return false;
   }
   return !now.On(WinlogonValue::AutoAdminLogon) && !now.On(WinlogonValue::ForceAutoLogon) &&
          !now.Has(WinlogonValue::DefaultPassword) && !now.wow6432Node &&

@@ -7,18 +7,18 @@
 namespace autologon {
 
 constexpr WinlogonValueRow kWinlogonValues[kWinlogonValueCount] = {
-    {WinlogonValue::AutoAdminLogon, "AutoAdminLogon", u"AutoAdminLogon", platform::kRegSz,
-     ReadAs::TextOrNumberOne, true, "autoAdminLogon", "autoAdminLogon", WantedAs::Asked},
-    {WinlogonValue::DefaultUserName, "DefaultUserName", u"DefaultUserName", platform::kRegSz,
-     ReadAs::Name, true, "userName", "userName", WantedAs::Asked},
-    {WinlogonValue::DefaultDomainName, "DefaultDomainName", u"DefaultDomainName",
-     platform::kRegSz, ReadAs::Name, true, "domainName", "domainName", WantedAs::Asked},
-    {WinlogonValue::ForceAutoLogon, "ForceAutoLogon", u"ForceAutoLogon", platform::kRegSz,
-     ReadAs::TextOne, true, "forceAutoLogon", "forceAutoLogon", WantedAs::Asked},
-    {WinlogonValue::AutoLogonCount, "AutoLogonCount", u"AutoLogonCount", platform::kRegDword,
-     ReadAs::Count, true, "autoLogonCount", "autoLogonCount", WantedAs::Asked},
-    {WinlogonValue::DefaultPassword, "DefaultPassword", u"DefaultPassword", platform::kRegSz,
-     ReadAs::Presence, true, "clearTextPassword", "clearTextPassword", WantedAs::Absent},
+    {"AutoAdminLogon", u"AutoAdminLogon", "autoAdminLogon", "autoAdminLogon", platform::kRegSz,
+     WinlogonValue::AutoAdminLogon, ReadAs::TextOrNumberOne, WantedAs::Asked, true},
+    {"DefaultUserName", u"DefaultUserName", "userName", "userName", platform::kRegSz,
+     WinlogonValue::DefaultUserName, ReadAs::Name, WantedAs::Asked, true},
+    {"DefaultDomainName", u"DefaultDomainName", "domainName", "domainName", platform::kRegSz,
+     WinlogonValue::DefaultDomainName, ReadAs::Name, WantedAs::Asked, true},
+    {"ForceAutoLogon", u"ForceAutoLogon", "forceAutoLogon", "forceAutoLogon", platform::kRegSz,
+     WinlogonValue::ForceAutoLogon, ReadAs::TextOne, WantedAs::Asked, true},
+    {"AutoLogonCount", u"AutoLogonCount", "autoLogonCount", "autoLogonCount", platform::kRegDword,
+     WinlogonValue::AutoLogonCount, ReadAs::Count, WantedAs::Asked, true},
+    {"DefaultPassword", u"DefaultPassword", "clearTextPassword", "clearTextPassword",
+     platform::kRegSz, WinlogonValue::DefaultPassword, ReadAs::Presence, WantedAs::Absent, true},
 };
 
 namespace {

@@ -34,16 +34,18 @@ enum class ReadAs : unsigned char {
 // (status reports it, check does not compare it).
 enum class WantedAs : unsigned char { Asked, Absent, Unwanted };
 
+// The fields from the largest to the smallest, so that no padding lies
+// between them.
 struct WinlogonValueRow {
-  WinlogonValue value;
   const char* name;           // for Func_Reg's writes
   const char16_t* wideName;   // for the reads
-  std::uint32_t type;         // what a switch writes
-  ReadAs readAs;
-  bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
   const char* jsonKey;        // in status --json and in a switch's before and after
   const char* checkProperty;  // what check names when it differs; never renamed; or null
+  std::uint32_t type;         // what a switch writes
+  WinlogonValue value;
+  ReadAs readAs;
   WantedAs wanted;
+  bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
 };
 extern const WinlogonValueRow kWinlogonValues[kWinlogonValueCount];
 
@@ -69,7 +71,9 @@ struct ValueRead {
   platform::Buffer<char16_t> text;    // Name
 };
 
-struct WinlogonValues {
+// clang-tidy takes the loop variable of the implicit copy of an array
+// member for a name of ours.
+struct WinlogonValues {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
   ValueRead values[kWinlogonValueCount];
 
   const ValueRead& operator[](WinlogonValue value) const { return values[IndexOf(value)]; }

@@ -35,15 +35,6 @@ void Text::Append(std::u16string_view text) {
   data_[size_] = u'\0';
 }
 
-void Text::Append(std::string_view utf8) {
-  platform::Buffer<char16_t> wide;
-  if (platform::Utf8ToWide(utf8, 0, &wide) != platform::kErrorSuccess) {
-    failed_ = true;
-    return;
-  }
-  Append(wide.view());
-}
-
 void Text::AppendNumber(std::uint32_t number) {
   platform::PutDecimal(number, [this](char16_t digit) { Append(digit); });
 }

@@ -1,0 +1,47 @@
+// The auto-logon password read back from the LSA store, for velmora-cli's
+// status, check and "already set": a file of its own, so that the window,
+// which only stores and deletes it, links none of the reading calls.
+#include "PasswordSecret.h"
+
+namespace autologon {
+
+Known PasswordSecretStored() {
+  platform::UniquePolicy policy;
+  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
+      platform::kErrorSuccess) {
+    return Known::Unknown;
+  }
+  std::uint32_t bytes = 0;
+  const platform::Status rc = platform::LsaSecretSize(policy.Get(), kPasswordSecretName, &bytes);
+  if (rc == platform::kErrorSuccess) return Known::Yes;
+  return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
+}
+
+platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password) {
+  platform::UniquePolicy policy;
+  const platform::Status opened =
+      platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put());
+  if (opened != platform::kErrorSuccess) return opened;
+  const platform::Status read = platform::LsaRetrieveSecret(policy.Get(), kPasswordSecretName, password);
+  if (read != platform::kErrorSuccess) platform::WipeSecret(password);
+  return read;
+}
+
+bool IsRestartSignOnToken(std::u16string_view secret) {
+  constexpr std::u16string_view kTokenPrefix = u"_TBAL_";
+  return secret.size() >= kTokenPrefix.size() &&
+         secret.substr(0, kTokenPrefix.size()) == kTokenPrefix;
+}
+
+Known SecretIsRestartSignOnToken() {
+  platform::Buffer<char16_t> secret;
+  const platform::Status read = ReadPasswordSecret(&secret);
+  if (read != platform::kErrorSuccess) {
+    return read == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
+  }
+  const bool token = IsRestartSignOnToken(secret.view());
+  platform::WipeSecret(&secret);
+  return token ? Known::Yes : Known::No;
+}
+
+}  // namespace autologon

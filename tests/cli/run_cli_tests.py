@@ -878,7 +878,7 @@ def status_account_as_wine8_answers(w):
     keys = ["autoAdminLogon", "userName", "domainName", "forceAutoLogon", "autoLogonCount",
             "clearTextPassword", "legalNotice", "wow6432Node", "willLogOn", "blockers",
             "passwordStored", "passwordExpiresInDays", "winlogonChangedAt", "verified",
-            "warnings", "lastStartUp", "lastStartUpUnread", "account"]
+            "warnings", "lastSwitch", "lastStartUp", "lastStartUpUnread", "account"]
     cases = [
         ("the prefix's own user", {"AutoAdminLogon": "1", "DefaultUserName": user,
                                    "DefaultPassword": PASSWORD}, unknown, True, 0),

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AccountName.h"
 #include "LogonCheck.h"
+#include "Kiosk.h"
 #include "Laps.h"
 #include "Policy.h"
 #include "platform/Platform.h"
@@ -45,6 +46,10 @@ void ReadMachineState(MachineState* now) {
   *now = MachineState{};
   ReadWinlogonValues(now);
   now->passwordStored = PasswordSecretStored();
+  if (now->passwordStored == Known::Yes && SecretIsRestartSignOnToken() == Known::Yes) {
+    now->restartSignOnToken = true;
+    now->passwordStored = Known::No;
+  }
 }
 
 void ReadAutoLogonState(AutoLogonState* state) {
@@ -54,6 +59,9 @@ void ReadAutoLogonState(AutoLogonState* state) {
   state->easPolicy = EasPolicyStopsAutoLogon();
   state->passwordSignInDisabled = PasswordSignInDisabled();
   state->passwordlessSignIn = PasswordlessSignInRequired();
+  state->assignedAccess = AssignedAccessConfigured();
+  state->preferredTenantDomain = PreferredTenantDomainSet();
+  ReadLastSwitch(&state->lastSwitch);
   const platform::Buffer<char16_t>& user = (*state)[WinlogonValue::DefaultUserName].text;
   if (state->Has(WinlogonValue::DefaultUserName) && IsLocalAccount(*state)) {
     state->hasPasswordExpiresInDays = DaysUntilExpiry(user, &state->passwordExpiresInDays);
@@ -71,6 +79,11 @@ void VerifyStoredPassword(AutoLogonState* state) {
   if (!AccountOfWinlogon(*state, &account)) return;
   platform::Buffer<char16_t> secret;
   if (ReadPasswordSecret(&secret) != platform::kErrorSuccess) return;
+  // A logon with the token would fail and count towards a lockout.
+  if (IsRestartSignOnToken(secret.view())) {
+    platform::WipeSecret(&secret);
+    return;
+  }
   // Winlogon's own pairing, as switching on checked it: a Microsoft account
   // that it accepted verifies.
   platform::Buffer<char16_t> domain;

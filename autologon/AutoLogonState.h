@@ -2,6 +2,7 @@
 // without a window and without writing anything.
 #pragma once
 
+#include "autologon/LastSwitch.h"
 #include "autologon/SecretReader.h"
 #include "autologon/Winlogon.h"
 #include "platform/Buffer.h"
@@ -27,8 +28,11 @@ struct AccountFacts {
 // What the machine holds: Winlogon's values and whether a password is
 // stored, as status, check, on and off all read it.
 struct MachineState : WinlogonValues {
-  // The LSA secret "DefaultPassword" exists (its data is never kept).
+  // The LSA secret "DefaultPassword" holds a password (its data is never
+  // kept); No when it holds restart sign-on's token instead.
   Known passwordStored = Known::Unknown;
+  // The secret is restart sign-on's token: no password is stored.
+  bool restartSignOnToken = false;
 };
 // Reads every field; writes nothing.
 void ReadMachineState(MachineState* now);
@@ -56,6 +60,11 @@ struct AutoLogonState : MachineState {
   AccountFacts account;
   // LAPS rotates that local account's password (Laps.h).
   bool lapsManaged = false;
+  // What else signs on through Winlogon's values, or stops it (Policy.h).
+  bool assignedAccess = false;
+  bool preferredTenantDomain = false;
+  // The last switch on the record in the Application log.
+  LastSwitch lastSwitch;
 };
 
 // Reads every field. Values that are absent, of another type, or that cannot
@@ -64,7 +73,8 @@ struct AutoLogonState : MachineState {
 void ReadAutoLogonState(AutoLogonState* state);
 
 // One interactive logon with the stored name, domain and secret, which
-// counts towards the account's lockout policy: only when asked. Sets
+// counts towards the account's lockout policy: only when asked, and never
+// over restart sign-on's token, which is no password. Sets
 // logonAttempted, logonAnswer and verified (Yes when Windows accepts it, No
 // when its answer stops auto-logon, Unknown otherwise). The secret is wiped
 // and the token closed before this returns.

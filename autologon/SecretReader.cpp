@@ -28,4 +28,21 @@ platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password) {
   return read;
 }
 
+bool IsRestartSignOnToken(std::u16string_view secret) {
+  constexpr std::u16string_view kTokenPrefix = u"_TBAL_";
+  return secret.size() >= kTokenPrefix.size() &&
+         std::u16string_view(secret.data(), kTokenPrefix.size()) == kTokenPrefix;
+}
+
+Known SecretIsRestartSignOnToken() {
+  platform::Buffer<char16_t> secret;
+  const platform::Status read = ReadPasswordSecret(&secret);
+  if (read != platform::kErrorSuccess) {
+    return read == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
+  }
+  const bool token = IsRestartSignOnToken(secret.view());
+  platform::WipeSecret(&secret);
+  return token ? Known::Yes : Known::No;
+}
+
 }  // namespace autologon

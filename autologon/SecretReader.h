@@ -7,6 +7,8 @@
 #include "platform/Buffer.h"
 #include "platform/Platform.h"
 
+#include <string_view>
+
 namespace autologon {
 
 // Whether it exists; its data is wiped in the platform layer as soon as its
@@ -14,5 +16,13 @@ namespace autologon {
 Known PasswordSecretStored();
 // Its text; the caller wipes it.
 platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password);
+
+// Restart sign-on (ARSO) signs the last user on through auto-logon after an
+// update and leaves its token, not a password, as this secret: a text that
+// begins with "_TBAL_".
+bool IsRestartSignOnToken(std::u16string_view secret);
+// Whether the stored secret is that token, read and compared in memory and
+// wiped at once; Unknown when it cannot be read.
+Known SecretIsRestartSignOnToken();
 
 }  // namespace autologon

@@ -214,7 +214,7 @@ AutoLogonStatus SwitchOffTelling(NothingToSwitchOff nothingToDo, SwitchFailure& 
   const platform::Status locked = platform::TakeSwitchLock(kSwitchLockWaitMs, lock.Put());
   if (locked != platform::kErrorSuccess) {
     outcome = SwitchFailure{SwitchStep::SwitchLock, locked};
-    RecordSwitchOff(outcome);
+    RecordSwitchOff({}, {}, outcome);
     return Verdict(outcome, AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
   }
   WinlogonValues now;
@@ -223,7 +223,9 @@ AutoLogonStatus SwitchOffTelling(NothingToSwitchOff nothingToDo, SwitchFailure& 
   SwitchPlan plan;
   PlanSwitchOff(&plan);
   Execute(plan, {}, &outcome);
-  RecordSwitchOff(outcome);
+  // Whose auto-logon this ended, as read under the lock.
+  RecordSwitchOff(now.Text(WinlogonValue::DefaultUserName),
+                  now.Text(WinlogonValue::DefaultDomainName), outcome);
   lock.Reset();
   return Verdict(outcome, AutoLogonStatus::SwitchedOff, AutoLogonStatus::SwitchOffFailed);
 }

@@ -191,20 +191,53 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
   Report(platform::kEventError, kEventSwitchOnFailed, fields);
 }
 
-void RecordSwitchOff(const SwitchFailure& failure) {
+void RecordSwitchOff(std::u16string_view userName, std::u16string_view domainName,
+                     const SwitchFailure& failure) {
   Fields fields;
+  if (!userName.empty()) AppendAccount(userName, domainName, &fields.account);
   ReadRunner(&fields);
   ReadSignedIn(&fields);
   const bool chinese = Current().chinese;
+  const bool named = !fields.account.view().empty();
   Text& text = fields.text;
   if (failure.step == SwitchStep::None) {
-    text.Append(chinese ? u"已关闭自动登录。" : u"Automatic logon was switched off.");
+    if (chinese) {
+      text.Append(u"已关闭");
+      if (named) {
+        text.Append(u" ");
+        text.Append(fields.account.c_str());
+        text.Append(u" 的");
+      }
+      text.Append(u"自动登录。");
+    } else {
+      text.Append(u"Automatic logon");
+      if (named) {
+        text.Append(u" for ");
+        text.Append(fields.account.c_str());
+      }
+      text.Append(u" was switched off.");
+    }
     AppendBy(fields, &text);
     Report(platform::kEventInformation, kEventSwitchedOff, fields);
     return;
   }
   ReadFailure(failure, &fields);
-  text.Append(chinese ? u"关闭自动登录失败。" : u"Switching automatic logon off failed");
+  if (chinese) {
+    text.Append(u"关闭");
+    if (named) {
+      text.Append(u" ");
+      text.Append(fields.account.c_str());
+      text.Append(u" 的");
+    }
+    text.Append(u"自动登录失败。");
+  } else {
+    text.Append(u"Switching automatic logon off");
+    if (named) {
+      text.Append(u" for ");
+      text.Append(fields.account.c_str());
+    }
+    text.Append(u" failed");
+  }
   AppendFailure(fields, &text);
   AppendBy(fields, &text);
   Report(platform::kEventError, kEventSwitchOffFailed, fields);

@@ -37,6 +37,9 @@ struct SwitchedOn {
 };
 // failure.step None: it switched on.
 void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure);
-void RecordSwitchOff(const SwitchFailure& failure);
+// The account whose auto-logon it ended, as Winlogon's values named it
+// under the lock (both empty when they were not read).
+void RecordSwitchOff(std::u16string_view userName, std::u16string_view domainName,
+                     const SwitchFailure& failure);
 
 }  // namespace autologon

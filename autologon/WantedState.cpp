@@ -4,8 +4,6 @@
 #include "AccountName.h"
 #include "registry/Func_Reg.h"
 
-#include <algorithm>
-
 namespace autologon {
 
 namespace {
@@ -64,8 +62,10 @@ Known StoredSecretEquals(std::u16string_view password) {
   for (std::size_t i = 0; i < held.size(); ++i) {
     differ |= static_cast<unsigned>(held[i] ^ (i < given.size() ? given[i] : 0));
   }
+  // Restart sign-on's token is no password, whatever was given.
+  const bool token = IsRestartSignOnToken(held);
   platform::WipeSecret(&stored);
-  return differ == 0 ? Known::Yes : Known::No;
+  return differ == 0 && !token ? Known::Yes : Known::No;
 }
 
 namespace {
@@ -102,10 +102,9 @@ bool AlreadyOnOrRefused(const WinlogonValues& now, const SwitchOnRequest& reques
 
 // Off, with nothing stored and nothing for off to remove.
 bool NothingToSwitchOffHere(const WinlogonValues& now) {
-  const auto removed = {WinlogonValue::AutoAdminLogon, WinlogonValue::ForceAutoLogon,
-                        WinlogonValue::DefaultPassword};
-  if (std::any_of(removed.begin(), removed.end(),
-                  [&](WinlogonValue value) { return now.Unreadable(value); })) {
+  if (now.Unreadable(WinlogonValue::AutoAdminLogon) ||
+      now.Unreadable(WinlogonValue::ForceAutoLogon) ||
+      now.Unreadable(WinlogonValue::DefaultPassword)) {
     return false;
   }
   return !now.On(WinlogonValue::AutoAdminLogon) && !now.On(WinlogonValue::ForceAutoLogon) &&

@@ -28,7 +28,8 @@ unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored,
 
 // Whether the stored secret holds this password (its first line, as
 // switching on stores it). Compared in memory, without a logon attempt;
-// the copy is wiped before this returns. Unknown when it cannot be read.
+// the copy is wiped before this returns. Unknown when it cannot be read;
+// No over restart sign-on's token, which is no password.
 Known StoredSecretEquals(std::u16string_view password);
 
 // velmora-cli's "on": switches on exactly as asked (ForceAutoLogon deleted

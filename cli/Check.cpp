@@ -14,6 +14,7 @@ namespace {
 // Blockers that a property of their own already names.
 bool NamedByAProperty(Blocker blocker) {
   return blocker == Blocker::NoUserName || blocker == Blocker::NoPassword ||
+         blocker == Blocker::RestartSignOnToken ||
          blocker == Blocker::ClearTextPassword || blocker == Blocker::Wow6432Node;
 }
 

@@ -8,6 +8,7 @@
 #include "autologon/SwitchRecord.h"
 #include "autologon/AccountName.h"
 #include "autologon/AutoLogon.h"
+#include "autologon/Kiosk.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
 
@@ -254,6 +255,22 @@ int RefuseInput(InputError error, Language language, const Io& io) {
   return kExitUsage;
 }
 
+constexpr Phrase kKioskConfigured = {
+    u8"Assigned Access (Windows' kiosk mode) is configured on this machine: it signs its own "
+    u8"account on through the same Winlogon values and may set them again.\n",
+    u8"此计算机已配置分配的访问权限（Windows 展台模式）：它通过同样的 Winlogon "
+    u8"值让自己的账户登录，并可能再次设置这些值。\n"};
+
+// The kiosk may undo a switch, or be undone by one: said, never refused,
+// since an administrator may mean to take over.
+void WriteKioskLine(Language language, const Io& io) {
+  if (!autologon::AssignedAccessConfigured()) return;
+  Text line;
+  line.Append(kPrefix.In(language));
+  line.Append(kKioskConfigured.In(language));
+  Say(io, true, line);
+}
+
 // "on" and "off" with what stood before and after, for --json.
 template <typename Switch>
 int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
@@ -268,6 +285,7 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
     }
   }
   const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
+  WriteKioskLine(language, io);
   if (arguments.json) {
     autologon::MachineState after;
     autologon::ReadMachineState(&after);

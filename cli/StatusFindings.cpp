@@ -54,6 +54,22 @@ constexpr BlockerRow kBlockers[kBlockerCount] = {
         u8"so Windows switches auto-logon off at start-up. To clear it, run velmora-cli on NAME.",
         u8"未存储密码（既无 LSA 机密 DefaultPassword，也无 DefaultPassword 值），Windows 会在启动时"
         u8"关闭自动登录。清除方法：运行 velmora-cli on 用户名。"}},
+    {Blocker::RestartSignOnToken, "restart-sign-on-token", true,
+     Phrase{
+        u8"the LSA secret DefaultPassword holds restart sign-on's token, not a password: after "
+        u8"an update, \"Sign-in and lock last interactive user automatically after a restart\" "
+        u8"signed the last user on and left its token where the password was, and auto-logon "
+        u8"cannot log on with it. To clear it, run velmora-cli on NAME again with the password. "
+        u8"To keep auto-logon across updates, disable that policy (Computer Configuration > "
+        u8"Administrative Templates > Windows Components > Windows Logon Options), which sets "
+        u8"DisableAutomaticRestartSignOn = 1 under HKLM\\SOFTWARE\\Microsoft\\Windows\\"
+        u8"CurrentVersion\\Policies\\System.",
+        u8"LSA 机密 DefaultPassword 中存放的是重启登录的令牌，而不是密码：更新后，"
+        u8"“重启后自动登录并锁定最后一位交互用户”让最后的用户登录，并把令牌留在了密码的位置，"
+        u8"自动登录无法用它登录。清除方法：用密码再次运行 velmora-cli on 用户名。"
+        u8"若要在更新后保持自动登录，请禁用该策略（计算机配置 > 管理模板 > Windows 组件 > "
+        u8"Windows 登录选项），即在 HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+        u8"Policies\\System 下设置 DisableAutomaticRestartSignOn = 1。"}},
     {Blocker::PasswordRejected, "password-rejected", true,
      Phrase{
         u8"Windows refused the stored password (error 1326): it was changed after it was stored. "
@@ -170,6 +186,41 @@ constexpr WarningRow kWarnings[kWarningCount] = {
         u8"LAPS 设置了使用后重置（身份验证后操作），则在该账户被使用后失效。清除方法：为不受 LAPS "
         u8"管理的账户开启自动登录，或将此账户移出 LAPS 策略（AdministratorAccountName、"
         u8"AdminAccountName 或自动账户管理）。"}},
+    {Warning::AssignedAccess, "assigned-access",
+     Phrase{
+        u8"Assigned Access (Windows' kiosk mode) is configured (under HKLM\\SOFTWARE\\Microsoft"
+        u8"\\Windows\\AssignedAccessConfiguration or AssignedAccessCsp): it signs its own account "
+        u8"on through the same Winlogon values and may set them again, over a switch of "
+        u8"velmora-cli. To clear it, remove the kiosk configuration (Settings > Accounts > Other "
+        u8"users > Kiosk, Clear-AssignedAccess, or the device management that sets it), or leave "
+        u8"auto-logon to the kiosk.",
+        u8"已配置分配的访问权限（Windows 展台模式，位于 HKLM\\SOFTWARE\\Microsoft\\Windows"
+        u8"\\AssignedAccessConfiguration 或 AssignedAccessCsp 下）：它通过同样的 Winlogon "
+        u8"值让自己的账户登录，并可能再次设置这些值，覆盖 velmora-cli 的更改。清除方法：删除展台"
+        u8"配置（设置 > 账户 > 其他用户 > 展台、Clear-AssignedAccess，或设置它的设备管理），或将"
+        u8"自动登录交给展台。"}},
+    {Warning::PreferredTenantDomain, "preferred-tenant-domain",
+     Phrase{
+        u8"the Entra policy PreferredAadTenantDomainName is set (under HKLM\\SOFTWARE\\Microsoft"
+        u8"\\PolicyManager\\current\\device\\Authentication), and Microsoft's kiosk guidance "
+        u8"says that it prevents automatic sign-in from working. To clear it, remove the policy "
+        u8"Authentication/PreferredAadTenantDomainName from the device's management.",
+        u8"已设置 Entra 策略 PreferredAadTenantDomainName（位于 HKLM\\SOFTWARE\\Microsoft"
+        u8"\\PolicyManager\\current\\device\\Authentication 下），Microsoft "
+        u8"的展台指南指出它会使自动登录无法工作。清除方法：从设备管理中删除策略 "
+        u8"Authentication/PreferredAadTenantDomainName。"}},
+    {Warning::ChangedSinceLastSwitch, "changed-since-last-switch",
+     Phrase{
+        u8"the last switch on the record (see above) turned auto-logon on, and the machine no "
+        u8"longer holds it (auto-logon off, another account, no password, or restart sign-on's "
+        u8"token): something else changed Winlogon's values since, such as restart sign-on, a "
+        u8"policy like \"MSS: (AutoAdminLogon)\", or another tool. Winlogon's key last changed "
+        u8"at the time shown above. To clear it, find what changed it, then run velmora-cli on "
+        u8"NAME again.",
+        u8"记录中的上一次切换（见上）开启了自动登录，而此计算机已不再保持该状态（自动登录已关闭、"
+        u8"账户不同、未存储密码，或存放的是重启登录的令牌）：此后有其他程序更改了 Winlogon "
+        u8"的值，例如重启登录、“MSS: (AutoAdminLogon)”之类的策略或其他工具。Winlogon "
+        u8"键的上次更改时间见上。清除方法：找出更改它的程序，再运行 velmora-cli on 用户名。"}},
 };
 
 namespace {
@@ -221,9 +272,12 @@ std::size_t BlockersOf(const AutoLogonState& state, Blocker (&blockers)[kBlocker
   if (state.passwordSignInDisabled) blockers[count++] = Blocker::PasswordSignInDisabled;
   if (state.On(WinlogonValue::AutoAdminLogon) && !HasUserName(state)) blockers[count++] = Blocker::NoUserName;
   // Winlogon falls back to a clear-text value when there is no secret.
-  if (state.On(WinlogonValue::AutoAdminLogon) && state.passwordStored == Known::No && !state.Has(WinlogonValue::DefaultPassword)) {
+  if (state.On(WinlogonValue::AutoAdminLogon) && state.passwordStored == Known::No &&
+      !state.Has(WinlogonValue::DefaultPassword) && !state.restartSignOnToken) {
     blockers[count++] = Blocker::NoPassword;
   }
+  // The secret wins over a clear-text value, so the token stops the logon.
+  if (state.restartSignOnToken) blockers[count++] = Blocker::RestartSignOnToken;
   Blocker refused = Blocker::PasswordRejected;
   const bool wasRefused = state.logonAttempted && state.verified == Known::No &&
                           BlockerOfAnswer(state.logonAnswer, &refused);
@@ -260,6 +314,11 @@ std::size_t WarningsOf(const AutoLogonState& state, Warning (&warnings)[kWarning
   }
   if (state.Has(WinlogonValue::AutoLogonCount)) warnings[count++] = Warning::LogonCount;
   if (state.lapsManaged) warnings[count++] = Warning::LapsManaged;
+  if (state.assignedAccess) warnings[count++] = Warning::AssignedAccess;
+  if (state.preferredTenantDomain) warnings[count++] = Warning::PreferredTenantDomain;
+  if (autologon::ChangedSinceLastSwitch(state.lastSwitch, state)) {
+    warnings[count++] = Warning::ChangedSinceLastSwitch;
+  }
   return count;
 }
 

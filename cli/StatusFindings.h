@@ -19,6 +19,7 @@ enum class Blocker {
   PasswordSignInDisabled,
   NoUserName,
   NoPassword,
+  RestartSignOnToken,  // the secret is restart sign-on's token, not a password
   PasswordRejected,  // the rest up to LogonNotGranted: answers of status --verify
   AccountDisabled,   // these four also from the account's record
   AccountLocked,
@@ -29,12 +30,24 @@ enum class Blocker {
   ClearTextPassword,  // the last two do not stop the next logon
   Wow6432Node,
 };
-constexpr std::size_t kBlockerCount = 14;
+constexpr std::size_t kBlockerCount = 15;
 // LogonCount: auto-logon ends after the start-ups AutoLogonCount has left.
 // LapsManaged: LAPS rotates the account's password, and the stored one stops
 // working.
-enum class Warning { PasswordlessSignIn, PasswordExpiresSoon, LogonCount, LapsManaged };
-constexpr std::size_t kWarningCount = 4;
+// AssignedAccess: Windows' kiosk signs its own account on through the same
+// values and may set them again. PreferredTenantDomain: Entra's policy that
+// prevents automatic sign-in. ChangedSinceLastSwitch: the last switch on
+// the record turned auto-logon on, and something else changed it since.
+enum class Warning {
+  PasswordlessSignIn,
+  PasswordExpiresSoon,
+  LogonCount,
+  LapsManaged,
+  AssignedAccess,
+  PreferredTenantDomain,
+  ChangedSinceLastSwitch,
+};
+constexpr std::size_t kWarningCount = 7;
 // A password that expires within this many days is worth a warning.
 constexpr std::int32_t kExpiryWarningDays = 14;
 

@@ -156,6 +156,36 @@ void WriteAccountJson(const autologon::AccountFacts& account, Text* out) {
   out->Append(u'}');
 }
 
+// The action as JSON text.
+std::u16string_view ActionJson(autologon::SwitchAction action) {
+  switch (action) {
+    case autologon::SwitchAction::On: return u"\"on\"";
+    case autologon::SwitchAction::Off: return u"\"off\"";
+    case autologon::SwitchAction::Failed: break;
+  }
+  return u"\"failed\"";
+}
+
+// {"at","action","program","by","account"}, or null when no switch is on
+// the record or the log cannot be read.
+void WriteLastSwitchJson(const autologon::LastSwitch& last, Text* out) {
+  if (!last.found) {
+    out->AppendAscii("null");
+    return;
+  }
+  JsonObject json;
+  json.Time("at", true, last.at);
+  json.Raw("action", ActionJson(last.action));
+  json.String("program", true, last.program.view());
+  json.String("by", true, last.by.view());
+  json.String("account", !last.account.empty(), last.account.view());
+  Text object;
+  json.WriteTo(&object);
+  std::u16string_view text = object.view();
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  out->Append(text);
+}
+
 // Winlogon's values, as their table gives keys and forms: status's object
 // starts with them all; a switch's before and after hold those it sets.
 void WriteWinlogonValues(const autologon::WinlogonValues& now, bool onlySet, JsonObject* json) {
@@ -195,6 +225,7 @@ void WriteStatusJson(const AutoLogonState& state, Text* out,
   json.Time("winlogonChangedAt", state.hasWinlogonChangedAt, state.winlogonChangedAt);
   json.Answer("verified", state.logonAttempted ? state.verified : Known::Unknown);
   json.Names("warnings", warnings, warningCount, WarningName);
+  json.Written("lastSwitch", state.lastSwitch, WriteLastSwitchJson);
   if (lastStartUp != nullptr) {
     json.Written("lastStartUp", *lastStartUp, WriteLastStartUpJson);
     json.Written("lastStartUpUnread", *lastStartUp, WriteLastStartUpUnreadJson);

@@ -37,6 +37,8 @@ constexpr Phrase kCount =
 constexpr Phrase kInTheWay = Phrase{u8"What stands in the way:", u8"妨碍因素："};
 constexpr Phrase kMayBeInTheWay = Phrase{u8"What may stand in the way:", u8"可能的妨碍因素："};
 constexpr Phrase kStored = Phrase{u8"Password stored in LSA: ", u8"LSA 中已存储密码："};
+constexpr Phrase kTokenInstead = Phrase{u8"no (restart sign-on's token is stored in its place)",
+                                       u8"否（其位置存放的是重启登录的令牌）"};
 constexpr Phrase kUnknownNeedsAdmin =
     Phrase{u8"unknown (needs administrator rights)", u8"未知（需要管理员权限）"};
 constexpr Phrase kExpiresIn =
@@ -54,6 +56,13 @@ constexpr Phrase kNotChecked = {
     u8"无法检验存储的密码（需要管理员权限、用户名和已存储的密码）。"};
 constexpr Phrase kChangedAt =
     Phrase{u8"Winlogon key last changed: ", u8"Winlogon 键上次更改时间："};
+constexpr Phrase kLastSwitch = Phrase{u8"Last switch on the record: ", u8"记录中的上一次切换："};
+constexpr Phrase kNoLastSwitch =
+    Phrase{u8"none found (or the Application log cannot be read).",
+           u8"未找到（或无法读取应用程序日志）。"};
+constexpr Phrase kSwitchedOnAction = Phrase{u8"on", u8"开启"};
+constexpr Phrase kSwitchedOffAction = Phrase{u8"off", u8"关闭"};
+constexpr Phrase kFailedAction = Phrase{u8"failed", u8"失败"};
 constexpr Phrase kNothingInTheWay = Phrase{u8"Nothing stands in the way.", u8"没有妨碍因素。"};
 
 
@@ -87,6 +96,7 @@ void AppendLine(const Phrase& label, View value, Language language, Text* out) {
 
 void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* out) {
   const Phrase& stored = state.passwordStored == Known::Yes  ? kYes
+                         : state.restartSignOnToken         ? kTokenInstead
                          : state.passwordStored == Known::No ? kNo
                                                              : kUnknownNeedsAdmin;
   AppendLine(kStored, stored.In(language), language, out);
@@ -110,6 +120,33 @@ void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* o
     out->Append(language == Language::Chinese ? u8"）。" : u8").");
   }
   out->Append(u'\n');
+}
+
+// "on, at 2024-01-02T03:04:05Z, by TESTPC\admin with velmora-cli, for CORP\alice."
+void AppendLastSwitch(const autologon::LastSwitch& last, Language language, Text* out) {
+  out->Append(kLastSwitch.In(language));
+  if (!last.found) {
+    out->Append(kNoLastSwitch.In(language));
+    out->Append(u'\n');
+    return;
+  }
+  using autologon::SwitchAction;
+  const bool chinese = language == Language::Chinese;
+  out->Append((last.action == SwitchAction::On    ? kSwitchedOnAction
+               : last.action == SwitchAction::Off ? kSwitchedOffAction
+                                                  : kFailedAction)
+                  .In(language));
+  out->Append(chinese ? u8"，时间 " : u8", at ");
+  AppendUtcTime(last.at, out);
+  out->Append(chinese ? u8"，执行者 " : u8", by ");
+  out->Append(last.by.view());
+  out->Append(chinese ? u8"，程序 " : u8" with ");
+  out->Append(last.program.view());
+  if (!last.account.empty()) {
+    out->Append(chinese ? u8"，账户 " : u8", for ");
+    out->Append(last.account.view());
+  }
+  out->Append(chinese ? u8"。\n" : u8".\n");
 }
 
 // Each name on a line of its own with what it means and how to clear it.
@@ -149,6 +186,7 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
     AppendUtcTime(state.winlogonChangedAt, out);
     out->Append(u'\n');
   }
+  AppendLastSwitch(state.lastSwitch, language, out);
   if (lastStartUp != nullptr) WriteLastStartUpLine(*lastStartUp, language, out);
 
   Blocker blockers[kBlockerCount];

@@ -427,3 +427,35 @@ Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16
 Status LogonFailuresAudited(bool* audited);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What else may sign on through Winlogon's values, for "status".
+
+namespace platform {
+
+// RegQueryInfoKeyW on an opened key: the number of sub-keys right under it.
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys);
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The newest record of a switch in the Application log, for "status".
+
+namespace platform {
+
+// One event of the source "Velmora", with the strings status reads back
+// (the second, third and fourth that ReportSwitchEvent was given).
+struct SwitchEvent {
+  std::uint64_t time = 0;  // FILETIME, when it was written
+  std::uint32_t eventId = 0;
+  Buffer<char16_t> program;
+  Buffer<char16_t> runner;
+  Buffer<char16_t> account;
+};
+// The newest such event (EvtQuery on the Application log, newest first,
+// loaded from the system folder). kErrorNoMoreItems when the log holds
+// none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
+// the system has no event log reader.
+Status ReadNewestSwitchEvent(SwitchEvent* event);
+
+}  // namespace platform

@@ -549,3 +549,44 @@ void WipeSecret(Buffer<char16_t>* copy) {
 }
 
 }  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What else may sign on through Winlogon's values.
+
+namespace platform {
+
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
+  DWORD count = 0;
+  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(win32::ToHandle(key)), nullptr, nullptr,
+                                     nullptr, &count, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
+  *subKeys = rc == ERROR_SUCCESS ? count : 0;
+  return static_cast<Status>(rc);
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The newest record of a switch in the Application log.
+
+#include "SwitchEventQuery.h"
+
+namespace platform {
+
+Status ReadNewestSwitchEvent(SwitchEvent* event) {
+  *event = SwitchEvent{};
+  bool found = false;
+  const Status rc = WithEventLogApi([&](const EventLogApi& api) {
+    return QueryEvents(api, eventlog::kSwitchChannel, eventlog::kSwitchQuery,
+                       EvtQueryReverseDirection, eventlog::kSwitchValuePaths,
+                       [&](const eventlog::RenderedValue (&values)[eventlog::kSwitchFieldCount]) {
+                         // The newest that reads as a switch; the query ends there.
+                         found = eventlog::ToSwitchEvent(values, event);
+                         return !found;
+                       });
+  });
+  if (rc != kErrorSuccess) return rc;
+  return found ? kErrorSuccess : kErrorNoMoreItems;
+}
+
+}  // namespace platform

@@ -49,7 +49,7 @@ struct Switch {
   std::function<int()> run;
   std::uint32_t eventId;  // 0: none written
   std::u16string program;
-  std::u16string account;              // the account switched to, DOMAIN\name
+  std::u16string account;  // switched to, or whose auto-logon was switched off: DOMAIN\name
   std::vector<std::u16string> inText;  // in the whole text
 };
 
@@ -81,7 +81,8 @@ std::vector<Switch> Switches() {
        [] { return Window(u"kiosk", false); }, autologon::kEventSwitchedOn, u"Velmora",
        u"TESTPC\\kiosk", {u"ForceAutoLogon：保持原样"}},
       {"the window switches off", OnForBob, [] { return WindowCancel(); },
-       autologon::kEventSwitchedOff, u"Velmora", u"", {u"已关闭自动登录。执行者：TESTPC\\admin"}},
+       autologon::kEventSwitchedOff, u"Velmora", u"CORP\\bob",
+       {u"已关闭 CORP\\bob 的自动登录。执行者：TESTPC\\admin"}},
       {"velmora-cli switches on, in English", nothing,
        [] {
          return Cli({u"on", u".\\kiosk", u"--after-logoff", u"--count", u"3"});
@@ -94,7 +95,23 @@ std::vector<Switch> Switches() {
        u"velmora-cli", u"alice@corp.example", {u"ForceAutoLogon: no, AutoLogonCount: none"}},
       {"velmora-cli switches off, in Chinese", OnForBob,
        [] { return Cli({u"off"}, cli::Language::Chinese); }, autologon::kEventSwitchedOff,
-       u"velmora-cli", u"", {u"已关闭自动登录。执行者：TESTPC\\admin，程序：velmora-cli。"}},
+       u"velmora-cli", u"CORP\\bob",
+       {u"已关闭 CORP\\bob 的自动登录。执行者：TESTPC\\admin，程序：velmora-cli。"}},
+      {"velmora-cli switches off a plain name, in English",
+       [] {
+         Put("AutoAdminLogon", "1");
+         Put("DefaultUserName", "kiosk");
+         mem::SetSecret(u"DefaultPassword", kOldPassword);
+       },
+       [] { return Cli({u"off"}); }, autologon::kEventSwitchedOff, u"velmora-cli", u"kiosk",
+       {u"Automatic logon for kiosk was switched off. By TESTPC\\admin with velmora-cli."}},
+      {"velmora-cli switches off where no account is named",
+       [] {
+         Put("AutoAdminLogon", "1");
+         mem::SetSecret(u"DefaultPassword", kOldPassword);
+       },
+       [] { return Cli({u"off"}); }, autologon::kEventSwitchedOff, u"velmora-cli", u"",
+       {u"Automatic logon was switched off. By TESTPC\\admin with velmora-cli."}},
       // Those that fail after deciding to write.
       {"storing the password fails", [] { mem::FailEvery("LsaStoreSecret", 2); },
        [] { return Cli({u"on", u"CORP\\kiosk"}); }, autologon::kEventSwitchOnFailed,
@@ -109,8 +126,17 @@ std::vector<Switch> Switches() {
          OnForBob();
          mem::SetKeyReadOnly(mem::kHkeyLocalMachine, testing_support::kWinlogon);
        },
-       [] { return Cli({u"off"}); }, autologon::kEventSwitchOffFailed, u"velmora-cli", u"",
-       {u"Switching automatic logon off failed at step SwitchOff: Windows error 5."}},
+       [] { return Cli({u"off"}); }, autologon::kEventSwitchOffFailed, u"velmora-cli",
+       u"CORP\\bob",
+       {u"Switching automatic logon off for CORP\\bob failed at step SwitchOff: Windows error "
+        u"5."}},
+      {"the window's Cancel finds another holding the lock, before reading whose it was",
+       [] {
+         OnForBob();
+         mem::HoldSwitchLockElsewhere(true);
+       },
+       [] { return WindowCancel(); }, autologon::kEventSwitchOffFailed, u"Velmora", u"",
+       {u"关闭自动登录失败。失败步骤：SwitchLock，Windows 错误 1460。"}},
       // Those that write nothing.
       {"a wrong password", [] { mem::AddAccount("CORP", "kiosk", u"another"); },
        [] { return Cli({u"on", u"CORP\\kiosk"}); }, 0, u"", u"", {}},

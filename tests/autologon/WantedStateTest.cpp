@@ -160,6 +160,12 @@ const std::vector<Start>& Starts() {
          Put(kWinlogon, "DefaultDomainName", "CORP");
        },
        {}, 1, {"passwordStored"}, {"passwordStored", "password"}, true, true},
+      {"on for NAME, with restart sign-on's token where the password was",
+       [] {
+         OnForAlice();
+         mem::SetSecret(u"DefaultPassword", testing_support::kRestartToken);
+       },
+       {}, 1, {"passwordStored"}, {"passwordStored", "password"}, true, true},
       {"on for NAME under a logon notice",
        [] {
          OnForAlice();
@@ -278,6 +284,96 @@ TEST(WantedState, CheckOnAndOffAgainstEachStartingMachine) {
     }
     EXPECT_EQ(mem::OpenKeyCount(), 0u);
     EXPECT_EQ(mem::OpenLsaCount(), 0u);
+  }
+}
+
+// Wine's LSA store is a stub, so restart sign-on's token is planted in the
+// platform double: no command hands it to the logon check, and "on" never
+// takes it for the password given, even one that spells it.
+TEST(WantedState, RestartSignOnTokenNeverReachesTheLogonCheckInThePlatformDoubleSinceWineLsaIsAStub) {
+  const std::u16string token = testing_support::kRestartToken;
+  const auto plant = [] {
+    mem::Reset();
+    OnForAlice();
+    mem::SetSecret(u"DefaultPassword", testing_support::kRestartToken);
+  };
+  const struct {
+    std::vector<std::u16string> line;
+    std::u16string password;
+  } runs[] = {
+      {{u"status", u"--verify"}, kPassword},
+      {{u"status", u"--verify", u"--json"}, kPassword},
+      {{u"check", u"CORP\\alice", u"--with-password"}, kPassword},
+      {{u"check", u"CORP\\alice", u"--with-password"}, token},
+      {{u"on", u"CORP\\alice"}, kPassword},
+      {{u"off"}, kPassword},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(Narrow(run.line[0]) + " " + Narrow(run.password));
+    plant();
+    Console console;
+    console.password = run.password;
+    Cli(run.line, &console);
+    for (const std::u16string& given : mem::LogonPasswords()) {
+      EXPECT_EQ(given.find(u"_TBAL_"), std::u16string::npos) << "the token went to LogonUser";
+    }
+    if (run.line[0] == u"status") {
+      EXPECT_EQ(CountOf("LogonUser"), 0u);
+    }
+    EXPECT_EQ((console.out + console.err).find(u"TBAL"), std::u16string::npos)
+        << Narrow(console.out + console.err);
+    EXPECT_EQ(mem::UnwipedSecretCopies(), 0u);
+  }
+  // The token piped as the password: still a switch that stores it anew.
+  plant();
+  Console console;
+  console.password = token;
+  EXPECT_EQ(Cli({u"on", u"CORP\\alice", u"--json"}, &console), 0) << Narrow(console.err);
+  EXPECT_EQ(Narrow(console.out).rfind("{\"changed\":true,", 0), 0u) << Narrow(console.out);
+  EXPECT_EQ(CountOf("LsaStoreSecret"), 1u);
+  EXPECT_EQ(Narrow(console.err).find("already set"), std::string::npos) << Narrow(console.err);
+}
+
+// Windows' kiosk may set Winlogon's values again: on and off say so, and
+// switch all the same; check counts it among its warnings.
+TEST(WantedState, OnAndOffSayAssignedAccessOnStandardErrorAndStillSwitch) {
+  const std::string kiosk = "Assigned Access (Windows' kiosk mode) is configured";
+  for (bool configured : {true, false}) {
+    for (bool json : {false, true}) {
+      SCOPED_TRACE(std::string(configured ? "kiosk" : "no kiosk") + (json ? ", json" : ""));
+      const auto plant = [&] {
+        mem::Reset();
+        if (configured) {
+          Put(std::string(testing_support::kAssignedAccess) + "\\Configs\\{1}", "Account",
+              "kioskUser0");
+        }
+      };
+      plant();
+      Console on;
+      EXPECT_EQ(Cli(json ? std::vector<std::u16string>{u"on", u"CORP\\alice", u"--json"}
+                         : std::vector<std::u16string>{u"on", u"CORP\\alice"},
+                    &on),
+                0);
+      EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("1"));
+      EXPECT_EQ(Narrow(on.err).find("velmora-cli: " + kiosk) != std::string::npos, configured)
+          << Narrow(on.err);
+      if (json) {
+        EXPECT_EQ(Narrow(on.out).find(kiosk), std::string::npos);
+      }
+      Console check;
+      EXPECT_EQ(Cli({u"check", u"CORP\\alice"}, &check), 0) << Narrow(check.out);
+      EXPECT_EQ(Narrow(check.out).find("Warnings: assigned-access") != std::string::npos,
+                configured)
+          << Narrow(check.out);
+      Console off;
+      EXPECT_EQ(Cli(json ? std::vector<std::u16string>{u"off", u"--json"}
+                         : std::vector<std::u16string>{u"off"},
+                    &off),
+                0);
+      EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("0"));
+      EXPECT_EQ(Narrow(off.err).find("velmora-cli: " + kiosk) != std::string::npos, configured)
+          << Narrow(off.err);
+    }
   }
 }
 

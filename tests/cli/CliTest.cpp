@@ -6,7 +6,11 @@
 #include "cli/Run.h"
 #include "cli/StatusReport.h"
 
+#include "autologon/AutoLogon.h"
 #include "autologon/AutoLogonState.h"
+#include "autologon/PasswordSecret.h"
+#include "autologon/SecretReader.h"
+#include "autologon/SwitchRecord.h"
 #include "support/FakeConsole.h"
 #include "support/MemoryPlatform.h"
 #include "support/Text.h"
@@ -32,6 +36,10 @@ using testing_support::kPolicy;
 using testing_support::kEasPolicies;
 using testing_support::kPasswordProvider;
 using testing_support::kPasswordLess;
+using testing_support::kRestartToken;
+using testing_support::kAssignedAccess;
+using testing_support::kAssignedAccessCsp;
+using testing_support::kTenantPolicy;
 using testing_support::Dword;
 using platform::memory::CountOf;
 using testing_support::Sz;
@@ -504,12 +512,14 @@ std::string JsonOf(const AutoLogonState& state) {
 // The keys after "blockers" when nothing beyond the registry was asked.
 const std::string kUnknownTail =
     ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
-    "\"verified\":null,\"warnings\":[],\"account\":{\"exists\":null,\"disabled\":null,"
+    "\"verified\":null,\"warnings\":[],\"lastSwitch\":null,\"account\":{\"exists\":null,"
+    "\"disabled\":null,"
     "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
 // The same with a count of start-ups: a warning, never a blocker.
 const std::string kCountTail =
     ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
-    "\"verified\":null,\"warnings\":[\"logon-count\"],\"account\":{\"exists\":null,\"disabled\":null,"
+    "\"verified\":null,\"warnings\":[\"logon-count\"],\"lastSwitch\":null,"
+    "\"account\":{\"exists\":null,\"disabled\":null,"
     "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
 
 TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
@@ -1059,6 +1069,119 @@ const std::vector<TruthCase> kTruthCases = {
        mem::SetSecret(u"DefaultPassword", kStoredSecret);
      },
      true, {"no-user-name"}, {}, {"\"verified\":null"}},
+
+    // What undoes auto-logon behind the administrator's back: each alone,
+    // then beside the blockers and warnings of before.
+    {"restart-sign-on-token: restart sign-on's token where the password was",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+     },
+     false, {"restart-sign-on-token"}, {},
+     {"\"passwordStored\":false", "\"willLogOn\":false"}},
+    {"restart-sign-on-token while off",
+     [] {
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+     },
+     false, {"restart-sign-on-token"}, {},
+     {"\"autoAdminLogon\":false", "\"passwordStored\":false"}},
+    {"restart-sign-on-token beside a clear-text value, which the secret wins over",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       Put(kWinlogon, "DefaultPassword", "hunter2");
+     },
+     false, {"restart-sign-on-token", "clear-text-password"}, {}, {"\"willLogOn\":false"}},
+    {"a password that only contains the token's mark is a password",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", u"x_TBAL_y");
+     },
+     false, {}, {}, {"\"passwordStored\":true", "\"willLogOn\":true"}},
+    {"verify over restart sign-on's token attempts no logon",
+     [] {
+       OnForKiosk();
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       mem::AddAccount("TESTPC", "kiosk", kStoredSecret);
+     },
+     true, {"restart-sign-on-token"}, {}, {"\"verified\":null", "\"willLogOn\":false"}},
+    {"assigned-access: a kiosk profile under AssignedAccessConfiguration",
+     [] {
+       OnForKiosk();
+       Put(std::string(kAssignedAccess) + "\\Profiles\\{9A2A490F-10F6-4764-974A-43B19E722C23}",
+           "Id", "{9A2A490F-10F6-4764-974A-43B19E722C23}");
+     },
+     false, {}, {"assigned-access"}, {"\"willLogOn\":true"}},
+    {"assigned-access: a configuration the CSP stored",
+     [] {
+       OnForKiosk();
+       Put(kAssignedAccessCsp, "Configuration", "<AssignedAccessConfiguration/>");
+     },
+     false, {}, {"assigned-access"}, {}},
+    {"assigned-access while off",
+     [] { Put(std::string(kAssignedAccess) + "\\Configs", "Id", "1"); }, false, {},
+     {"assigned-access"}, {"\"autoAdminLogon\":false"}},
+    {"empty kiosk keys configure nothing",
+     [] {
+       OnForKiosk();
+       for (const char* path : {kAssignedAccess, kAssignedAccessCsp}) {
+         platform::Key key{};
+         ASSERT_EQ(platform::CreateKey(mem::kHkeyLocalMachine, path, 0,
+                                       platform::kKeyWrite | platform::kKeyWow64_64Key, &key),
+                   platform::kErrorSuccess);
+         platform::CloseKey(key);
+       }
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"preferred-tenant-domain: Entra's preferred tenant set",
+     [] {
+       OnForKiosk();
+       Put(kTenantPolicy, "PreferredAadTenantDomainName", "contoso.example");
+     },
+     false, {}, {"preferred-tenant-domain"}, {"\"willLogOn\":true"}},
+    {"an empty preferred tenant, or one of another type, warns of nothing",
+     [] {
+       OnForKiosk();
+       Put(kTenantPolicy, "PreferredAadTenantDomainName", "");
+       SetDword(kTenantPolicy, "PreferredAadTenantDomainNameOther", 1);
+     },
+     false, {}, {}, {}},
+    {"every blocker and warning of this round beside those of before, in order",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       Put(kPolicy, "LegalNoticeCaption", "Notice");
+       SetDword(kEasPolicies, "AllowSimpleDevicePassword", 0);
+       SetDword(kWinlogon, "AutoLogonCount", 2);
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+       Put(kAssignedAccessCsp, "Configuration", "<AssignedAccessConfiguration/>");
+       Put(kTenantPolicy, "PreferredAadTenantDomainName", "contoso.example");
+       KioskExpiresIn(1);
+     },
+     false, {"legal-notice", "eas-policy", "restart-sign-on-token"},
+     {"passwordless-sign-in", "password-expires-soon", "logon-count", "assigned-access",
+      "preferred-tenant-domain"},
+     {"\"willLogOn\":false"}},
+    {"restart-sign-on-token among the blockers and warnings of before, in order",
+     [] {
+       Put(kWinlogon, "AutoAdminLogon", "1");
+       Put(kWinlogon, "DefaultUserName", "kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       Put(kPolicy, "LegalNoticeCaption", "Notice");
+       SetDword(kEasPolicies, "AllowSimpleDevicePassword", 0);
+       SetDword(kPasswordProvider, "Disabled", 1);
+       SetDword(kWinlogon, "AutoLogonCount", 2);
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+       Put(kWinlogon32, "DefaultUserName", "kiosk");
+       KioskExpiresIn(1);
+     },
+     false,
+     {"legal-notice", "eas-policy", "password-sign-in-disabled", "restart-sign-on-token",
+      "wow6432node"},
+     {"passwordless-sign-in", "password-expires-soon", "logon-count"},
+     {"\"willLogOn\":false", "\"passwordStored\":false"}},
 };
 
 std::string ArrayOf(const char* key, const std::vector<std::string>& names) {
@@ -1086,6 +1209,7 @@ TEST_F(CliTest, StatusTellsTheWholeTruth) {
         // The secret never shows, in any form.
         EXPECT_FALSE(Contains(console.out, kStoredSecret)) << out;
         EXPECT_EQ(out.find("7331"), std::string::npos) << out;
+        EXPECT_EQ(out.find("TBAL"), std::string::npos) << out;
         // One logon attempt with --verify at most, none without, but for a
         // second one in the Microsoft account domain after name@domain;
         // nothing written; every handle closed (TearDown).
@@ -1200,6 +1324,137 @@ TEST_F(CliTest, WinlogonChangedAtIsTheKeysLastWrite) {
   mem::Reset();
   autologon::ReadAutoLogonState(&state);
   EXPECT_FALSE(state.hasWinlogonChangedAt);
+}
+
+// The last switch read back from the Application log. Wine's event log
+// reader is a stub, so the log is the platform double's: each case makes
+// its switches, then something else may change the machine at a later time.
+constexpr std::uint64_t kLater = 157520592000000000ull;  // 2100-03-01T12:00:00Z
+
+void SwitchOnWithCli(const std::u16string& name) {
+  FakeConsole console;
+  console.password = kStoredSecret;
+  ASSERT_EQ(RunLine({u"on", name}, &console), 0) << Narrow(console.err);
+  mem::SetClock(kLater);
+}
+
+struct LastSwitchCase {
+  const char* name;
+  void (*setUp)();
+  // The whole "lastSwitch" member; "null" when none.
+  std::string lastSwitch;
+  std::vector<std::string> blockers;
+  std::vector<std::string> warnings;
+  std::vector<std::u16string> english;  // in the text
+  std::vector<std::u16string> chinese;
+};
+
+const std::string kOnRecord =
+    "{\"at\":\"2024-01-02T03:04:05Z\",\"action\":\"on\",\"program\":\"velmora-cli\","
+    "\"by\":\"TESTPC\\\\admin\",\"account\":\"CORP\\\\kiosk\"}";
+
+const std::vector<LastSwitchCase> kLastSwitchCases = {
+    {"nothing on the record", OnForKiosk, "null", {}, {},
+     {u"Last switch on the record: none found (or the Application log cannot be read)."},
+     {u"记录中的上一次切换：未找到（或无法读取应用程序日志）。"}},
+    {"switched on, and still as it left it", [] { SwitchOnWithCli(u"CORP\\kiosk"); },
+     kOnRecord, {}, {},
+     {u"Last switch on the record: on, at 2024-01-02T03:04:05Z, by TESTPC\\admin with "
+      u"velmora-cli, for CORP\\kiosk."},
+     {u"记录中的上一次切换：开启，时间 2024-01-02T03:04:05Z，执行者 TESTPC\\admin，程序 "
+      u"velmora-cli，账户 CORP\\kiosk。"}},
+    {"switched on, then AutoAdminLogon set to 0 by something else",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       Put(kWinlogon, "AutoAdminLogon", "0");
+     },
+     kOnRecord, {}, {"changed-since-last-switch"},
+     {u"Winlogon key last changed: 2100-03-01T12:00:00Z", u"  changed-since-last-switch: "},
+     {u"Winlogon 键上次更改时间：2100-03-01T12:00:00Z", u"  changed-since-last-switch: "}},
+    {"switched on, then another account written",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       Put(kWinlogon, "DefaultUserName", "mallory");
+     },
+     kOnRecord, {}, {"changed-since-last-switch"}, {}, {}},
+    {"switched on, then the password deleted",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       ASSERT_EQ(autologon::DeletePasswordSecret(), platform::kErrorSuccess);
+     },
+     kOnRecord, {"no-password"}, {"changed-since-last-switch"}, {}, {}},
+    {"switched on, then restart sign-on's token in the password's place, beside the warnings "
+     "of before",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       mem::SetSecret(u"DefaultPassword", kRestartToken);
+       SetDword(kWinlogon, "AutoLogonCount", 1);
+       SetDword(kPasswordLess, "DevicePasswordLessBuildVersion", 2);
+     },
+     kOnRecord, {"restart-sign-on-token"},
+     {"passwordless-sign-in", "logon-count", "changed-since-last-switch"}, {}, {}},
+    {"switched on for a plain name, which the record pairs with this computer",
+     [] { SwitchOnWithCli(u"kiosk"); },
+     "{\"at\":\"2024-01-02T03:04:05Z\",\"action\":\"on\",\"program\":\"velmora-cli\","
+     "\"by\":\"TESTPC\\\\admin\",\"account\":\"TESTPC\\\\kiosk\"}",
+     {}, {}, {}, {}},
+    {"switched off: the record names whose auto-logon it ended",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       FakeConsole console;
+       ASSERT_EQ(RunLine({u"off"}, &console), 0);
+     },
+     "{\"at\":\"2100-03-01T12:00:00Z\",\"action\":\"off\",\"program\":\"velmora-cli\","
+     "\"by\":\"TESTPC\\\\admin\",\"account\":\"CORP\\\\kiosk\"}",
+     {}, {}, {u"Last switch on the record: off, at 2100-03-01T12:00:00Z"},
+     {u"记录中的上一次切换：关闭，时间 2100-03-01T12:00:00Z"}},
+    {"a failed switch on, from the window: no warning",
+     [] {
+       mem::FailEvery("LsaStoreSecret", platform::kErrorAccessDenied);
+       autologon::RecordSwitchesAs(autologon::SwitchProgram::Window, true);
+       autologon::ApplyAutoLogonW(u"CORP\\kiosk", kStoredSecret, false);
+       mem::FailEvery("LsaStoreSecret", platform::kErrorSuccess);
+     },
+     "{\"at\":\"2024-01-02T03:04:05Z\",\"action\":\"failed\",\"program\":\"Velmora\","
+     "\"by\":\"TESTPC\\\\admin\",\"account\":\"CORP\\\\kiosk\"}",
+     {}, {}, {u"Last switch on the record: failed, at 2024-01-02T03:04:05Z"}, {}},
+    {"the log cannot be read: no last switch and no warning",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       Put(kWinlogon, "AutoAdminLogon", "0");
+       mem::SetApplicationLogAnswer(platform::kErrorCallNotImplemented);
+     },
+     "null", {}, {}, {}, {}},
+    {"a password that cannot be asked about is no change",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       mem::FailEvery("LsaOpen", platform::kErrorAccessDenied);
+     },
+     kOnRecord, {}, {}, {}, {}},
+};
+
+TEST_F(CliTest, LastSwitchIsReadBackFromTheApplicationLogInThePlatformDoubleSinceWineReaderIsAStub) {
+  for (const auto& c : kLastSwitchCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    c.setUp();
+    const std::size_t events = mem::ReportedEvents().size();
+    FakeConsole json;
+    RunLine({u"status", u"--json"}, &json);
+    const std::string out = Narrow(json.out);
+    EXPECT_NE(out.find(",\"lastSwitch\":" + c.lastSwitch + ","), std::string::npos) << out;
+    EXPECT_NE(out.find(ArrayOf("blockers", c.blockers)), std::string::npos) << out;
+    EXPECT_NE(out.find(ArrayOf("warnings", c.warnings)), std::string::npos) << out;
+    EXPECT_EQ(mem::ReportedEvents().size(), events) << "status wrote an event";
+    for (Language language : {Language::English, Language::Chinese}) {
+      FakeConsole text;
+      RunLine({u"status"}, &text, language);
+      for (const auto& part : language == Language::English ? c.english : c.chinese) {
+        EXPECT_TRUE(Contains(text.out, part)) << Narrow(part) << "\n" << Narrow(text.out);
+      }
+      EXPECT_EQ(text.out.find(u"TBAL"), std::u16string::npos);
+    }
+  }
 }
 
 TEST_F(CliTest, FileTimesPrintAsIso8601Utc) {

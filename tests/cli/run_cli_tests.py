@@ -33,6 +33,7 @@ WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
 # reaches through its 32-bit loader.
 CMD32 = r"C:\windows\syswow64\cmd.exe"
 REG32 = r"C:\windows\syswow64\reg.exe"
+REG64 = r"C:\windows\system32\reg.exe"
 WINLOGON = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon"
 WINLOGON32 = (r"HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Microsoft\Windows NT"
               r"\CurrentVersion\Winlogon")
@@ -884,7 +885,7 @@ def status_account_as_wine8_answers(w):
     keys = ["autoAdminLogon", "userName", "domainName", "forceAutoLogon", "autoLogonCount",
             "clearTextPassword", "legalNotice", "wow6432Node", "willLogOn", "blockers",
             "passwordStored", "passwordExpiresInDays", "winlogonChangedAt", "verified",
-            "warnings", "lastStartUp", "lastStartUpUnread", "account"]
+            "warnings", "lastSwitch", "lastStartUp", "lastStartUpUnread", "account"]
     cases = [
         ("the prefix's own user", {"AutoAdminLogon": "1", "DefaultUserName": user,
                                    "DefaultPassword": PASSWORD}, unknown, True, 0),
@@ -1184,9 +1185,11 @@ def switch_record_in_wine_trace(w):
     # event's strings as "trace", an error's as "err".
     runs = [
         ("off", ENGLISH, on, ["off"], None, 0, "trace",
-         ["Automatic logon was switched off.", " with velmora-cli."]),
+         ["Automatic logon for CORP\\bob was switched off.", " with velmora-cli."]),
         ("off in Chinese", CHINESE, on, ["off"], None, 0, "trace",
-         ["已关闭自动登录。执行者：", "，程序：velmora-cli。"]),
+         ["已关闭 CORP\\bob 的自动登录。执行者：", "，程序：velmora-cli。"]),
+        ("off for a plain name", ENGLISH, {"AutoAdminLogon": "1", "DefaultUserName": "kiosk"},
+         ["off"], None, 0, "trace", ["Automatic logon for kiosk was switched off."]),
         ("on, which fails at the secret", ENGLISH, {}, ["on", "CORP\\kiosk", "--after-logoff"],
          pipe(), 1, "err",
          ["Switching automatic logon on for CORP\\kiosk failed at step StoreSecret: Windows "
@@ -1210,6 +1213,10 @@ def switch_record_in_wine_trace(w):
             runner = strings[2]
             check(runner and (" " + runner + " " in strings[0] or "：" + runner + "，" in strings[0]),
                   "%s: who ran it, %r, in the text %r" % (name, runner, strings[0]))
+        if args[0] == "off":
+            check(strings[3:4] == [state["DefaultDomainName"] + "\\" + state["DefaultUserName"]
+                                   if "DefaultDomainName" in state else state["DefaultUserName"]],
+                  "%s: whose auto-logon it ended: %r" % (name, strings))
         if args[0] == "on":
             check("CORP\\kiosk" in strings, "%s: the account switched to: %r" % (name, strings))
             check(strings[4:6] == ["StoreSecret", "2"], "%s: step and error: %r" % (name, strings))
@@ -1284,6 +1291,107 @@ def status_laps_policies(w):
     w.reset()
 
 
+ASSIGNED_ACCESS = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\AssignedAccessConfiguration"
+ASSIGNED_ACCESS_CSP = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\AssignedAccessCsp"
+TENANT_POLICY = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\PolicyManager\current\device"
+                 r"\Authentication")
+
+
+def status_kiosk_and_tenant_policy_planted(w):
+    """Windows' kiosk configuration and Entra's preferred tenant planted in
+    Wine's registry: status and check warn; on and off say so on standard
+    error and switch all the same (on then fails at Wine's LSA stub)."""
+    profile = ASSIGNED_ACCESS + r"\Profiles\{9A2A490F-10F6-4764-974A-43B19E722C23}"
+    said = {"en": "velmora-cli: Assigned Access (Windows' kiosk mode) is configured on this "
+                  "machine",
+            "zh": "velmora-cli：此计算机已配置分配的访问权限（Windows 展台模式）"}
+    cases = [
+        ("a kiosk profile", [(profile, {"AllAppsList": "Edge"})], ["assigned-access"]),
+        ("the CSP's configuration", [(ASSIGNED_ACCESS_CSP, {"Configuration": "<x/>"})],
+         ["assigned-access"]),
+        ("empty kiosk keys", [(ASSIGNED_ACCESS, {}), (ASSIGNED_ACCESS_CSP, {})], []),
+        ("the preferred tenant", [(TENANT_POLICY, {"PreferredAadTenantDomainName":
+                                                   "contoso.example"})],
+         ["preferred-tenant-domain"]),
+        ("an empty preferred tenant", [(TENANT_POLICY, {"PreferredAadTenantDomainName": ""})], []),
+        ("both", [(profile, {"AllAppsList": "Edge"}),
+                  (TENANT_POLICY, {"PreferredAadTenantDomainName": "contoso.example"})],
+         ["assigned-access", "preferred-tenant-domain"]),
+    ]
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD}
+
+    def clear():
+        # The 32-bit reg.exe deletes keys in its own view only: Wine's
+        # 64-bit one deletes them where the program reads.
+        for key in (ASSIGNED_ACCESS, ASSIGNED_ACCESS_CSP, TENANT_POLICY):
+            w.wine([REG64, "delete", key, "/f", "/reg:64"])
+
+    for name, keys, warnings in cases:
+        w.reset(on)
+        clear()
+        lines = []
+        for key, values in keys:
+            lines += w.value_lines(key, values) if values else ["[%s]" % key, ""]
+        w.reg_import(lines)
+        rc, out, err = w.cli(["status", "--json"])
+        got = json.loads(out.decode("ascii", "replace"))
+        check(got.get("warnings") == warnings, "%s: status warnings %r" % (name, got.get("warnings")))
+        rc, out, err = w.cli(["check", "kiosk", "--json"])
+        got = json.loads(out.decode("ascii", "replace"))
+        check(got.get("state", {}).get("warnings") == warnings,
+              "%s: check's warnings %r" % (name, got.get("state", {}).get("warnings")))
+        rc, out, err = w.cli(["check", "kiosk"])
+        listed = "Warnings: " + ", ".join(warnings)
+        check((listed in text_of(out, name)) == bool(warnings),
+              "%s: check names its warnings: %r" % (name, out))
+        for env, lang in ((ENGLISH, "en"), (CHINESE, "zh")):
+            rc, out, err = w.cli(["status"], env=env)
+            report = text_of(out, name)
+            for warning in warnings:
+                check("\n  %s: " % warning in report.replace("\r\n", "\n"),
+                      "%s (%s): the report explains %s: %r" % (name, lang, warning, report))
+            kiosk = "assigned-access" in warnings
+            # on fails at Wine's LSA stub, having still tried; off switches.
+            rc, out, err = w.cli(["on", "kiosk"], stdin=pipe(), env=env)
+            check(rc == 1, "%s (%s): on exits 1 at Wine's LSA stub, got %d" % (name, lang, rc))
+            check((said[lang] in text_of(err, name)) == kiosk,
+                  "%s (%s): on says the kiosk: %r" % (name, lang, err))
+            no_password_in(out, err, name)
+            w.reset(on)
+            rc, out, err = w.cli(["off", "--json"], env=env)
+            check(rc == 0, "%s (%s): off exits 0, got %d: %r" % (name, lang, rc, err))
+            check(json.loads(out.decode("ascii", "replace")).get("changed") is True,
+                  "%s (%s): off switched: %r" % (name, lang, out))
+            check(w.query("64").get("AutoAdminLogon") == ("REG_SZ", "0"),
+                  "%s (%s): AutoAdminLogon is 0 after off" % (name, lang))
+            check((said[lang] in text_of(err, name)) == kiosk,
+                  "%s (%s): off says the kiosk: %r" % (name, lang, err))
+            w.reset(on)
+    clear()
+    w.reset()
+
+
+def last_switch_null_as_wine8_evtquery_is_a_stub(w):
+    # Wine's ReportEventW writes no log and its EvtQuery is a stub: after a
+    # switch that is on the record, status still finds none, says so, and
+    # warns of nothing changed.
+    w.reset({"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD})
+    rc, out, err = w.cli(["off"])
+    check(rc == 0, "off exits 0, got %d: %r" % (rc, err))
+    rc, out, err = w.cli(["status", "--json"])
+    got = json.loads(out.decode("ascii", "replace"))
+    check("lastSwitch" in got and got["lastSwitch"] is None,
+          "lastSwitch is null: %r" % got.get("lastSwitch", "<missing>"))
+    check("changed-since-last-switch" not in got.get("warnings", []),
+          "no change warned of: %r" % got.get("warnings"))
+    for env, sentence in ((ENGLISH, "Last switch on the record: none found (or the Application "
+                                    "log cannot be read).\r\n"),
+                          (CHINESE, "记录中的上一次切换：未找到（或无法读取应用程序日志）。\r\n")):
+        rc, out, err = w.cli(["status"], env=env)
+        check(sentence in text_of(out, "status"), "%s: want %r in %r" % (env["LANG"], sentence, out))
+    w.reset()
+
+
 # The one list of the scenarios; tests/cli/CMakeLists.txt asks for it with
 # --list. Two prefixes of their own, so that two scenarios run at once: each
 # sets up and reads back its prefix's Winlogon key, which is one scenario's at
@@ -1294,12 +1402,12 @@ GROUPS = {
         last_start_up_null_as_wine8_evtquery_is_a_stub,
         status_verify_finds_no_secret_under_wine, zero_length_pipe_writes,
         on_json_after_a_failed_store, autoadminlogon_as_the_number_1,
-        switch_record_in_wine_trace),
+        switch_record_in_wine_trace, last_switch_null_as_wine8_evtquery_is_a_stub),
     2: (on_through_a_pipe, status_states, status_32bit_view, help_and_usage, status_policies,
         off, status_winlogon_changed_at_moves, status_names_exact_in_every_locale,
         failed_on_says_why, ctrl_c_restores_echo, count_usage_errors,
         no_replace_against_another_account, local_names_as_windows_pairs_them,
-        status_laps_policies),
+        status_laps_policies, status_kiosk_and_tenant_policy_planted),
 }
 SCENARIOS = {f.__name__: f for group in GROUPS.values() for f in group}
 

@@ -23,6 +23,10 @@ namespace memory {
 // What RegQueryValueExA gives of a value in the ANSI code page in force
 // (defined with the status models at the end).
 std::string AsAnsiReads(const Value& value);
+// The passwords LogonUser was given, and the Application log's answer
+// (the blocks at the end).
+std::vector<std::u16string>& LogonPasswordsGiven();
+void ResetApplicationLog();
 
 namespace {
 
@@ -249,6 +253,8 @@ void Reset() {
   ResetEventLog();
   ResetAccounts();
   ResetSwitchLock();
+  LogonPasswordsGiven().clear();
+  ResetApplicationLog();
 }
 
 namespace {
@@ -641,6 +647,7 @@ Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* p
   *out = {};
   const std::string account = domain ? Narrow(domain) + "\\" + Narrow(user) : Narrow(user);
   Call call{"LogonUser", 0, account, domain == nullptr, 0, {}, 0};
+  memory::LogonPasswordsGiven().push_back(password ? std::u16string(password) : std::u16string());
   if (Status injected = memory::Record(call)) return injected;
   Status rc = W().logonAnswer;
   if (!W().accounts.empty()) {
@@ -1745,7 +1752,7 @@ Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain) {
 
 Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,
                          std::uint16_t count) {
-  memory::ReportedEvent event{type, eventId, {}};
+  memory::ReportedEvent event{type, eventId, {}, memory::W().clock};
   for (std::uint16_t i = 0; i < count; ++i) event.strings.emplace_back(strings[i]);
   Call call{"ReportSwitchEvent", 0, {}, type, eventId, {}, 0};
   // Only an event the log took is in it.
@@ -1762,6 +1769,88 @@ Status LogonFailuresAudited(bool* audited) {
   W().calls.back().result = memory::RecordState().auditAnswer;
   if (memory::RecordState().auditAnswer == kErrorSuccess) *audited = memory::RecordState().failuresAudited;
   return memory::RecordState().auditAnswer;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// What the logon check was given.
+
+namespace platform::memory {
+
+std::vector<std::u16string>& LogonPasswordsGiven() {
+  static std::vector<std::u16string> passwords;
+  return passwords;
+}
+
+const std::vector<std::u16string>& LogonPasswords() { return LogonPasswordsGiven(); }
+
+}  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// What else may sign on through Winlogon's values.
+
+namespace platform {
+
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
+  *subKeys = 0;
+  Call call{"RegQuerySubKeyCount", memory::Raw(key), {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto it = memory::W().open.find(key);
+  if (it == memory::W().open.end()) {
+    memory::W().calls.back().result = kErrorInvalidParameter;
+    return kErrorInvalidParameter;
+  }
+  *subKeys = static_cast<std::uint32_t>(it->second->children.size());
+  return kErrorSuccess;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// The Application log read back.
+
+namespace platform::memory {
+namespace {
+
+Status& ApplicationLogAnswer() {
+  static Status answer = kErrorSuccess;
+  return answer;
+}
+
+}  // namespace
+
+void ResetApplicationLog() { ApplicationLogAnswer() = kErrorSuccess; }
+void SetApplicationLogAnswer(Status status) { ApplicationLogAnswer() = status; }
+void AddReportedEvent(const ReportedEvent& event) { RecordState().events.push_back(event); }
+
+}  // namespace platform::memory
+
+namespace platform {
+
+Status ReadNewestSwitchEvent(SwitchEvent* event) {
+  *event = SwitchEvent{};
+  Call call{"ReadNewestSwitchEvent", 0, {}, 0, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  Status rc = memory::ApplicationLogAnswer();
+  const auto& events = memory::RecordState().events;
+  if (rc == kErrorSuccess && events.empty()) rc = kErrorNoMoreItems;
+  if (rc == kErrorSuccess) {
+    const memory::ReportedEvent& newest = events.back();
+    event->time = newest.time;
+    event->eventId = newest.eventId;
+    // Strings past those given read as empty, as the log renders them.
+    const auto string = [&](std::size_t i) {
+      return i < newest.strings.size() ? std::u16string_view(newest.strings[i])
+                                       : std::u16string_view();
+    };
+    if (!event->program.Assign(string(1)) || !event->runner.Assign(string(2)) ||
+        !event->account.Assign(string(3))) {
+      rc = kErrorOutOfMemory;
+    }
+  }
+  memory::W().calls.back().result = rc;
+  return rc;
 }
 
 }  // namespace platform

@@ -293,6 +293,7 @@ struct ReportedEvent {
   std::uint16_t type = 0;
   std::uint32_t eventId = 0;
   std::vector<std::u16string> strings;
+  std::uint64_t time = 0;  // the clock (SetClock) when the log took it
 };
 // The events the log took, oldest first (a refused one is not among them).
 const std::vector<ReportedEvent>& ReportedEvents();
@@ -304,5 +305,31 @@ void SetSessionUser(const std::u16string& user, const std::u16string& domain);
 // LogonFailuresAudited's answer: a Win32 error, or success with audited
 // (default: success, failures audited).
 void SetFailureAuditing(Status answer, bool audited);
+
+}  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// What the logon check was given.
+
+namespace platform::memory {
+
+// The password of every LogonUser call since Reset, in order (kept apart
+// from the calls' records, which never hold one).
+const std::vector<std::u16string>& LogonPasswords();
+
+}  // namespace platform::memory
+
+// ---------------------------------------------------------------------------
+// The Application log read back: ReadNewestSwitchEvent answers with the
+// newest of ReportedEvents, as Windows' query of the source would.
+
+namespace platform::memory {
+
+// What ReadNewestSwitchEvent answers instead of the events (e.g.
+// kErrorCallNotImplemented, as Wine 8's stub of EvtQuery).
+void SetApplicationLogAnswer(Status status);
+// An event in the log from before this run: another program's switch, or
+// an older one of this.
+void AddReportedEvent(const ReportedEvent& event);
 
 }  // namespace platform::memory

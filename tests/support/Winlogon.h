@@ -21,6 +21,15 @@ constexpr const char kPasswordProvider[] =
 constexpr const char kPasswordLess[] =
     "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\PasswordLess\\Device";
 
+// Where Assigned Access (kiosk mode) keeps its configuration, and Entra's
+// preferred tenant policy.
+constexpr const char kAssignedAccess[] = "SOFTWARE\\Microsoft\\Windows\\AssignedAccessConfiguration";
+constexpr const char kAssignedAccessCsp[] = "SOFTWARE\\Microsoft\\Windows\\AssignedAccessCsp";
+constexpr const char kTenantPolicy[] =
+    "SOFTWARE\\Microsoft\\PolicyManager\\current\\device\\Authentication";
+// What restart sign-on stores as the DefaultPassword secret.
+constexpr const char16_t kRestartToken[] = u"_TBAL_{68EDDCF5-0AEB-4C28-A770-AF5302ECA3C9}";
+
 // The bytes of a REG_SZ value: the text and its NUL.
 inline std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 

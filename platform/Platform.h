@@ -1,6 +1,8 @@
-// The thin platform layer: the only place that calls the operating system's
-// registry, LSA, environment and locale functions. The shipped program links
-// Win32Platform.cpp; tests link the in-memory double of tests/support.
+// The thin platform layer: the only place that calls the operating system.
+// The shipped programs link the Win32*.cpp files (the window only those it
+// calls); tests link the in-memory double of tests/support. Grouped by
+// subject: status codes, the registry, texts, the machine and session, LSA
+// and logons, local accounts, the event logs, the process and its lock.
 #pragma once
 
 #include "platform/Buffer.h"
@@ -11,6 +13,9 @@
 #include <string_view>
 
 namespace platform {
+
+// ---------------------------------------------------------------------------
+// Status codes and handles
 
 // A Win32 error code (ERROR_*), for every call: the LSA calls turn their
 // NTSTATUS into one here, so the layers above compare one kind of code.
@@ -33,6 +38,28 @@ constexpr Status kErrorMoreData = 234;
 constexpr Status kErrorLogonFailure = 1326;
 constexpr Status kErrorNoUnicodeTranslation = 1113;
 
+constexpr Status kErrorCallNotImplemented = 120;
+constexpr Status kErrorModNotFound = 126;
+constexpr Status kErrorProcNotFound = 127;
+constexpr Status kErrorNoMoreItems = 259;
+
+constexpr Status kErrorNotFound = 1168;
+
+constexpr Status kErrorAccountRestriction = 1327;
+
+constexpr Status kNerrUserNotFound = 2221;
+
+constexpr Status kErrorNoSuchAlias = 1376;
+
+constexpr Status kErrorTimeout = 1460;
+
+constexpr Status kErrorPathNotFound = 3;
+constexpr Status kErrorAlreadyExists = 183;
+constexpr Status kErrorOldWinVersion = 1150;
+
+// ---------------------------------------------------------------------------
+// The registry
+
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
 constexpr std::uint32_t kRegDword = 4;
@@ -41,7 +68,6 @@ constexpr std::uint32_t kRegOptionNonVolatile = 0;
 constexpr std::uint32_t kKeyWrite = 0x20006;
 constexpr std::uint32_t kKeyRead = 0x20019;
 constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
-constexpr std::uint32_t kPolicyCreateSecret = 0x00000020;
 
 // Registry, ANSI forms. Arguments mirror RegCreateKeyExA and friends; the
 // reserved, class, security and disposition arguments are always 0/null.
@@ -55,6 +81,32 @@ Status DeleteValue(Key key, const char* valueName);
 Status QueryValue(Key key, const char* valueName, std::uint32_t* type, Buffer<char>* data);
 void CloseKey(Key key);
 
+// RegQueryValueExW on a key opened with the view wanted: the value's type
+// and its data as UTF-16 units, exactly as stored (a REG_SZ keeps its NUL,
+// a REG_MULTI_SZ its inner ones; an odd last byte is dropped).
+Status QueryValueW(Key key, const char16_t* valueName, std::uint32_t* type,
+                   Buffer<char16_t>* data);
+// RegQueryInfoKeyW: the number of values right under the key, and its last
+// write time as a FILETIME (100 ns units since 1601-01-01 UTC).
+Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWriteTime);
+
+// RegQueryValueExW asked for the type and size alone: whether a value is
+// there, without its data entering this process.
+Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
+                      std::uint32_t* bytes);
+
+// RegQueryInfoKeyW on an opened key: the number of sub-keys right under it.
+Status QuerySubKeyCount(Key key, std::uint32_t* subKeys);
+
+// Owner of an opened key.
+struct KeyCloser {
+  void operator()(Key key) const { CloseKey(key); }
+};
+using UniqueKey = Unique<Key, KeyCloser>;
+
+// ---------------------------------------------------------------------------
+// Texts: conversions and comparisons as Windows makes them
+
 // Locale: case-insensitive comparison of ANSI texts in the user's default
 // locale, and the lead-byte test of the ANSI code page.
 bool AnsiEqualNoCase(std::string_view a, std::string_view b);
@@ -65,59 +117,6 @@ bool IsAnsiLeadByte(unsigned char byte);
 // character the code page lacks. On any failure the output is empty.
 Status WideToAnsi(std::u16string_view wide, Buffer<char>* ansi);
 Status AnsiToWide(std::string_view ansi, Buffer<char16_t>* wide);
-
-// GetEnvironmentVariableA: the size the value needs with its NUL, or 0 when
-// unset; fills buffer when size is large enough.
-std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
-
-// The user signed in to this process's session: WTSQuerySessionInformationW
-// (WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION) for WTSUserName and
-// WTSDomainName, wtsapi32 loaded from the system folder for the call. An
-// elevated program may run as another account (Administrator protection's
-// "ADMIN_...", or whoever typed a password for it). The name is empty when
-// nobody is signed in.
-Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain);
-
-// LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
-Status LsaOpen(std::uint32_t access, LsaHandle* out);
-Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data);
-// LsaStorePrivateData with no data, which deletes the secret.
-Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name);
-void LsaCloseHandle(LsaHandle policy);
-
-// LogonUserW(user, domain, password, LOGON32_LOGON_INTERACTIVE,
-// LOGON32_PROVIDER_DEFAULT); domain may be null (user@domain). Gives a
-// Win32 error code.
-Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
-                 Token* out);
-void CloseToken(Token token);
-
-// Owners of the handles above.
-struct KeyCloser {
-  void operator()(Key key) const { CloseKey(key); }
-};
-struct PolicyCloser {
-  void operator()(LsaHandle policy) const { LsaCloseHandle(policy); }
-};
-struct TokenCloser {
-  void operator()(Token token) const { CloseToken(token); }
-};
-using UniqueKey = Unique<Key, KeyCloser>;
-using UniquePolicy = Unique<LsaHandle, PolicyCloser>;
-using UniqueToken = Unique<Token, TokenCloser>;
-
-// GetUserDefaultUILanguage: the language id of the user's UI (0x0804 for
-// Simplified Chinese).
-std::uint16_t UserUiLanguage();
-
-// GetComputerNameExW in one of its NetBIOS formats (COMPUTER_NAME_FORMAT's
-// numbers). On a cluster node the plain one is the virtual server's name;
-// local accounts live under the physical one.
-enum class ComputerNameFormat : std::uint32_t { NetBios = 0, PhysicalNetBios = 4 };
-Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name);
-
-// ---------------------------------------------------------------------------
-// velmora-cli's input and messages
 
 // Bytes read from standard input to UTF-16, in the console's input code page
 // (GetConsoleCP), else the ANSI code page. A byte sequence the code page does
@@ -136,92 +135,72 @@ Status Utf8ToWide(std::string_view utf8, std::uint32_t flags, Buffer<char16_t>* 
 // WideCharToMultiByte(CP_UTF8): an unpaired surrogate becomes U+FFFD.
 Status WideToUtf8(std::u16string_view wide, Buffer<char>* utf8);
 
-}  // namespace platform
+// CompareStringOrdinal ignoring case: account, computer and program names,
+// CLSIDs and command words, without case across Unicode, as Windows
+// compares account names (never by the locale, never ASCII alone).
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 
 // ---------------------------------------------------------------------------
-// The Security log's logon events (wevtapi.dll), for "status".
+// The machine and the session
 
-namespace platform {
+// GetEnvironmentVariableA: the size the value needs with its NUL, or 0 when
+// unset; fills buffer when size is large enough.
+std::uint32_t GetEnvVar(const char* name, char* buffer, std::uint32_t size);
 
-constexpr Status kErrorCallNotImplemented = 120;
-constexpr Status kErrorModNotFound = 126;
-constexpr Status kErrorProcNotFound = 127;
-constexpr Status kErrorNoMoreItems = 259;
+// The user signed in to this process's session: WTSQuerySessionInformationW
+// (WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION) for WTSUserName and
+// WTSDomainName, wtsapi32 loaded from the system folder for the call. An
+// elevated program may run as another account (Administrator protection's
+// "ADMIN_...", or whoever typed a password for it). The name is empty when
+// nobody is signed in.
+Status SessionUser(Buffer<char16_t>* user, Buffer<char16_t>* domain);
 
-// The fields of one event 4624 (logged on) or 4625 (failed to log on) that
-// status reads. Status and subStatus are the NTSTATUS of a failure; 0 for
-// 4624, which has neither. Texts as the log holds them.
-struct LogonEvent {
-  std::uint64_t time = 0;  // FILETIME: 100 ns since 1601-01-01, UTC
-  std::uint32_t eventId = 0;
-  std::uint32_t logonType = 0;
-  std::uint32_t status = 0;
-  std::uint32_t subStatus = 0;
-  Buffer<char16_t> processName;
-  Buffer<char16_t> logonProcessName;  // "User32" for a logon at the console
-  Buffer<char16_t> targetUserSid;  // "S-1-5-21-...", as text
-  Buffer<char16_t> targetUserName;
-  Buffer<char16_t> targetDomainName;
-};
+// GetUserDefaultUILanguage: the language id of the user's UI (0x0804 for
+// Simplified Chinese).
+std::uint16_t UserUiLanguage();
 
-// The Security log by record number (its EventRecordID: one more for each
-// record written, never reused; the oldest go when the log is full), so a
-// search costs reads of a few records, not of the whole log. Each needs the
-// right to read the Security log (kErrorAccessDenied otherwise);
-// kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound: the
-// system has no event log API.
-using LogonEventVisitor = bool (*)(void* context, const LogonEvent& event);
-constexpr Status kErrorNotFound = 1168;
-// The numbers of the oldest and the newest record; kErrorNoMoreItems when
-// the log holds none.
-Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest);
-// When one record was created, read alone; kErrorNotFound when the log no
-// longer holds it.
-Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time);
-// The records from number on, oldest first: visit gets each (an event that
-// is no logon with eventId 0) until it answers false or the records end.
-Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context);
+// GetComputerNameExW in one of its NetBIOS formats (COMPUTER_NAME_FORMAT's
+// numbers). On a cluster node the plain one is the virtual server's name;
+// local accounts live under the physical one.
+enum class ComputerNameFormat : std::uint32_t { NetBios = 0, PhysicalNetBios = 4 };
+Status ComputerName(ComputerNameFormat format, Buffer<char16_t>* name);
+
+// GetSystemTimeAsFileTime: now, as a FILETIME (UTC).
+std::uint64_t CurrentTime();
+// The system's build number (RtlGetVersion's, which no compatibility
+// setting shims), e.g. 26100 for Windows 11 24H2; 0 when it cannot be read.
+std::uint32_t SystemBuildNumber();
+
 // Milliseconds since the system started (GetTickCount64): what time limits
 // count in, unmoved by a step of the clock.
 std::uint64_t TickCount();
-
-// A record of the System log that the system started: event 12 of
-// Microsoft-Windows-Kernel-General ("The operating system started"), or
-// event 27 of Microsoft-Windows-Kernel-Boot ("The boot type was ...": 0 a
-// full start, 1 a hybrid boot, which is a Fast Startup, 2 a resume from
-// hibernation). Time on the log's clock, the same as the logon events'.
-constexpr std::uint32_t kNoBootType = 0xFFFFFFFFu;
-struct StartEvent {
-  std::uint64_t time = 0;  // FILETIME
-  std::uint32_t eventId = 0;
-  std::uint32_t bootType = kNoBootType;  // event 27's, when it carries one
-};
-// Those records, newest first.
-using StartEventVisitor = bool (*)(void* context, const StartEvent& event);
-Status ReadStartEvents(StartEventVisitor visit, void* context);
 
 // When the system last started by the clock of now: the current time less
 // the time since start (GetTickCount64), as a FILETIME. A step of the clock
 // since then moves it, and a Fast Startup does not restart the count.
 std::uint64_t BootTime();
 
-// What "velmora-cli status" reads beyond the ANSI values: strings in UTF-16,
-// a key's own facts, the stored secret, the account's password age.
+// ---------------------------------------------------------------------------
+// LSA private data and logons
 
-constexpr Status kErrorAccountRestriction = 1327;
+constexpr std::uint32_t kPolicyCreateSecret = 0x00000020;
+
 constexpr std::uint32_t kPolicyGetPrivateInformation = 0x00000004;
-// USER_MODALS_INFO_0's "no limit", and USER_INFO_1's UF_DONT_EXPIRE_PASSWD.
-constexpr std::uint32_t kTimeqForever = 0xFFFFFFFFu;
-constexpr std::uint32_t kUfDontExpirePasswd = 0x10000;
 
-// RegQueryValueExW on a key opened with the view wanted: the value's type
-// and its data as UTF-16 units, exactly as stored (a REG_SZ keeps its NUL,
-// a REG_MULTI_SZ its inner ones; an odd last byte is dropped).
-Status QueryValueW(Key key, const char16_t* valueName, std::uint32_t* type,
-                   Buffer<char16_t>* data);
-// RegQueryInfoKeyW: the number of values right under the key, and its last
-// write time as a FILETIME (100 ns units since 1601-01-01 UTC).
-Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWriteTime);
+// LSA private data (LsaOpenPolicy, LsaStorePrivateData, LsaClose).
+Status LsaOpen(std::uint32_t access, LsaHandle* out);
+Status LsaStoreSecret(LsaHandle policy, std::u16string_view name, std::u16string_view data);
+// LsaStorePrivateData with no data, which deletes the secret.
+Status LsaDeleteSecret(LsaHandle policy, std::u16string_view name);
+void LsaCloseHandle(LsaHandle policy);
+
+// LogonUserW(user, domain, password, LOGON32_LOGON_INTERACTIVE,
+// LOGON32_PROVIDER_DEFAULT); domain may be null (user@domain). Gives a
+// Win32 error code.
+Status LogOnUser(const char16_t* user, const char16_t* domain, const char16_t* password,
+                 Token* out);
+void CloseToken(Token token);
+
 // LsaRetrievePrivateData, asked only whether the secret exists: its size in
 // bytes. The data is wiped and freed here and never handed on.
 Status LsaSecretSize(LsaHandle policy, std::u16string_view name, std::uint32_t* bytes);
@@ -231,6 +210,24 @@ Status LsaRetrieveSecret(LsaHandle policy, std::u16string_view name, Buffer<char
 // Overwrites a copy of a secret with SecureZeroMemory, which the compiler
 // may not drop, and empties the buffer.
 void WipeSecret(Buffer<char16_t>* copy);
+
+// Owners of the handles above.
+struct PolicyCloser {
+  void operator()(LsaHandle policy) const { LsaCloseHandle(policy); }
+};
+struct TokenCloser {
+  void operator()(Token token) const { CloseToken(token); }
+};
+using UniquePolicy = Unique<LsaHandle, PolicyCloser>;
+using UniqueToken = Unique<Token, TokenCloser>;
+
+// ---------------------------------------------------------------------------
+// Local accounts: their records, password ages and user rights
+
+// USER_MODALS_INFO_0's "no limit", and USER_INFO_1's UF_DONT_EXPIRE_PASSWD.
+constexpr std::uint32_t kTimeqForever = 0xFFFFFFFFu;
+constexpr std::uint32_t kUfDontExpirePasswd = 0x10000;
+
 // NetUserGetInfo level 1 on this computer: seconds since the password was
 // set, and the account's UF_* flags. Gives a Win32 or NERR_* code. These
 // two load netapi32 from the system folder for the call; nothing imports it.
@@ -239,14 +236,6 @@ Status LocalUserPassword(const char16_t* user, std::uint32_t* ageSeconds, std::u
 // in seconds, or kTimeqForever.
 Status MaxPasswordAge(std::uint32_t* seconds);
 
-}  // namespace platform
-
-// ---------------------------------------------------------------------------
-// The local account's record and user rights, for "status" without a logon.
-
-namespace platform {
-
-constexpr Status kNerrUserNotFound = 2221;
 constexpr std::uint32_t kUfAccountDisable = 0x0002;
 constexpr std::uint32_t kUfLockout = 0x0010;
 constexpr std::uint32_t kPolicyLookupNames = 0x00000800;
@@ -274,22 +263,100 @@ Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<cha
 // each followed by a NUL. kErrorNoSuchAlias when the SID is no group of
 // that kind, ERROR_NONE_MAPPED (1332) when it names nothing.
 Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members);
-constexpr Status kErrorNoSuchAlias = 1376;
-constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
-// GetSystemTimeAsFileTime: now, as a FILETIME (UTC).
-std::uint64_t CurrentTime();
-// The system's build number (RtlGetVersion's, which no compatibility
-// setting shims), e.g. 26100 for Windows 11 24H2; 0 when it cannot be read.
-std::uint32_t SystemBuildNumber();
 
-}  // namespace platform
+constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 
 // ---------------------------------------------------------------------------
-// The process: where its DLLs come from, and one switch at a time.
+// The event logs: the Security log's logons, the System log's starts, each switch's record
 
-namespace platform {
+// The fields of one event 4624 (logged on) or 4625 (failed to log on) that
+// status reads. Status and subStatus are the NTSTATUS of a failure; 0 for
+// 4624, which has neither. Texts as the log holds them.
+struct LogonEvent {
+  std::uint64_t time = 0;  // FILETIME: 100 ns since 1601-01-01, UTC
+  std::uint32_t eventId = 0;
+  std::uint32_t logonType = 0;
+  std::uint32_t status = 0;
+  std::uint32_t subStatus = 0;
+  Buffer<char16_t> processName;
+  Buffer<char16_t> logonProcessName;  // "User32" for a logon at the console
+  Buffer<char16_t> targetUserSid;  // "S-1-5-21-...", as text
+  Buffer<char16_t> targetUserName;
+  Buffer<char16_t> targetDomainName;
+};
 
-constexpr Status kErrorTimeout = 1460;
+// The Security log by record number (its EventRecordID: one more for each
+// record written, never reused; the oldest go when the log is full), so a
+// search costs reads of a few records, not of the whole log. Each needs the
+// right to read the Security log (kErrorAccessDenied otherwise);
+// kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound: the
+// system has no event log API.
+using LogonEventVisitor = bool (*)(void* context, const LogonEvent& event);
+
+// The numbers of the oldest and the newest record; kErrorNoMoreItems when
+// the log holds none.
+Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest);
+// When one record was created, read alone; kErrorNotFound when the log no
+// longer holds it.
+Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time);
+// The records from number on, oldest first: visit gets each (an event that
+// is no logon with eventId 0) until it answers false or the records end.
+Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context);
+
+// A record of the System log that the system started: event 12 of
+// Microsoft-Windows-Kernel-General ("The operating system started"), or
+// event 27 of Microsoft-Windows-Kernel-Boot ("The boot type was ...": 0 a
+// full start, 1 a hybrid boot, which is a Fast Startup, 2 a resume from
+// hibernation). Time on the log's clock, the same as the logon events'.
+constexpr std::uint32_t kNoBootType = 0xFFFFFFFFu;
+struct StartEvent {
+  std::uint64_t time = 0;  // FILETIME
+  std::uint32_t eventId = 0;
+  std::uint32_t bootType = kNoBootType;  // event 27's, when it carries one
+};
+// Those records, newest first.
+using StartEventVisitor = bool (*)(void* context, const StartEvent& event);
+Status ReadStartEvents(StartEventVisitor visit, void* context);
+
+// EVENTLOG_ERROR_TYPE and EVENTLOG_INFORMATION_TYPE.
+constexpr std::uint16_t kEventError = 0x0001;
+constexpr std::uint16_t kEventInformation = 0x0004;
+
+// The account this process runs as: "DOMAIN\name" from its token's user
+// (LookupAccountSidW), or that SID as text when it has no name.
+Status RunningAccountName(Buffer<char16_t>* name);
+// One event in the Application log under the source "Velmora" (ReportEventW,
+// with the process's user SID), its strings as the insertion strings. First
+// the source is registered to this program's message table, which shows
+// the first string as the whole text, unless it already is: the key
+// HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Velmora with
+// EventMessageFile (this program's path) and TypesSupported. A refused
+// registration does not stop the event.
+Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,
+                         std::uint16_t count);
+
+// AuditQuerySystemPolicy for the Logon subcategory
+// ({0CCE9215-69AE-11D9-BED3-505054503030}): whether its failures are
+// audited. Needs administrator rights.
+Status LogonFailuresAudited(bool* audited);
+
+// One event of the source "Velmora", with the strings status reads back
+// (the second, third and fourth that ReportSwitchEvent was given).
+struct SwitchEvent {
+  std::uint64_t time = 0;  // FILETIME, when it was written
+  std::uint32_t eventId = 0;
+  Buffer<char16_t> program;
+  Buffer<char16_t> runner;
+  Buffer<char16_t> account;
+};
+// The newest such event (EvtQuery on the Application log, newest first,
+// loaded from the system folder). kErrorNoMoreItems when the log holds
+// none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
+// the system has no event log reader.
+Status ReadNewestSwitchEvent(SwitchEvent* event);
+
+// ---------------------------------------------------------------------------
+// The process: where its DLLs come from, and one switch at a time
 
 // SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) where the system
 // has it (Windows 7 without its update has not): every DLL loaded after this
@@ -325,9 +392,6 @@ struct SwitchLockReleaser {
 };
 using UniqueSwitchLock = Unique<SwitchLock, SwitchLockReleaser>;
 
-constexpr Status kErrorPathNotFound = 3;
-constexpr Status kErrorAlreadyExists = 183;
-constexpr Status kErrorOldWinVersion = 1150;
 // CreateBoundaryDescriptorW(name) and, once that worked,
 // AddSIDToBoundaryDescriptor with the Administrators SID. kErrorModNotFound,
 // kErrorProcNotFound or kErrorCallNotImplemented: the system has no private
@@ -379,83 +443,5 @@ using UniqueLockMutex = Unique<LockMutex, LockMutexCloser>;
 // program sets one that keeps its window answering; null waits plainly.
 using HandleWait = std::uint32_t (*)(void* handle, std::uint32_t milliseconds);
 void SetHandleWait(HandleWait wait);
-
-}  // namespace platform
-
-// ---------------------------------------------------------------------------
-// Names as Windows compares them, and a value looked at without its data.
-
-namespace platform {
-
-// CompareStringOrdinal ignoring case: account, computer and program names,
-// CLSIDs and command words, without case across Unicode, as Windows
-// compares account names (never by the locale, never ASCII alone).
-bool EqualNoCase(std::u16string_view a, std::u16string_view b);
-// RegQueryValueExW asked for the type and size alone: whether a value is
-// there, without its data entering this process.
-Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
-                      std::uint32_t* bytes);
-
-}  // namespace platform
-
-// ---------------------------------------------------------------------------
-// The record of each switch in the Application log (both programs), and the
-// audit policy that "status" reads.
-
-namespace platform {
-
-// EVENTLOG_ERROR_TYPE and EVENTLOG_INFORMATION_TYPE.
-constexpr std::uint16_t kEventError = 0x0001;
-constexpr std::uint16_t kEventInformation = 0x0004;
-
-// The account this process runs as: "DOMAIN\name" from its token's user
-// (LookupAccountSidW), or that SID as text when it has no name.
-Status RunningAccountName(Buffer<char16_t>* name);
-// One event in the Application log under the source "Velmora" (ReportEventW,
-// with the process's user SID), its strings as the insertion strings. First
-// the source is registered to this program's message table, which shows
-// the first string as the whole text, unless it already is: the key
-// HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Velmora with
-// EventMessageFile (this program's path) and TypesSupported. A refused
-// registration does not stop the event.
-Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,
-                         std::uint16_t count);
-
-// AuditQuerySystemPolicy for the Logon subcategory
-// ({0CCE9215-69AE-11D9-BED3-505054503030}): whether its failures are
-// audited. Needs administrator rights.
-Status LogonFailuresAudited(bool* audited);
-
-}  // namespace platform
-
-// ---------------------------------------------------------------------------
-// What else may sign on through Winlogon's values, for "status".
-
-namespace platform {
-
-// RegQueryInfoKeyW on an opened key: the number of sub-keys right under it.
-Status QuerySubKeyCount(Key key, std::uint32_t* subKeys);
-
-}  // namespace platform
-
-// ---------------------------------------------------------------------------
-// The newest record of a switch in the Application log, for "status".
-
-namespace platform {
-
-// One event of the source "Velmora", with the strings status reads back
-// (the second, third and fourth that ReportSwitchEvent was given).
-struct SwitchEvent {
-  std::uint64_t time = 0;  // FILETIME, when it was written
-  std::uint32_t eventId = 0;
-  Buffer<char16_t> program;
-  Buffer<char16_t> runner;
-  Buffer<char16_t> account;
-};
-// The newest such event (EvtQuery on the Application log, newest first,
-// loaded from the system folder). kErrorNoMoreItems when the log holds
-// none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
-// the system has no event log reader.
-Status ReadNewestSwitchEvent(SwitchEvent* event);
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// What a local account's record and the user rights say about its logon.
 #include "Account.h"
 
 #include "platform/Decimal.h"

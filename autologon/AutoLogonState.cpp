@@ -1,3 +1,4 @@
+// Everything status reads, and the one logon of status --verify.
 #include "AutoLogonState.h"
 
 #include "Account.h"

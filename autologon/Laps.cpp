@@ -1,3 +1,4 @@
+// Whether Windows LAPS or legacy LAPS manages the auto-logon account's password.
 #include "Laps.h"
 
 #include "MachineRegistry.h"

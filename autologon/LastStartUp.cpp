@@ -1,3 +1,4 @@
+// The last start-up's logon, found in the Security log at bounded cost.
 #include "LastStartUp.h"
 
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// velmora-cli's command line and its usage text.
 #include "CommandLine.h"
 
 #include "autologon/AccountName.h"

@@ -1,3 +1,4 @@
+// The language velmora-cli speaks.
 #include "Language.h"
 
 namespace cli {

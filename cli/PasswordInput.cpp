@@ -1,3 +1,4 @@
+// The password from standard input: read, decoded, refused when it cannot be.
 #include "PasswordInput.h"
 
 #include "platform/Platform.h"

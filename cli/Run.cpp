@@ -1,3 +1,4 @@
+// One run of velmora-cli: the command carried out, what it says, its exit code.
 #include "Run.h"
 
 #include "Check.h"

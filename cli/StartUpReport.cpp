@@ -1,3 +1,4 @@
+// The last start-up in status's text and JSON.
 #include "StartUpReport.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// status --json, check --json and a switch's --json: ASCII JSON for scripts.
 #include "StatusJson.h"
 
 #include "StartUpReport.h"

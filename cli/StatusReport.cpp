@@ -1,3 +1,4 @@
+// status's text for a person, in either language.
 #include "StatusReport.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Key paths split by one text, and one value written, deleted or read per call.
 #include "Func_Reg.h"
 
 #include "platform/Platform.h"

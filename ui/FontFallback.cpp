@@ -1,3 +1,4 @@
+// The status line's font: the first face that draws every text.
 #include "ui/FontFallback.h"
 
 #include "ui/Layout.h"

@@ -1,3 +1,4 @@
+// The window TForm1: its controls, handlers and the switch it starts.
 #include "ui/Form1.h"
 
 #include "platform/Buffer.h"

@@ -1,3 +1,4 @@
+// The table of controls in 96-dpi pixels, scaled by the system dpi.
 #include "ui/Layout.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // offers, Apply and Cancel.
 #include "AutoLogon.h"
 
+#include "StatusText.h"
+
 #include "platform/Platform.h"
 
 namespace autologon {
@@ -12,88 +14,12 @@ struct StatusTexts {
   AutoLogonStatus status;
   std::string_view ansi;
   std::u16string_view wide;
-  std::string_view english;  // velmora-cli's, UTF-8
 };
 
-// Each text twice: in UTF-16, written as every Chinese text of the sources is
-// (UTF-8 source), and in code page 936 for the ANSI callers. Those stay bytes,
-// written out, because no compiler turns UTF-8 source into code page 936
-// unasked. Views of literals: each ends in a NUL.
 constexpr StatusTexts kTexts[] = {
-      {AutoLogonStatus::EmptyUserName,
-       "\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xd3\xc3\xbb\xa7\xb2\xbb\xc4\xdc\xce\xaa\xbf"
-       "\xd5\xa3\xa1",
-       u"提示：系统用户不能为空！",
-       u8"Note: the system user cannot be empty!"},
-      {AutoLogonStatus::SwitchedOn,
-       "\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc9\xe8\xd6\xc3\xce\xaa\xd7\xd4\xb6\xaf\xb5"
-       "\xc7\xc2\xbc\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6\xa3\xa1",
-       u"提示：系统设置为自动登录执行"
-       u"成功！",
-       u8"Note: setting the system to log on automatically succeeded!"},
-      {AutoLogonStatus::SwitchedOff,
-       "\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc8\xa1\xcf\xfb\xd7\xd4\xb6\xaf\xb5\xc7\xc2"
-       "\xbc\xd6\xb4\xd0\xd0\xb3\xc9\xb9\xa6\xa3\xa1",
-       u"提示：系统取消自动登录执行成"
-       u"功！",
-       u8"Note: cancelling the system's automatic logon succeeded!"},
-      {AutoLogonStatus::NeedsAdministrator,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd0\xe8\xd2\xaa\xb9\xdc\xc0\xed\xd4\xb1\xc8\xa8\xcf\xde\xa3"
-       "\xac\xc7\xeb\xd2\xd4\xb9\xdc\xc0\xed\xd4\xb1\xc9\xed\xb7\xdd\xd4\xcb\xd0\xd0\xa3\xa1",
-       u"提示：需要管理员权限，请以管"
-       u"理员身份运行！",
-       u8"Note: administrator rights are needed, please run as administrator!"},
-      {AutoLogonStatus::SwitchOnFailed,
-       "\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc9\xe8\xd6\xc3\xce\xaa\xd7\xd4\xb6\xaf\xb5"
-       "\xc7\xc2\xbc\xd6\xb4\xd0\xd0\xca\xa7\xb0\xdc\xa3\xa1",
-       u"提示：系统设置为自动登录执行"
-       u"失败！",
-       u8"Note: setting the system to log on automatically failed!"},
-      {AutoLogonStatus::SwitchOffFailed,
-       "\xcc\xe1\xca\xbe\xa3\xba\xcf\xb5\xcd\xb3\xc8\xa1\xcf\xfb\xd7\xd4\xb6\xaf\xb5\xc7\xc2"
-       "\xbc\xd6\xb4\xd0\xd0\xca\xa7\xb0\xdc\xa3\xa1",
-       u"提示：系统取消自动登录执行失"
-       u"败！",
-       u8"Note: cancelling the system's automatic logon failed!"},
-      {AutoLogonStatus::UnsavableCharacter,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xba\xac\xd3\xd0\xce\xde\xb7\xa8\xb1"
-       "\xa3\xb4\xe6\xb5\xc4\xd7\xd6\xb7\xfb\xa3\xa1",
-       u"提示：用户名含有无法保存的字"
-       u"符！",
-       u8"Note: the user name holds a character that cannot be saved!"},
-      {AutoLogonStatus::WrongPassword,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd3\xc3\xbb\xa7\xc3\xfb\xbb\xf2\xc3\xdc\xc2\xeb\xb2\xbb\xd5"
-       "\xfd\xc8\xb7\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
-       u"提示：用户名或密码不正确，未"
-       u"做更改！",
-       u8"Note: the user name or password is incorrect, nothing was changed!"},
-      {AutoLogonStatus::SwitchedOnButNotice,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd2\xd1\xc9\xe8\xd6\xc3\xa3\xac\xb5\xab\xb5\xc7\xc2\xbc\xc9"
-       "\xf9\xc3\xf7\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
-       u"提示：已设置，但登录声明会阻"
-       u"止自动登录！",
-       u8"Note: set, but the logon notice will stop automatic logon!"},
-      {AutoLogonStatus::SwitchedOnButPolicy,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd2\xd1\xc9\xe8\xd6\xc3\xa3\xac\xb5\xab\xcf\xb5\xcd\xb3"
-       "\xb2\xdf\xc2\xd4\xbb\xe1\xd7\xe8\xd6\xb9\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xa3\xa1",
-       u"提示：已设置，但系统策略会"
-       u"阻止自动登录！",
-       u8"Note: set, but a system policy will stop automatic logon!"},
-      {AutoLogonStatus::AlreadyOn,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xd2\xd1\xb0\xb4\xd2\xaa\xc7"
-       "\xf3\xc9\xe8\xd6\xc3\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
-       u"提示：自动登录已按要求设置，未做更改！",
-       u8"Note: automatic logon is already set as asked, nothing was changed!"},
-      {AutoLogonStatus::AlreadyOff,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xd2\xd1\xb9\xd8\xb1\xd5"
-       "\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
-       u"提示：自动登录已关闭，未做更改！",
-       u8"Note: automatic logon is already off, nothing was changed!"},
-      {AutoLogonStatus::ReplaceRefused,
-       "\xcc\xe1\xca\xbe\xa3\xba\xd7\xd4\xb6\xaf\xb5\xc7\xc2\xbc\xd2\xd1\xce\xaa\xc6\xe4"
-       "\xcb\xfb\xd5\xcb\xbb\xa7\xbf\xaa\xc6\xf4\xa3\xac\xce\xb4\xd7\xf6\xb8\xfc\xb8\xc4\xa3\xa1",
-       u"提示：自动登录已为其他账户开启，未做更改！",
-       u8"Note: automatic logon is on for another account, nothing was changed!"},
+#define VELMORA_STATUS_ROW(status, ansi, wide, english) {AutoLogonStatus::status, ansi, wide},
+    VELMORA_STATUS_TEXTS(VELMORA_STATUS_ROW)
+#undef VELMORA_STATUS_ROW
 };
 static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == kAutoLogonStatusCount,
               "one text for every status");
@@ -112,9 +38,6 @@ std::string_view StatusText(AutoLogonStatus status) {
 }
 std::u16string_view StatusTextW(AutoLogonStatus status) {
   return kTexts[static_cast<std::size_t>(status)].wide;
-}
-std::string_view StatusTextEnglish(AutoLogonStatus status) {
-  return kTexts[static_cast<std::size_t>(status)].english;
 }
 
 namespace {

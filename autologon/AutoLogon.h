@@ -15,8 +15,6 @@ namespace autologon {
 std::string_view StatusText(AutoLogonStatus status);
 // The same text in UTF-16, for the window; also NUL-terminated.
 std::u16string_view StatusTextW(AutoLogonStatus status);
-// The same in English, UTF-8, for velmora-cli.
-std::string_view StatusTextEnglish(AutoLogonStatus status);
 
 // The user signed in to this program's session; the "UserName" environment
 // variable when that cannot be asked or is empty; else empty.

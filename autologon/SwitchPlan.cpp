@@ -3,48 +3,10 @@
 
 namespace autologon {
 
-constexpr SwitchStepRow kSwitchSteps[kSwitchStepCount] = {
-    {SwitchStep::None, u"None", u8"", u8""},
-    {SwitchStep::ComputerName, u"ComputerName", u8"reading this computer's name",
-     u8"读取本机名称"},
-    {SwitchStep::SwitchOff, u"SwitchOff", u8"writing AutoAdminLogon = 0",
-     u8"写入 AutoAdminLogon = 0"},
-    {SwitchStep::DeleteClearText, u"DeleteClearText", u8"deleting the clear-text DefaultPassword",
-     u8"删除明文 DefaultPassword"},
-    {SwitchStep::DeleteClearText32, u"DeleteClearText32",
-     u8"deleting the clear-text DefaultPassword under WOW6432Node",
-     u8"删除 WOW6432Node 下的明文 DefaultPassword"},
-    {SwitchStep::WriteDomain, u"WriteDomain", u8"writing DefaultDomainName",
-     u8"写入 DefaultDomainName"},
-    {SwitchStep::WriteUserName, u"WriteUserName", u8"writing DefaultUserName",
-     u8"写入 DefaultUserName"},
-    {SwitchStep::StoreSecret, u"StoreSecret", u8"storing the password in LSA",
-     u8"将密码存入 LSA"},
-    {SwitchStep::WriteForce, u"WriteForce", u8"writing ForceAutoLogon = 1",
-     u8"写入 ForceAutoLogon = 1"},
-    {SwitchStep::DeleteLogonCount, u"DeleteLogonCount", u8"deleting AutoLogonCount",
-     u8"删除 AutoLogonCount"},
-    {SwitchStep::WriteLogonCount, u"WriteLogonCount", u8"writing AutoLogonCount",
-     u8"写入 AutoLogonCount"},
-    {SwitchStep::SwitchOn, u"SwitchOn", u8"writing AutoAdminLogon = 1",
-     u8"写入 AutoAdminLogon = 1"},
-    {SwitchStep::DeleteForce, u"DeleteForce", u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon"},
-    {SwitchStep::DeleteSecret, u"DeleteSecret", u8"deleting the password from LSA",
-     u8"从 LSA 删除密码"},
-    {SwitchStep::SwitchLock, u"SwitchLock", u8"taking the switch lock", u8"获取切换锁"},
-    {SwitchStep::DeleteValues32, u"DeleteValues32", u8"deleting auto-logon values under WOW6432Node",
-     u8"删除 WOW6432Node 下的自动登录值"},
-};
 
 namespace {
 
-constexpr bool StepsInOrder() {
-  for (std::size_t i = 0; i < kSwitchStepCount; ++i) {
-    if (static_cast<std::size_t>(kSwitchSteps[i].step) != i) return false;
-  }
-  return true;
-}
-static_assert(StepsInOrder(), "one row per step, in the order of the enumeration");
+
 
 class Planner {
  public:

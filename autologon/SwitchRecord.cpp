@@ -87,7 +87,7 @@ void ReadSignedIn(Fields* fields) {
 }
 
 void ReadFailure(const SwitchFailure& failure, Fields* fields) {
-  fields->step.Append(RowOf(failure.step).name);
+  fields->step.Append(StepName(failure.step));
   fields->error.AppendNumber(failure.error);
 }
 

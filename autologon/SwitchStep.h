@@ -1,5 +1,7 @@
-// The steps of a switch, each with its name on the record and its phrase
-// in both languages, in one table keyed by the step.
+// The steps of a switch: each with its name on the record and what
+// velmora-cli says failed, in English and Chinese, written once in the list
+// below, from which the enumeration and each program's table are made (the
+// window takes only the names).
 #pragma once
 
 #include <cstddef>
@@ -7,36 +9,37 @@
 
 namespace autologon {
 
+// X(step, name on the record: stable in any language, English, Chinese).
+// None is no step; SwitchLock is the wait for another switch to end;
+// DeleteClearText and DeleteClearText32 delete "DefaultPassword" under
+// Winlogon and under WOW6432Node; DeleteValues32 the other auto-logon values
+// there; SwitchOff writes "AutoAdminLogon" = "0" and SwitchOn, the last
+// write, "1".
+#define VELMORA_SWITCH_STEPS(X) \
+  X(None, u"None", u8"", u8"") \
+  X(ComputerName, u"ComputerName", u8"reading this computer's name", u8"读取本机名称") \
+  X(SwitchOff, u"SwitchOff", u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0") \
+  X(DeleteClearText, u"DeleteClearText", u8"deleting the clear-text DefaultPassword", u8"删除明文 DefaultPassword") \
+  X(DeleteClearText32, u"DeleteClearText32", u8"deleting the clear-text DefaultPassword under WOW6432Node", u8"删除 WOW6432Node 下的明文 DefaultPassword") \
+  X(WriteDomain, u"WriteDomain", u8"writing DefaultDomainName", u8"写入 DefaultDomainName") \
+  X(WriteUserName, u"WriteUserName", u8"writing DefaultUserName", u8"写入 DefaultUserName") \
+  X(StoreSecret, u"StoreSecret", u8"storing the password in LSA", u8"将密码存入 LSA") \
+  X(WriteForce, u"WriteForce", u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1") \
+  X(DeleteLogonCount, u"DeleteLogonCount", u8"deleting AutoLogonCount", u8"删除 AutoLogonCount") \
+  X(WriteLogonCount, u"WriteLogonCount", u8"writing AutoLogonCount", u8"写入 AutoLogonCount") \
+  X(SwitchOn, u"SwitchOn", u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1") \
+  X(DeleteForce, u"DeleteForce", u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon") \
+  X(DeleteSecret, u"DeleteSecret", u8"deleting the password from LSA", u8"从 LSA 删除密码") \
+  X(SwitchLock, u"SwitchLock", u8"taking the switch lock", u8"获取切换锁") \
+  X(DeleteValues32, u"DeleteValues32", u8"deleting auto-logon values under WOW6432Node", u8"删除 WOW6432Node 下的自动登录值")
+
 enum class SwitchStep : unsigned char {
-  None,
-  ComputerName,       // this computer's name, for ".\name"
-  SwitchOff,          // "AutoAdminLogon" = "0"
-  DeleteClearText,    // "DefaultPassword" under Winlogon
-  DeleteClearText32,  // "DefaultPassword" under WOW6432Node (the 32-bit view)
-  WriteDomain,        // "DefaultDomainName"
-  WriteUserName,      // "DefaultUserName"
-  StoreSecret,        // the LSA secret
-  WriteForce,         // "ForceAutoLogon" = "1"
-  DeleteLogonCount,   // "AutoLogonCount"
-  WriteLogonCount,    // "AutoLogonCount" = the count asked for
-  SwitchOn,           // "AutoAdminLogon" = "1", the last write
-  DeleteForce,        // "ForceAutoLogon"
-  DeleteSecret,       // the LSA secret
-  SwitchLock,         // one switch at a time: another held the lock throughout the wait
-  DeleteValues32,     // an auto-logon value under WOW6432Node other than DefaultPassword
+#define VELMORA_STEP_ENUMERATOR(step, name, english, chinese) step,
+  VELMORA_SWITCH_STEPS(VELMORA_STEP_ENUMERATOR)
+#undef VELMORA_STEP_ENUMERATOR
 };
-constexpr std::size_t kSwitchStepCount = 16;
 
-struct SwitchStepRow {
-  SwitchStep step;
-  std::u16string_view name;  // on the record: stable, in any language
-  std::string_view english;  // what velmora-cli says failed, UTF-8
-  std::string_view chinese;
-};
-extern const SwitchStepRow kSwitchSteps[kSwitchStepCount];
-
-inline const SwitchStepRow& RowOf(SwitchStep step) {
-  return kSwitchSteps[static_cast<std::size_t>(step)];
-}
+// The step's name on the record.
+std::u16string_view StepName(SwitchStep step);
 
 }  // namespace autologon

@@ -9,6 +9,7 @@
 #include "autologon/SwitchRecord.h"
 #include "autologon/AccountName.h"
 #include "autologon/AutoLogon.h"
+#include "autologon/StatusText.h"
 #include "autologon/Kiosk.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
@@ -56,6 +57,18 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder(), "rows follow the enumeration");
 
+// velmora-cli's English beside the window's Chinese, from the one list.
+std::string_view EnglishOf(AutoLogonStatus status) {
+  switch (status) {
+#define VELMORA_STATUS_ENGLISH(status, ansi, wide, english) \
+  case AutoLogonStatus::status:                            \
+    return english;
+    VELMORA_STATUS_TEXTS(VELMORA_STATUS_ENGLISH)
+#undef VELMORA_STATUS_ENGLISH
+  }
+  return {};
+}
+
 const StatusMeaning* MeaningOf(AutoLogonStatus status) {
   const auto index = static_cast<std::size_t>(status);
   return index < autologon::kAutoLogonStatusCount ? &kMeanings[index] : nullptr;
@@ -74,7 +87,7 @@ void AppendStatusLine(AutoLogonStatus status, Language language, Text* out) {
   if (language == Language::Chinese) {
     out->Append(autologon::StatusTextW(status));
   } else {
-    out->Append(autologon::StatusTextEnglish(status));
+    out->Append(EnglishOf(status));
   }
 }
 
@@ -91,8 +104,14 @@ using autologon::SwitchStep;
 constexpr Phrase kPrefix = Phrase{u8"velmora-cli: ", u8"velmora-cli："};
 
 Phrase StepPhrase(SwitchStep step) {
-  const autologon::SwitchStepRow& row = autologon::RowOf(step);
-  return Phrase{row.english, row.chinese};
+  switch (step) {
+#define VELMORA_STEP_PHRASE(step, name, english, chinese) \
+  case SwitchStep::step:                                 \
+    return Phrase{english, chinese};
+    VELMORA_SWITCH_STEPS(VELMORA_STEP_PHRASE)
+#undef VELMORA_STEP_PHRASE
+  }
+  return Phrase{u8"", u8""};
 }
 
 constexpr Phrase kAnotherSwitch = {

@@ -124,11 +124,23 @@ TEST(SwitchPlan, AFailureAtEachStepOfSwitchingOnIsRolledBackUnlessZeroFailed) {
 }
 
 TEST(SwitchPlan, EveryStepHasANameOnTheRecordAndAPhraseInBothLanguages) {
-  for (std::size_t i = 1; i < autologon::kSwitchStepCount; ++i) {
-    const autologon::SwitchStepRow& row = autologon::kSwitchSteps[i];
-    EXPECT_FALSE(row.name.empty()) << i;
-    EXPECT_FALSE(row.english.empty()) << i;
-    EXPECT_FALSE(row.chinese.empty()) << i;
+  struct Row {
+    SwitchStep step;
+    std::u16string_view name;
+    std::string_view english;
+    std::string_view chinese;
+  };
+  const Row rows[] = {
+#define VELMORA_STEP_ROW(step, name, english, chinese) {SwitchStep::step, name, english, chinese},
+      VELMORA_SWITCH_STEPS(VELMORA_STEP_ROW)
+#undef VELMORA_STEP_ROW
+  };
+  for (const Row& row : rows) {
+    EXPECT_TRUE(autologon::StepName(row.step) == row.name);
+    if (row.step == SwitchStep::None) continue;
+    EXPECT_FALSE(row.name.empty());
+    EXPECT_FALSE(row.english.empty());
+    EXPECT_FALSE(row.chinese.empty());
   }
 }
 

@@ -19,7 +19,8 @@ void Report(const char* action) {
   // The switch lock's calls and the switch's record are platform calls too.
   for (const auto& call : platform::memory::Calls()) {
     if (call.op.find("Lock") == std::string::npos && call.op.find("Boundary") == std::string::npos &&
-        call.op != "RunningAccountName" && call.op != "ReportSwitchEvent") {
+        call.op != "AddHighIntegrityLabel" && call.op != "RunningAccountName" &&
+        call.op != "SessionUser" && call.op != "ReportSwitchEvent") {
       continue;
     }
     ++counts[call.op];

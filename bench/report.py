@@ -39,7 +39,8 @@ DESIGN_CALLS = {
                        "RegDeleteValue": 2, "LsaOpen": 1, "LsaStoreSecret": 1, "LsaClose": 1,
                        "LogonUser": 1, "CloseToken": 1, "ComputerName": 1, **LOCK_CALLS,
                        **RECORD_CALLS},
-    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 8,
+    # Cancel reads Winlogon under the lock too (both views), as every switch does.
+    "cancel": {"RegCreateKey": 1, "RegSetValue": 1, "RegCloseKey": 3, "RegOpenKey": 10,
                "RegDeleteValue": 2, "LsaOpen": 1, "LsaDeleteSecret": 1, "LsaClose": 1,
                **LOCK_CALLS, **RECORD_CALLS},
 }
@@ -140,9 +141,9 @@ def main():
          verdict(a_ratio <= 1.05)),
         ("Platform calls: Apply ticked / unticked / Cancel",
          " / ".join(str(counts.get(a, {}).get("total", "?")) for a in DESIGN_CALLS),
-         "47 / 44 / 28 (the switch lock's eight, what stands read under it, the password check,"
+         "49 / 46 / 32 (the switch lock's nine, Winlogon read under it, the password check,"
          " one open and close per value, one LSA policy, the reads of what stops auto-logon,"
-         " the record's two)", verdict(calls_ok)),
+         " the record's three)", verdict(calls_ok)),
     ]
     header = "| figure | measured | goal | verdict |\n|---|---|---|---|\n"
     table = header + "".join(f"| {a} | {b} | {c} | {d} |\n" for a, b, c, d in rows)

@@ -136,6 +136,15 @@ void AppendFailure(const Fields& fields, Text* text) {
   }
 }
 
+// " for CORP\bob", or "CORP\bob 的": whose auto-logon switching off ended,
+// when it was read.
+void AppendEndedAccount(const Fields& fields, bool chinese, Text* text) {
+  if (fields.account.view().empty()) return;
+  text->Append(chinese ? u" " : u" for ");
+  text->Append(fields.account.view());
+  if (chinese) text->Append(u" 的");
+}
+
 }  // namespace
 
 void RecordSwitchesAs(SwitchProgram program, bool chinese) {
@@ -198,46 +207,19 @@ void RecordSwitchOff(std::u16string_view userName, std::u16string_view domainNam
   ReadRunner(&fields);
   ReadSignedIn(&fields);
   const bool chinese = Current().chinese;
-  const bool named = !fields.account.view().empty();
   Text& text = fields.text;
   if (failure.step == SwitchStep::None) {
-    if (chinese) {
-      text.Append(u"已关闭");
-      if (named) {
-        text.Append(u" ");
-        text.Append(fields.account.c_str());
-        text.Append(u" 的");
-      }
-      text.Append(u"自动登录。");
-    } else {
-      text.Append(u"Automatic logon");
-      if (named) {
-        text.Append(u" for ");
-        text.Append(fields.account.c_str());
-      }
-      text.Append(u" was switched off.");
-    }
+    text.Append(chinese ? u"已关闭" : u"Automatic logon");
+    AppendEndedAccount(fields, chinese, &text);
+    text.Append(chinese ? u"自动登录。" : u" was switched off.");
     AppendBy(fields, &text);
     Report(platform::kEventInformation, kEventSwitchedOff, fields);
     return;
   }
   ReadFailure(failure, &fields);
-  if (chinese) {
-    text.Append(u"关闭");
-    if (named) {
-      text.Append(u" ");
-      text.Append(fields.account.c_str());
-      text.Append(u" 的");
-    }
-    text.Append(u"自动登录失败。");
-  } else {
-    text.Append(u"Switching automatic logon off");
-    if (named) {
-      text.Append(u" for ");
-      text.Append(fields.account.c_str());
-    }
-    text.Append(u" failed");
-  }
+  text.Append(chinese ? u"关闭" : u"Switching automatic logon off");
+  AppendEndedAccount(fields, chinese, &text);
+  text.Append(chinese ? u"自动登录失败。" : u" failed");
   AppendFailure(fields, &text);
   AppendBy(fields, &text);
   Report(platform::kEventError, kEventSwitchOffFailed, fields);

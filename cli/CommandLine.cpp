@@ -6,6 +6,9 @@
 #include "platform/Platform.h"
 #include "velmora/Version.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace cli {
 
 // ---------------------------------------------------------------------------
@@ -58,6 +61,25 @@ bool ParseCount(std::u16string_view text, std::uint32_t* count) {
   return true;
 }
 
+struct CommandWord {
+  std::u16string_view word;
+  Command command;
+};
+constexpr CommandWord kCommands[] = {{u"on", Command::On},
+                                     {u"off", Command::Off},
+                                     {u"status", Command::Status},
+                                     {u"check", Command::Check}};
+
+// The command word, compared as Windows compares names.
+bool CommandOf(std::u16string_view word, Command* command) {
+  const CommandWord* known =
+      std::find_if(std::begin(kCommands), std::end(kCommands),
+                   [&](const CommandWord& row) { return platform::EqualNoCase(word, row.word); });
+  if (known == std::end(kCommands)) return false;
+  *command = known->command;
+  return true;
+}
+
 }  // namespace
 
 Arguments ParseArguments(int count, const char16_t* const* args) {
@@ -73,15 +95,7 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
     parsed.command = Command::Help;
     return count == 1 ? parsed : Fail(parsed, UsageError::ExtraArgument);
   }
-  if (platform::EqualNoCase(command, u"on")) {
-    parsed.command = Command::On;
-  } else if (platform::EqualNoCase(command, u"off")) {
-    parsed.command = Command::Off;
-  } else if (platform::EqualNoCase(command, u"status")) {
-    parsed.command = Command::Status;
-  } else if (platform::EqualNoCase(command, u"check")) {
-    parsed.command = Command::Check;
-  } else {
+  if (!CommandOf(command, &parsed.command)) {
     return Fail(parsed, IsOption(command) ? UsageError::UnknownOption : UsageError::UnknownCommand,
                 command);
   }

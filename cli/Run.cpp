@@ -378,6 +378,46 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   return count == 0 ? kExitOk : kExitFailed;
 }
 
+// What the next start-up will do, and why: text or JSON.
+int RunStatus(const Arguments& arguments, Language language, const Io& io) {
+  AutoLogonState state;
+  autologon::ReadAutoLogonState(&state);
+  if (arguments.verify) autologon::VerifyStoredPassword(&state);
+  autologon::LastStartUp lastStartUp;
+  autologon::ReadLastStartUp(&lastStartUp);
+  Text report;
+  if (arguments.json) {
+    WriteStatusJson(state, &report, &lastStartUp);
+  } else {
+    WriteStatusReport(state, language, &report, &lastStartUp);
+  }
+  Say(io, false, report);
+  return StatusExitCode(state);
+}
+
+// Switching on with the password from standard input, wiped after.
+int RunOn(const Arguments& arguments, Language language, const Io& io) {
+  platform::Buffer<char16_t> password;
+  const InputError read = io.readPassword(io.context, language, &password);
+  if (read != InputError::None) {
+    password.Clear();
+    return RefuseInput(read, language, io);
+  }
+  autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
+                              language == Language::Chinese);
+  autologon::SwitchOnRequest request;
+  request.userName = arguments.userName;
+  request.password = password.view();
+  request.logOnAgainAfterLogOff = arguments.afterLogoff;
+  request.logonCount = arguments.logonCount;
+  request.noReplace = arguments.noReplace;
+  const int code = RunSwitch(arguments, language, io, [&](SwitchFailure* failure) {
+    return autologon::SwitchOnAsAsked(request, failure);
+  });
+  password.Clear();
+  return code;
+}
+
 }  // namespace
 
 int Run(const Arguments& arguments, Language language, const Io& io) {
@@ -394,48 +434,16 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       Say(io, false, usage);
       return kExitOk;
     }
-    case Command::Status: {
-      AutoLogonState state;
-      autologon::ReadAutoLogonState(&state);
-      if (arguments.verify) autologon::VerifyStoredPassword(&state);
-      autologon::LastStartUp lastStartUp;
-      autologon::ReadLastStartUp(&lastStartUp);
-      Text report;
-      if (arguments.json) {
-        WriteStatusJson(state, &report, &lastStartUp);
-      } else {
-        WriteStatusReport(state, language, &report, &lastStartUp);
-      }
-      Say(io, false, report);
-      return StatusExitCode(state);
-    }
+    case Command::Status:
+      return RunStatus(arguments, language, io);
     case Command::Off:
       autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
                                   language == Language::Chinese);
       return RunSwitch(arguments, language, io, [](SwitchFailure* failure) {
         return autologon::SwitchOffAsAsked(failure);
       });
-    case Command::On: {
-      platform::Buffer<char16_t> password;
-      const InputError read = io.readPassword(io.context, language, &password);
-      if (read != InputError::None) {
-        password.Clear();
-        return RefuseInput(read, language, io);
-      }
-      autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
-                                  language == Language::Chinese);
-      autologon::SwitchOnRequest request;
-      request.userName = arguments.userName;
-      request.password = password.view();
-      request.logOnAgainAfterLogOff = arguments.afterLogoff;
-      request.logonCount = arguments.logonCount;
-      request.noReplace = arguments.noReplace;
-      const int code = RunSwitch(arguments, language, io, [&](SwitchFailure* failure) {
-        return autologon::SwitchOnAsAsked(request, failure);
-      });
-      password.Clear();
-      return code;
-    }
+    case Command::On:
+      return RunOn(arguments, language, io);
     case Command::Check:
       return RunCheck(arguments, language, io);
   }

@@ -98,6 +98,15 @@ HANDLE RawTakeLock() {
     DWORD size = sizeof admins;
     CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size);
     AddSIDToBoundaryDescriptor(&boundary, admins);
+    // The High label, looked up at run time as Velmora does.
+    using AddLabel = BOOL(WINAPI*)(HANDLE*, PSID);
+    const auto addLabel = reinterpret_cast<AddLabel>(reinterpret_cast<void*>(GetProcAddress(
+        GetModuleHandleW(L"kernel32.dll"), "AddIntegrityLabelToBoundaryDescriptor")));
+    if (addLabel != nullptr) {
+      BYTE label[SECURITY_MAX_SID_SIZE];
+      DWORD labelSize = sizeof label;
+      if (CreateWellKnownSid(WinHighLabelSid, nullptr, label, &labelSize)) addLabel(&boundary, label);
+    }
     HANDLE space = CreatePrivateNamespaceW(&attributes, boundary, L"Velmora");
     if (space == nullptr) space = OpenPrivateNamespaceW(boundary, L"Velmora");
     if (space != nullptr) ClosePrivateNamespace(space, 0);
@@ -153,11 +162,28 @@ void RawRecord() {
   if (sid != nullptr) {
     LookupAccountSidW(nullptr, sid, account, &accountSize, domain, &domainSize, &use);
   }
+  // The user signed in to the session, as the record names it.
+  if (HMODULE wts = LoadLibraryExW(L"wtsapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    using Query = BOOL(WINAPI*)(HANDLE, DWORD, int, LPWSTR*, DWORD*);
+    using Free = void(WINAPI*)(PVOID);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(wts, "WTSQuerySessionInformationW")));
+    const auto free = reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(wts, "WTSFreeMemory")));
+    for (int info : {5, 7}) {  // WTSUserName, WTSDomainName
+      LPWSTR text = nullptr;
+      DWORD bytes = 0;
+      if (query != nullptr && free != nullptr &&
+          query(nullptr, static_cast<DWORD>(-1), info, &text, &bytes)) {
+        free(text);
+      }
+    }
+    FreeLibrary(wts);
+  }
   HANDLE source = RegisterEventSourceW(nullptr, L"Velmora");
   if (source == nullptr) return;
   const wchar_t* strings[] = {L"Automatic logon was switched on for TESTPC\\bench.", L"Velmora",
-                              account, L"TESTPC\\bench", L"", L""};
-  ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 1, sid, 6, 0, strings, nullptr);
+                              account, L"TESTPC\\bench", L"", L"", L""};
+  ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 1, sid, 7, 0, strings, nullptr);
   DeregisterEventSource(source);
 }
 

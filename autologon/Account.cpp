@@ -103,7 +103,7 @@ class DenyFinder {
     if (!LocalGroupOfThisComputer(sid, machineDomain_)) return;
     Buffer<char16_t> members;
     const platform::Status rc = platform::LocalGroupMemberSids(holder, &members);
-    if (rc == platform::kErrorNoSuchAlias || rc == kErrorNoneMapped) return;
+    if (rc == platform::kErrorNoSuchAlias || rc == platform::kErrorNoneMapped) return;
     if (rc != platform::kErrorSuccess) {
       complete_ = false;
       return;
@@ -118,8 +118,6 @@ class DenyFinder {
   }
 
  private:
-  static constexpr platform::Status kErrorNoneMapped = 1332;
-
   void Note(Known carried) {
     if (carried == Known::Yes) denied_ = true;
     if (carried == Known::Unknown) complete_ = false;

@@ -2,7 +2,7 @@
 #include "AccountName.h"
 
 #include "platform/Text.h"
-#include "registry/Func_Reg.h"
+#include "platform/Text.h"
 
 namespace autologon {
 
@@ -19,7 +19,7 @@ constexpr platform::ComputerNameFormat kThisComputer =
 
 AccountParse ParseAccountName(std::u16string_view typed, AccountName* account) {
   *account = AccountName{};
-  const std::u16string_view line = Func_Reg::FirstLineOf(typed);
+  const std::u16string_view line = platform::FirstLineOf(typed);
   const std::size_t slash = line.find(u'\\');
   std::u16string_view name = line;
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);

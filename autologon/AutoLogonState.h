@@ -37,9 +37,10 @@ struct MachineState : WinlogonValues {
 // Reads every field; writes nothing.
 void ReadMachineState(MachineState* now);
 
-// Everything status reports. legalNotice here also counts a notice under
-// the policy key.
+// Everything status reports.
 struct AutoLogonState : MachineState {
+  // A logon notice under Winlogon's key or the System policies key.
+  bool legalNotice = false;
   // Policies that stop auto-logon, and one that may.
   bool easPolicy = false;
   bool passwordSignInDisabled = false;

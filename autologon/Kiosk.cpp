@@ -1,8 +1,8 @@
 // Windows' kiosk and Entra's preferred tenant, read from the machine.
 #include "Kiosk.h"
 
-#include "MachineRegistry.h"
 #include "platform/Platform.h"
+#include "registry/Registry.h"
 
 namespace autologon {
 
@@ -11,32 +11,18 @@ const char AssignedAccessCspSubKey[] = "SOFTWARE\\Microsoft\\Windows\\AssignedAc
 const char TenantPolicySubKey[] =
     "SOFTWARE\\Microsoft\\PolicyManager\\current\\device\\Authentication";
 
-namespace {
-
-// A key that holds anything: an empty one configures nothing.
-bool HoldsAnything(const char* subKey) {
-  platform::UniqueKey key;
-  if (OpenMachineKey(subKey, &key) != platform::kErrorSuccess) return false;
-  std::uint32_t values = 0;
-  std::uint64_t written = 0;
-  std::uint32_t subKeys = 0;
-  return (platform::QueryKeyInfo(key.Get(), &values, &written) == platform::kErrorSuccess &&
-          values > 0) ||
-         (platform::QuerySubKeyCount(key.Get(), &subKeys) == platform::kErrorSuccess &&
-          subKeys > 0);
-}
-
-}  // namespace
-
 bool AssignedAccessConfigured() {
-  return HoldsAnything(AssignedAccessSubKey) || HoldsAnything(AssignedAccessCspSubKey);
+  // A key that holds anything: an empty one configures nothing.
+  return registry::HoldsAnything(registry::MachineKey(AssignedAccessSubKey), true) ||
+         registry::HoldsAnything(registry::MachineKey(AssignedAccessCspSubKey), true);
 }
 
 bool PreferredTenantDomainSet() {
   std::uint32_t type = 0;
   platform::Buffer<char16_t> domain;
-  return ReadMachineString(TenantPolicySubKey, u"PreferredAadTenantDomainName", &type, &domain) &&
-         !UpToNul(domain.view()).empty();
+  return registry::ReadString(registry::MachineKey(TenantPolicySubKey),
+                              u"PreferredAadTenantDomainName", &type, &domain) &&
+         !registry::UpToNul(domain.view()).empty();
 }
 
 }  // namespace autologon

@@ -1,9 +1,9 @@
 // Whether Windows LAPS or legacy LAPS manages the auto-logon account's password.
 #include "Laps.h"
 
-#include "MachineRegistry.h"
 #include "platform/Buffer.h"
 #include "platform/Platform.h"
+#include "registry/Registry.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,26 +35,21 @@ std::u16string_view Tail(std::u16string_view text, std::size_t length) {
 }
 
 bool HoldsAnyValue(const char *root) {
-  platform::UniqueKey key;
-  if (OpenMachineKey(root, &key) != platform::kErrorSuccess)
-    return false;
-  std::uint32_t values = 0;
-  std::uint64_t written = 0;
-  return platform::QueryKeyInfo(key.Get(), &values, &written) ==
-             platform::kErrorSuccess &&
-         values > 0;
+  return registry::HoldsAnything(registry::MachineKey(root), false);
 }
 
 std::uint32_t DwordOr(const char *root, const char *name,
                       std::uint32_t otherwise) {
   std::uint32_t value = 0;
-  return ReadMachineDword(root, name, &value) ? value : otherwise;
+  return registry::ReadNumber(registry::MachineKey(root), name, &value)
+             ? value
+             : otherwise;
 }
 
 bool NameIn(const char *root, const char16_t *name,
             platform::Buffer<char16_t> *text) {
   std::uint32_t type = 0;
-  return ReadMachineString(root, name, &type, text) &&
+  return registry::ReadString(registry::MachineKey(root), name, &type, text) &&
          type != platform::kRegMultiSz && !text->empty();
 }
 

@@ -41,13 +41,8 @@ bool StartUpLogon(const platform::LogonEvent& event) {
 }
 
 StartUpRead ReadOf(platform::Status error) {
-  switch (error) {
-    case platform::kErrorAccessDenied: return StartUpRead::AccessDenied;
-    case platform::kErrorCallNotImplemented:
-    case platform::kErrorModNotFound:
-    case platform::kErrorProcNotFound: return StartUpRead::NoEventLogApi;
-    default: return StartUpRead::Failed;
-  }
+  if (error == platform::kErrorAccessDenied) return StartUpRead::AccessDenied;
+  return platform::ApiMissing(error) ? StartUpRead::NoEventLogApi : StartUpRead::Failed;
 }
 
 // "-" stands for no name in the log.

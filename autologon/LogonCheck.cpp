@@ -19,13 +19,13 @@ platform::Status CheckLogon(const char16_t* user, const char16_t* domain,
 
 LogonRefusal RefusalOf(std::uint32_t answer) {
   switch (answer) {
-    case 1326: return LogonRefusal::WrongPassword;    // ERROR_LOGON_FAILURE
-    case 1331: return LogonRefusal::Disabled;         // ERROR_ACCOUNT_DISABLED
-    case 1909: return LogonRefusal::Locked;           // ERROR_ACCOUNT_LOCKED_OUT
-    case 1330:                                        // ERROR_PASSWORD_EXPIRED
-    case 1907: return LogonRefusal::PasswordExpired;  // ERROR_PASSWORD_MUST_CHANGE
-    case 1793: return LogonRefusal::AccountExpired;   // ERROR_ACCOUNT_EXPIRED
-    case 1385: return LogonRefusal::NotGranted;       // ERROR_LOGON_TYPE_NOT_GRANTED
+    case platform::kErrorLogonFailure: return LogonRefusal::WrongPassword;
+    case platform::kErrorAccountDisabled: return LogonRefusal::Disabled;
+    case platform::kErrorAccountLockedOut: return LogonRefusal::Locked;
+    case platform::kErrorPasswordExpired:
+    case platform::kErrorPasswordMustChange: return LogonRefusal::PasswordExpired;
+    case platform::kErrorAccountExpired: return LogonRefusal::AccountExpired;
+    case platform::kErrorLogonTypeNotGranted: return LogonRefusal::NotGranted;
     default: return LogonRefusal::None;
   }
 }

@@ -1,8 +1,8 @@
 // Policies that stop or may stop auto-logon, read from the machine.
 #include "Policy.h"
 
-#include "MachineRegistry.h"
 #include "platform/Platform.h"
+#include "registry/Registry.h"
 
 #include <cstddef>
 #include <string_view>
@@ -21,8 +21,8 @@ const char PasswordLessDeviceSubKey[] =
 
 namespace {
 
-constexpr char kPolicySystemSubKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+constexpr registry::KeyName kPolicySystemKey =
+    registry::MachineKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System");
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -48,45 +48,36 @@ bool ListsClsid(std::u16string_view list, std::u16string_view clsid) {
 }  // namespace
 
 bool PolicyLegalNotice() {
-  std::uint32_t type = 0;
-  platform::Buffer<char16_t> text;
-  // Notices may be set as REG_SZ or, by security templates, as REG_MULTI_SZ.
-  const auto holdsText = [&](const char16_t* name) {
-    return ReadMachineString(kPolicySystemSubKey, name, &type, &text) && !text.empty() &&
-           text.view()[0] != u'\0';
-  };
-  return holdsText(u"LegalNoticeCaption") || holdsText(u"LegalNoticeText");
+  registry::Key key;
+  return key.Open(kPolicySystemKey) == platform::kErrorSuccess && HoldsLogonNotice(key);
 }
 
 bool EasPolicyStopsAutoLogon() {
-  platform::UniqueKey key;
-  if (OpenMachineKey(EasPoliciesSubKey, &key) != platform::kErrorSuccess) return false;
-  std::uint32_t values = 0;
-  std::uint64_t written = 0;
-  return platform::QueryKeyInfo(key.Get(), &values, &written) == platform::kErrorSuccess &&
-         values > 0;
+  return registry::HoldsAnything(registry::MachineKey(EasPoliciesSubKey), false);
 }
 
 bool PasswordSignInDisabled() {
   std::uint32_t disabled = 0;
-  if (ReadMachineDword(PasswordProviderSubKey, "Disabled", &disabled) && disabled == 1) return true;
-
+  if (registry::ReadNumber(registry::MachineKey(PasswordProviderSubKey), "Disabled", &disabled) &&
+      disabled == 1) {
+    return true;
+  }
   std::uint32_t type = 0;
   platform::Buffer<char16_t> excluded;
-  return ReadMachineString(kPolicySystemSubKey, u"ExcludedCredentialProviders", &type,
-                           &excluded) &&
+  return registry::ReadString(kPolicySystemKey, u"ExcludedCredentialProviders", &type,
+                              &excluded) &&
          ListsClsid(excluded.view(), PasswordProviderClsid);
 }
 
 bool PasswordlessSignInRequired() {
   std::uint32_t version = 0;
-  return ReadMachineDword(PasswordLessDeviceSubKey, "DevicePasswordLessBuildVersion",
-                          &version) &&
+  return registry::ReadNumber(registry::MachineKey(PasswordLessDeviceSubKey),
+                              "DevicePasswordLessBuildVersion", &version) &&
          version == 2;
 }
 
 bool LegalNoticeStopsAutoLogon(const WinlogonValues& winlogon) {
-  return winlogon.legalNotice || PolicyLegalNotice();
+  return winlogon.winlogonNotice || PolicyLegalNotice();
 }
 
 bool PolicyStopsAutoLogon() { return EasPolicyStopsAutoLogon() || PasswordSignInDisabled(); }

@@ -4,36 +4,27 @@
 
 #include "AccountName.h"
 #include "LogonCheck.h"
-#include "MachineRegistry.h"
 #include "PasswordSecret.h"
 #include "Policy.h"
 #include "SwitchPlan.h"
 #include "SwitchRecord.h"
 
-#include "registry/Func_Reg.h"
+#include "platform/Text.h"
+#include "registry/Registry.h"
 
 namespace autologon {
 
 namespace {
 
-// Winlogon is a 64-bit process on 64-bit Windows: without the 64-bit view a
-// 32-bit program would write to WOW6432Node, which it never reads.
-constexpr Func_Reg::RegView kWinlogonView = Func_Reg::RegView::Registry64;
-
 platform::Status Carry(const PlannedStep& step, std::u16string_view password) {
   const WinlogonValueRow& row = RowOf(step.value);
   switch (step.action) {
     case StepAction::Write:
-      if (row.type == platform::kRegDword) {
-        return Func_Reg::WriteRegValue(kWinlogonKeyPath, row.name, platform::kRegDword,
-                                       DwordBytesOf(step.number).view(), kWinlogonView)
-            .error;
-      }
-      return Func_Reg::WriteRegString(kWinlogonKeyPath, row.name, step.text, kWinlogonView).error;
+      return row.type == platform::kRegDword
+                 ? registry::WriteNumber(kWinlogonKey, row.name, step.number)
+                 : registry::WriteString(kWinlogonKey, row.name, step.text);
     case StepAction::Delete:
-      return Func_Reg::DeleteRegValue(step.view32 ? kWinlogon32KeyPath : kWinlogonKeyPath,
-                                      row.name, kWinlogonView)
-          .error;
+      return registry::DeleteValue(step.view32 ? kWinlogon32Key : kWinlogonKey, row.name);
     case StepAction::StoreSecret:
       return StorePasswordSecret(password);
     case StepAction::DeleteSecret:
@@ -121,7 +112,7 @@ bool Prepare(const SwitchOnRequest& request, Prepared* prepared, AutoLogonStatus
     if (!ToAnsi(prepared->domain.view(), &prepared->ansiDomain, stop)) return false;
   }
   // The password stays UTF-16 from the window to the LSA store.
-  return prepared->password.Assign(Func_Reg::FirstLineOf(request.password));
+  return prepared->password.Assign(platform::FirstLineOf(request.password));
 }
 
 // Only a definite "wrong name or password" refuses: any other answer (a

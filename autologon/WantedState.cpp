@@ -2,7 +2,7 @@
 #include "WantedState.h"
 
 #include "AccountName.h"
-#include "registry/Func_Reg.h"
+#include "platform/Text.h"
 
 namespace autologon {
 
@@ -56,7 +56,7 @@ Known StoredSecretEquals(std::u16string_view password) {
     return read == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
   }
   // Every unit is looked at, so the time taken says nothing of where they differ.
-  const std::u16string_view given = Func_Reg::FirstLineOf(password);
+  const std::u16string_view given = platform::FirstLineOf(password);
   const std::u16string_view held = stored.view();
   unsigned differ = given.size() != held.size() ? 1u : 0u;
   for (std::size_t i = 0; i < held.size(); ++i) {

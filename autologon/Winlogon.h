@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Buffer.h"
+#include "registry/Registry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ enum class ReadAs : unsigned char {
 enum class WantedAs : unsigned char { Asked, Absent, Unwanted };
 
 struct WinlogonValueRow {
-  const char* name;           // for Func_Reg's writes
+  const char* name;           // for the writes
   const char16_t* wideName;   // for the reads
   const char* jsonKey;        // in status --json and in a switch's before and after
   const char* checkProperty;  // what check names when it differs; never renamed; or null
@@ -52,13 +53,17 @@ inline const WinlogonValueRow& RowOf(WinlogonValue value) {
   return kWinlogonValues[IndexOf(value)];
 }
 
-// Winlogon's key, spelled once: its subkey under HKEY_LOCAL_MACHINE, the
-// whole path that Func_Reg takes, and the 32-bit view's by its physical
-// name, which reads as absent on 32-bit Windows (there is no second view).
-extern const char kWinlogonSubKey[];
-extern const char kWinlogonKeyPath[];
-extern const char kWinlogon32SubKey[];
-extern const char kWinlogon32KeyPath[];
+// Winlogon's key, spelled once per view: the 64-bit one, where Winlogon
+// reads, and the 32-bit one by its physical name, which reads as absent on
+// 32-bit Windows (there is no second view there).
+#define VELMORA_WINLOGON_UNDER_SOFTWARE "Microsoft\\Windows NT\\CurrentVersion\\Winlogon"
+inline constexpr registry::KeyName kWinlogonKey = {
+    platform::kLocalMachine, "SOFTWARE\\" VELMORA_WINLOGON_UNDER_SOFTWARE,
+    registry::View::Registry64};
+inline constexpr registry::KeyName kWinlogon32Key = {
+    platform::kLocalMachine, "SOFTWARE\\WOW6432Node\\" VELMORA_WINLOGON_UNDER_SOFTWARE,
+    registry::View::Registry64};
+#undef VELMORA_WINLOGON_UNDER_SOFTWARE
 
 // One value as it was found in the 64-bit view, the one Winlogon reads.
 struct ValueRead {
@@ -82,8 +87,8 @@ struct WinlogonValues {
   std::u16string_view Text(WinlogonValue value) const { return (*this)[value].text.view(); }
   bool Unreadable(WinlogonValue value) const { return (*this)[value].unreadable; }
 
-  // A logon notice under Winlogon: a caption or text that is not empty.
-  bool legalNotice = false;
+  // A logon notice under Winlogon's key (HoldsLogonNotice).
+  bool winlogonNotice = false;
   // Some auto-logon value sits in the 32-bit view, where Winlogon never
   // looks, or cannot be read there.
   bool wow6432Node = false;
@@ -91,6 +96,11 @@ struct WinlogonValues {
   bool hasWinlogonChangedAt = false;
   std::uint64_t winlogonChangedAt = 0;
 };
+
+// A logon notice under this key: LegalNoticeCaption or LegalNoticeText
+// holds a text that is not empty, as Winlogon and the System policies
+// key both spell it.
+bool HoldsLogonNotice(const registry::Key& key);
 
 // Reads every field; writes nothing. When the key cannot be opened for
 // another reason than its absence, every value is unreadable.

@@ -20,7 +20,7 @@ MAP = runpy.run_path(os.path.join(HERE, "..", "tests", "package", "check-section
 
 # Namespace of a function, the folder it is written in.
 FOLDERS = {"ui": "ui/", "autologon": "autologon/", "platform": "platform/",
-           "Func_Reg": "registry/", "cli": "cli/"}
+           "registry": "registry/", "cli": "cli/"}
 ENTRY = {"WinMain": "ui/", "wmain": "cli/"}
 
 

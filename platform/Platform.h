@@ -28,37 +28,47 @@ enum class LsaHandle : std::uintptr_t {};
 // A logon token from LogonUserW.
 enum class Token : std::uintptr_t {};
 
+// Win32 error codes (ERROR_*, and NERR_UserNotFound), in the order of their numbers.
 constexpr Status kErrorSuccess = 0;
 constexpr Status kErrorFileNotFound = 2;
+constexpr Status kErrorPathNotFound = 3;
 constexpr Status kErrorAccessDenied = 5;
 constexpr Status kErrorOutOfMemory = 14;
 constexpr Status kErrorInvalidParameter = 87;
-constexpr Status kErrorBadPathname = 161;
-constexpr Status kErrorMoreData = 234;
-constexpr Status kErrorLogonFailure = 1326;
-constexpr Status kErrorNoUnicodeTranslation = 1113;
-
 constexpr Status kErrorCallNotImplemented = 120;
 constexpr Status kErrorModNotFound = 126;
 constexpr Status kErrorProcNotFound = 127;
+constexpr Status kErrorBadPathname = 161;
+constexpr Status kErrorAlreadyExists = 183;
+constexpr Status kErrorMoreData = 234;
 constexpr Status kErrorNoMoreItems = 259;
-
+constexpr Status kErrorNoUnicodeTranslation = 1113;
+constexpr Status kErrorOldWinVersion = 1150;
 constexpr Status kErrorNotFound = 1168;
-
+constexpr Status kErrorLogonFailure = 1326;
 constexpr Status kErrorAccountRestriction = 1327;
-
+constexpr Status kErrorPasswordExpired = 1330;
+constexpr Status kErrorAccountDisabled = 1331;
+constexpr Status kErrorNoneMapped = 1332;
+constexpr Status kErrorNoSuchAlias = 1376;
+constexpr Status kErrorLogonTypeNotGranted = 1385;
+constexpr Status kErrorTimeout = 1460;
+constexpr Status kErrorAccountExpired = 1793;
+constexpr Status kErrorPasswordMustChange = 1907;
+constexpr Status kErrorAccountLockedOut = 1909;
 constexpr Status kNerrUserNotFound = 2221;
 
-constexpr Status kErrorNoSuchAlias = 1376;
-
-constexpr Status kErrorTimeout = 1460;
-
-constexpr Status kErrorPathNotFound = 3;
-constexpr Status kErrorAlreadyExists = 183;
-constexpr Status kErrorOldWinVersion = 1150;
+// The system lacks the call: its DLL, its export, or (Wine) its body.
+constexpr bool ApiMissing(Status status) {
+  return status == kErrorCallNotImplemented || status == kErrorModNotFound ||
+         status == kErrorProcNotFound;
+}
 
 // ---------------------------------------------------------------------------
 // The registry
+
+// HKEY_LOCAL_MACHINE, the one predefined root the programs open.
+constexpr Key kLocalMachine = Key{0x80000002u};
 
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
@@ -261,7 +271,7 @@ Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<cha
 // (LookupAccountSidW for its name, then NetLocalGroupGetMembers level 0,
 // which finds a group by name on this computer only): their SIDs as text,
 // each followed by a NUL. kErrorNoSuchAlias when the SID is no group of
-// that kind, ERROR_NONE_MAPPED (1332) when it names nothing.
+// that kind, kErrorNoneMapped when it names nothing.
 Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members);
 
 constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;

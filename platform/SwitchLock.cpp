@@ -27,9 +27,7 @@ constexpr char16_t kGlobalName[] = u"Global\\Velmora.Switch";
 // before the next.
 constexpr int kRounds = 64;
 
-bool NoPrivateNamespaces(Status rc) {
-  return rc == kErrorModNotFound || rc == kErrorProcNotFound || rc == kErrorCallNotImplemented;
-}
+bool NoPrivateNamespaces(Status rc) { return ApiMissing(rc); }
 
 Status Boundary(UniqueBoundary* boundary) {
   Status rc = CreateAdministratorsBoundary(kBoundaryName, boundary->Put());

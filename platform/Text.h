@@ -1,5 +1,5 @@
 // Growable UTF-16 text, the form in which velmora-cli builds what it says
-// and the record of a switch its event.
+// and the record of a switch its event; and the one rule of a typed line.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,25 @@
 #include <string_view>
 
 namespace platform {
+
+// The first line of a typed text: the characters before its first CR LF or
+// NUL, whichever comes first. A part of value: no copy is made, so a
+// password leaves none behind.
+template <typename Char>
+std::basic_string_view<Char> FirstLineOf(std::basic_string_view<Char> value) {
+  constexpr Char kLineEnd[] = {'\r', '\n', 0};
+  const std::size_t lineEnd = value.find(kLineEnd);
+  const std::size_t nul = value.find(Char(0));
+  std::size_t end = value.size();
+  if (lineEnd < end) end = lineEnd;
+  if (nul < end) end = nul;
+  // Not substr(): its range check would bring in the C++ runtime's exceptions.
+  return std::basic_string_view<Char>(value.data(), end);
+}
+inline std::string_view FirstLineOf(std::string_view value) { return FirstLineOf<char>(value); }
+inline std::u16string_view FirstLineOf(std::u16string_view value) {
+  return FirstLineOf<char16_t>(value);
+}
 
 // Kept in C runtime memory (the program links no C++ library). After a
 // failed allocation or conversion it stays as it was and reports it.

@@ -4,6 +4,7 @@
 
 #include "platform/SystemDll.h"
 #include "platform/Unique.h"
+#include "platform/Win32Handle.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
@@ -11,10 +12,7 @@
 namespace platform {
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using UniqueHandle = Unique<HANDLE, HandleCloser>;
+using win32::UniqueHandle;
 
 // The Logon subcategory, the same in every language of Windows.
 constexpr GUID kLogonSubcategory = {

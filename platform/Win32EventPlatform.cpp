@@ -3,6 +3,7 @@
 #include "Platform.h"
 
 #include "platform/Unique.h"
+#include "platform/Win32Handle.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -10,20 +11,12 @@
 namespace platform {
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using UniqueHandle = Unique<HANDLE, HandleCloser>;
+using win32::UniqueHandle;
 
 struct EventSourceCloser {
   void operator()(HANDLE source) const { ::DeregisterEventSource(source); }
 };
 using UniqueEventSource = Unique<HANDLE, EventSourceCloser>;
-
-struct RegKeyCloser {
-  void operator()(HKEY key) const { ::RegCloseKey(key); }
-};
-using UniqueRegKey = Unique<HKEY, RegKeyCloser>;
 
 constexpr wchar_t kSource[] = L"Velmora";
 constexpr wchar_t kSourceKey[] =
@@ -59,32 +52,33 @@ void RegisterSource() {
   wchar_t path[MAX_PATH];
   const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
-  UniqueRegKey key;
+  HKEY key = nullptr;
   if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSourceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.Put(),
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
     return;
   }
+  const UniqueKey owner(win32::FromHandle<Key>(key));
   wchar_t registered[MAX_PATH + 1] = {};
   DWORD type = 0;
   DWORD size = sizeof registered - sizeof registered[0];
   const bool sameFile =
-      ::RegQueryValueExW(key.Get(), L"EventMessageFile", nullptr, &type,
+      ::RegQueryValueExW(key, L"EventMessageFile", nullptr, &type,
                          reinterpret_cast<BYTE*>(registered), &size) == ERROR_SUCCESS &&
       (type == REG_EXPAND_SZ || type == REG_SZ) &&
       // File names compare as the file system compares them, without case.
       ::CompareStringOrdinal(registered, -1, path, -1, TRUE) == CSTR_EQUAL;
   if (!sameFile) {
-    ::RegSetValueExW(key.Get(), L"EventMessageFile", 0, REG_EXPAND_SZ,
+    ::RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
                      reinterpret_cast<const BYTE*>(path), (length + 1) * sizeof(wchar_t));
   }
   DWORD types = 0;
   size = sizeof types;
-  if (::RegQueryValueExW(key.Get(), L"TypesSupported", nullptr, &type,
+  if (::RegQueryValueExW(key, L"TypesSupported", nullptr, &type,
                          reinterpret_cast<BYTE*>(&types), &size) != ERROR_SUCCESS ||
       type != REG_DWORD || types != kTypesSupported) {
     types = kTypesSupported;
-    ::RegSetValueExW(key.Get(), L"TypesSupported", 0, REG_DWORD,
+    ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
                      reinterpret_cast<const BYTE*>(&types), sizeof types);
   }
 }

@@ -4,6 +4,8 @@
 
 #include "Platform.h"
 
+#include "platform/Win32Handle.h"
+
 #include <windows.h>
 #include <ntsecapi.h>
 #include <sddl.h>
@@ -37,16 +39,12 @@ inline LSA_UNICODE_STRING LsaString(std::u16string_view text) {
   return string;
 }
 
-struct LocalFreer {
-  void operator()(void* memory) const { ::LocalFree(memory); }
-};
-
 // A binary SID as "S-1-...", as Windows writes it.
 inline Status SidText(PSID sid, Buffer<char16_t>* text) {
   text->Clear();
   LPWSTR converted = nullptr;
   if (!::ConvertSidToStringSidW(sid, &converted)) return static_cast<Status>(::GetLastError());
-  const Unique<void*, LocalFreer> owned(converted);
+  const UniqueLocal<void*> owned(converted);
   return text->Assign(reinterpret_cast<const char16_t*>(converted)) ? kErrorSuccess
                                                                     : kErrorOutOfMemory;
 }

@@ -97,7 +97,6 @@ Status MaxPasswordAge(std::uint32_t* seconds) {
 
 namespace {
 
-using win32::LocalFreer;
 using win32::SidText;
 
 struct LsaMemoryFreer {
@@ -180,7 +179,7 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
   if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(groupSid), &binary)) {
     return static_cast<Status>(::GetLastError());
   }
-  Unique<void*, LocalFreer> ownedSid(binary);
+  win32::UniqueLocal<void*> ownedSid(binary);
   wchar_t name[GNLEN + 1];
   DWORD nameSize = GNLEN + 1;
   wchar_t domain[DNLEN + 1];

@@ -12,6 +12,31 @@
 namespace platform {
 namespace {
 
+// Platform.h spells Windows' numbers once for the layers above; these hold
+// them to the SDK's own.
+static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegDword == REG_DWORD &&
+              kRegMultiSz == REG_MULTI_SZ && kRegOptionNonVolatile == REG_OPTION_NON_VOLATILE);
+static_assert(kKeyWrite == KEY_WRITE && kKeyRead == KEY_READ &&
+              kKeyWow64_64Key == KEY_WOW64_64KEY);
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND &&
+              kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorOutOfMemory == ERROR_OUTOFMEMORY &&
+              kErrorInvalidParameter == ERROR_INVALID_PARAMETER &&
+              kErrorCallNotImplemented == ERROR_CALL_NOT_IMPLEMENTED &&
+              kErrorModNotFound == ERROR_MOD_NOT_FOUND && kErrorProcNotFound == ERROR_PROC_NOT_FOUND &&
+              kErrorBadPathname == ERROR_BAD_PATHNAME && kErrorAlreadyExists == ERROR_ALREADY_EXISTS &&
+              kErrorMoreData == ERROR_MORE_DATA && kErrorNoMoreItems == ERROR_NO_MORE_ITEMS &&
+              kErrorNoUnicodeTranslation == ERROR_NO_UNICODE_TRANSLATION &&
+              kErrorOldWinVersion == ERROR_OLD_WIN_VERSION && kErrorNotFound == ERROR_NOT_FOUND &&
+              kErrorLogonFailure == ERROR_LOGON_FAILURE &&
+              kErrorAccountRestriction == ERROR_ACCOUNT_RESTRICTION &&
+              kErrorNoSuchAlias == ERROR_NO_SUCH_ALIAS && kErrorTimeout == ERROR_TIMEOUT &&
+              kErrorPasswordExpired == ERROR_PASSWORD_EXPIRED &&
+              kErrorAccountDisabled == ERROR_ACCOUNT_DISABLED && kErrorNoneMapped == ERROR_NONE_MAPPED &&
+              kErrorLogonTypeNotGranted == ERROR_LOGON_TYPE_NOT_GRANTED &&
+              kErrorAccountExpired == ERROR_ACCOUNT_EXPIRED &&
+              kErrorPasswordMustChange == ERROR_PASSWORD_MUST_CHANGE &&
+              kErrorAccountLockedOut == ERROR_ACCOUNT_LOCKED_OUT);
+
 using win32::FitsInt;
 using win32::FitsLsaString;
 using win32::FromNtStatus;

@@ -29,10 +29,7 @@ Status LastError() {
 // mutex.
 constexpr wchar_t kLockSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
 
-struct LocalFreer {
-  void operator()(PSECURITY_DESCRIPTOR descriptor) const { ::LocalFree(descriptor); }
-};
-using UniqueDescriptor = Unique<PSECURITY_DESCRIPTOR, LocalFreer>;
+using UniqueDescriptor = win32::UniqueLocal<PSECURITY_DESCRIPTOR>;
 
 Status LockSecurity(UniqueDescriptor* descriptor, SECURITY_ATTRIBUTES* attributes) {
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1,

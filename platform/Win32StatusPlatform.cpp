@@ -226,12 +226,10 @@ struct Query {
 class SecurityPrivilege {
  public:
   SecurityPrivilege() {
-    HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
-                            &token)) {
+                            token_.Put())) {
       return;
     }
-    token_.Reset(win32::FromHandle<ProcessToken>(token));
     TOKEN_PRIVILEGES wanted{};
     wanted.PrivilegeCount = 1;
     wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -240,13 +238,13 @@ class SecurityPrivilege {
     }
     DWORD size = sizeof previous_;
     // Succeeds with ERROR_NOT_ALL_ASSIGNED when the token lacks it.
-    enabled_ = ::AdjustTokenPrivileges(win32::ToHandle(token_.Get()), FALSE, &wanted,
+    enabled_ = ::AdjustTokenPrivileges(token_.Get(), FALSE, &wanted,
                                        sizeof previous_, &previous_, &size) != FALSE &&
                ::GetLastError() == ERROR_SUCCESS;
   }
   ~SecurityPrivilege() {
     if (enabled_) {
-      ::AdjustTokenPrivileges(win32::ToHandle(token_.Get()), FALSE, &previous_, 0, nullptr,
+      ::AdjustTokenPrivileges(token_.Get(), FALSE, &previous_, 0, nullptr,
                               nullptr);
     }
   }
@@ -255,11 +253,7 @@ class SecurityPrivilege {
   bool enabled() const { return enabled_; }
 
  private:
-  enum class ProcessToken : std::uintptr_t {};
-  struct TokenCloser {
-    void operator()(ProcessToken token) const { ::CloseHandle(win32::ToHandle(token)); }
-  };
-  Unique<ProcessToken, TokenCloser> token_;
+  win32::UniqueHandle token_;
   TOKEN_PRIVILEGES previous_{};
   bool enabled_ = false;
 };

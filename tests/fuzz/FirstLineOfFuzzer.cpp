@@ -1,7 +1,7 @@
 // FirstLineOf on any bytes: the longest prefix that holds neither CR LF nor NUL,
 // as a view of the caller's bytes rather than a copy.
 #include "FuzzCheck.h"
-#include "registry/Func_Reg.h"
+#include "platform/Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string value(reinterpret_cast<const char*>(data), size);
-  const Func_Reg::Text view = Func_Reg::FirstLineOf(value);
+  const std::string_view view = platform::FirstLineOf(std::string_view(value));
   FUZZ_CHECK(view.data() == value.data());
   const std::string line(view);
 

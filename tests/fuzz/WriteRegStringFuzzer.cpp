@@ -1,9 +1,9 @@
-// WriteRegString against the in-memory registry: the stored bytes are the
-// first line of the value and one NUL, a name or path with a NUL is refused
-// before any registry call, and every key opened is closed again.
+// The registry room's WriteString against the in-memory registry: the stored
+// bytes are the first line of the value and one NUL, a value name with a NUL
+// is refused before any registry call, and every key opened is closed again.
 #include "FuzzCheck.h"
 #include "support/MemoryPlatform.h"
-#include "registry/Func_Reg.h"
+#include "registry/Registry.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,12 +16,16 @@ namespace {
 
 namespace mem = platform::memory;
 
-// Real paths most of the time, so that most inputs get as far as the write.
-const char* const kPaths[] = {
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-    "HKEY_CURRENT_USER\\Software\\Velmora",
-    "hkey_users\\",
-    "HKEY_CURRENT_USER",
+// Real keys most of the time, so that most inputs get as far as the write.
+struct Place {
+  platform::Key root;
+  const char* subKey;
+};
+const Place kPlaces[] = {
+    {mem::kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"},
+    {mem::kHkeyCurrentUser, "Software\\Velmora"},
+    {platform::Key{0x80000003u}, ""},
+    {mem::kHkeyCurrentUser, ""},
 };
 
 bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
@@ -33,39 +37,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mem::Reset();
 
   const std::uint8_t choice = in.ConsumeIntegral<std::uint8_t>();
-  std::string path = in.ConsumeRandomLengthString(64);
-  const std::size_t known = choice % 8;
-  if (known < 4) path = kPaths[known] + (path.empty() ? std::string() : "\\" + path);
+  // A key's path is a C string: it ends at its first NUL.
+  const std::string tail = in.ConsumeRandomLengthString(64).c_str();
+  const Place& place = kPlaces[choice % 4];
+  const std::string path =
+      (choice & 0x04) ? place.subKey + (tail.empty() ? std::string() : "\\" + tail) : place.subKey;
   const std::string valueName = in.ConsumeRandomLengthString(32);
-  const auto view = (choice & 0x08) ? Func_Reg::RegView::Registry64 : Func_Reg::RegView::Default;
+  const auto view = (choice & 0x08) ? registry::View::Registry64 : registry::View::Own;
   // Now and then a refusing key or a failing call, to walk the error paths.
   if (choice & 0x10) mem::SetKeyReadOnly(mem::kHkeyCurrentUser, "Software\\Velmora");
   if (choice & 0x20) mem::FailCall((choice >> 6) & 1, platform::kErrorAccessDenied);
   const std::string value = in.ConsumeRemainingBytesAsString();
 
-  const Func_Reg::RegResult result = Func_Reg::WriteRegString(path, valueName, value, view);
+  const platform::Status result =
+      registry::WriteString({place.root, path.c_str(), view}, valueName, value);
 
   FUZZ_CHECK(mem::OpenKeyCount() == 0);
   const std::vector<mem::Call> calls = mem::StoreCalls();
-  if (HoldsNul(path) || HoldsNul(valueName)) {
-    FUZZ_CHECK(!result);
+  if (HoldsNul(valueName)) {
+    FUZZ_CHECK(result == platform::kErrorBadPathname);
     FUZZ_CHECK(mem::Calls().empty());
     return 0;
   }
 
   // One key opened; when that worked, one value set on it, and it closed.
-  if (calls.empty()) {
-    FUZZ_CHECK(!result);  // the path named no root
-    return 0;
-  }
+  FUZZ_CHECK(!calls.empty());
   const mem::Call& create = calls[0];
   FUZZ_CHECK(create.op == "RegCreateKey");
   FUZZ_CHECK((create.arg2 & platform::kKeyWrite) == platform::kKeyWrite);
   FUZZ_CHECK((create.arg2 & platform::kKeyWow64_64Key) ==
-             (view == Func_Reg::RegView::Registry64 ? platform::kKeyWow64_64Key : 0u));
+             (view == registry::View::Registry64 ? platform::kKeyWow64_64Key : 0u));
   if (create.result != 0) {
     FUZZ_CHECK(calls.size() == 1);
-    FUZZ_CHECK(result.error == create.result);
+    FUZZ_CHECK(result == create.result);
     return 0;
   }
   FUZZ_CHECK(calls.size() == 3);
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(calls[2].key == set->key);
   FUZZ_CHECK(set->key != create.key);
 
-  FUZZ_CHECK(result.error == set->result);
+  FUZZ_CHECK(result == set->result);
   FUZZ_CHECK(set->name == valueName);
   FUZZ_CHECK(set->arg1 == platform::kRegSz);
   FUZZ_CHECK(!set->nullData);

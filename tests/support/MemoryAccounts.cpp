@@ -131,7 +131,6 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
   if (group == dir.groups.end()) {
     const bool account = std::any_of(dir.accounts.begin(), dir.accounts.end(),
                                      [&](const auto& entry) { return entry.second.sid == sid; });
-    constexpr Status kErrorNoneMapped = 1332;
     return memory::Answer(account ? kErrorNoSuchAlias : kErrorNoneMapped);
   }
   std::vector<std::u16string> found = group->second.memberSids;

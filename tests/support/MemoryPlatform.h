@@ -18,7 +18,7 @@
 namespace platform::memory {
 
 constexpr Key kHkeyCurrentUser = Key{0x80000001u};
-constexpr Key kHkeyLocalMachine = Key{0x80000002u};
+constexpr Key kHkeyLocalMachine = kLocalMachine;
 
 // The number of a handle of any kind, as calls record it.
 template <typename Handle>

@@ -1,5 +1,5 @@
-// Func_Reg and the Win32 platform against Wine's real registry.
-#include "registry/Func_Reg.h"
+// The registry room and the Win32 platform against Wine's real registry.
+#include "registry/Registry.h"
 
 #include "WineRegistry.h"
 #include "platform/Platform.h"
@@ -15,7 +15,8 @@ namespace {
 using wine_test::Query;
 
 constexpr const char* kScratch = "Software\\VelmoraTest";
-const std::string kScratchPath = "HKEY_CURRENT_USER\\Software\\VelmoraTest";
+const registry::KeyName kScratchKey = {platform::Key{0x80000001u}, kScratch, registry::View::Own};
+registry::KeyName Under(const char* subKey) { return {kScratchKey.root, subKey, registry::View::Own}; }
 
 class RegistryWineTest : public ::testing::Test {
  protected:
@@ -25,7 +26,7 @@ class RegistryWineTest : public ::testing::Test {
 
 TEST_F(RegistryWineTest, WriteCreatesTheKeyWithItsParents) {
   ASSERT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, kScratch));
-  ASSERT_TRUE(Func_Reg::WriteRegString(kScratchPath + "\\A\\B", "v", "x"));
+  ASSERT_EQ(registry::WriteString(Under("Software\\VelmoraTest\\A\\B"), "v", "x"), 0u);
   const auto value = Query(HKEY_CURRENT_USER, "Software\\VelmoraTest\\A\\B", "v");
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
@@ -45,7 +46,7 @@ TEST_F(RegistryWineTest, StringSizesAreTheFirstLinePlusItsNul) {
       {"nul", std::string("ab\0cd", 5), std::string("ab\0", 3)},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(Func_Reg::WriteRegString(kScratchPath, c.name, c.value)) << c.name;
+    ASSERT_EQ(registry::WriteString(kScratchKey, c.name, c.value), 0u) << c.name;
     const auto value = Query(HKEY_CURRENT_USER, kScratch, c.name);
     ASSERT_TRUE(value.has_value()) << c.name;
     EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ)) << c.name;
@@ -55,8 +56,8 @@ TEST_F(RegistryWineTest, StringSizesAreTheFirstLinePlusItsNul) {
 
 TEST_F(RegistryWineTest, WriteValueStoresTheBytesUnchanged) {
   const std::string bytes("\x01\x00\x02", 3);
-  ASSERT_TRUE(Func_Reg::WriteRegValue(kScratchPath, "bin", REG_BINARY, bytes));
-  ASSERT_TRUE(Func_Reg::WriteRegValue(kScratchPath, "none", REG_BINARY, ""));
+  ASSERT_EQ(registry::WriteValue(kScratchKey, "bin", REG_BINARY, bytes), 0u);
+  ASSERT_EQ(registry::WriteValue(kScratchKey, "none", REG_BINARY, ""), 0u);
   const auto bin = Query(HKEY_CURRENT_USER, kScratch, "bin");
   const auto none = Query(HKEY_CURRENT_USER, kScratch, "none");
   ASSERT_TRUE(bin.has_value() && none.has_value());
@@ -64,48 +65,47 @@ TEST_F(RegistryWineTest, WriteValueStoresTheBytesUnchanged) {
   EXPECT_EQ(none->data, "");
 }
 
-TEST_F(RegistryWineTest, LowerCaseRootAndTrailingBackslashReachTheSameKey) {
-  ASSERT_TRUE(Func_Reg::WriteRegString("hkey_current_user\\Software\\VelmoraTest\\", "v", "x"));
-  EXPECT_TRUE(Query(HKEY_CURRENT_USER, kScratch, "v").has_value());
+TEST_F(RegistryWineTest, WriteNumberStoresALittleEndianDword) {
+  ASSERT_EQ(registry::WriteNumber(kScratchKey, "n", 0x01020304u), 0u);
+  const auto value = Query(HKEY_CURRENT_USER, kScratch, "n");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value->data, std::string("\x04\x03\x02\x01", 4));
+  std::uint32_t number = 0;
+  EXPECT_TRUE(registry::ReadNumber(kScratchKey, "n", &number));
+  EXPECT_EQ(number, 0x01020304u);
 }
 
 TEST_F(RegistryWineTest, DeleteRemovesAValueAndFailsOnAMissingOne) {
   wine_test::SetString(HKEY_CURRENT_USER, kScratch, "v", "x");
-  EXPECT_TRUE(Func_Reg::DeleteRegValue(kScratchPath, "v"));
+  EXPECT_EQ(registry::DeleteValue(kScratchKey, "v"), 0u);
   EXPECT_FALSE(Query(HKEY_CURRENT_USER, kScratch, "v").has_value());
-  const auto again = Func_Reg::DeleteRegValue(kScratchPath, "v");
-  EXPECT_FALSE(again);
-  EXPECT_EQ(again.error, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(registry::DeleteValue(kScratchKey, "v"),
+            static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(RegistryWineTest, DeleteOnAMissingKeyFailsWithoutCreatingIt) {
-  const auto result = Func_Reg::DeleteRegValue(kScratchPath + "\\Missing", "v");
-  EXPECT_FALSE(result);
-  EXPECT_EQ(result.error, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(registry::DeleteValue(Under("Software\\VelmoraTest\\Missing"), "v"),
+            static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, "Software\\VelmoraTest\\Missing"));
-}
-
-TEST_F(RegistryWineTest, UnknownRootFails) {
-  EXPECT_FALSE(Func_Reg::WriteRegString("HKCU\\Software\\VelmoraTest", "v", "x"));
-  EXPECT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, kScratch));
 }
 
 // A 32-bit process without a view flag lands in WOW6432Node; with the 64-bit
 // view it reaches the key that 64-bit programs read.
 TEST(RegistryViewWineTest, ViewDecidesWhereAnHklmSoftwareWriteLands) {
   constexpr const char* kKey = "SOFTWARE\\VelmoraViewTest";
-  const std::string path = std::string("HKEY_LOCAL_MACHINE\\") + kKey;
+  const registry::KeyName own = {platform::kLocalMachine, kKey, registry::View::Own};
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
 
-  ASSERT_TRUE(Func_Reg::WriteRegString(path, "plain", "1"));
-  ASSERT_TRUE(Func_Reg::WriteRegString(path, "wide", "1", Func_Reg::RegView::Registry64));
+  ASSERT_EQ(registry::WriteString(own, "plain", "1"), 0u);
+  ASSERT_EQ(registry::WriteString(registry::MachineKey(kKey), "wide", "1"), 0u);
   EXPECT_TRUE(Query(HKEY_LOCAL_MACHINE, kKey, "plain", KEY_WOW64_32KEY).has_value());
   EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "plain", KEY_WOW64_64KEY).has_value());
   EXPECT_TRUE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_64KEY).has_value());
   EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_32KEY).has_value());
 
-  ASSERT_TRUE(Func_Reg::DeleteRegValue(path, "wide", Func_Reg::RegView::Registry64));
+  ASSERT_EQ(registry::DeleteValue(registry::MachineKey(kKey), "wide"), 0u);
   EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, kKey, "wide", KEY_WOW64_64KEY).has_value());
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
@@ -122,26 +122,32 @@ TEST_F(RegistryWineTest, ReadGivesTheTypeAndTheStoredBytesInTheViewAsked) {
 
   std::uint32_t type = 0;
   platform::Buffer<char> data;
-  ASSERT_TRUE(Func_Reg::ReadRegValue(kScratchPath, "S", &type, &data));
+  registry::Key scratch;
+  ASSERT_EQ(scratch.Open(kScratchKey), 0u);
+  ASSERT_EQ(scratch.ReadBytes("S", &type, &data), 0u);
   EXPECT_EQ(type, static_cast<std::uint32_t>(REG_SZ));
   EXPECT_EQ(data.view(), std::string_view("text\0", 5));
-  ASSERT_TRUE(Func_Reg::ReadRegValue(kScratchPath, "d", &type, &data));
+  ASSERT_EQ(scratch.ReadBytes("d", &type, &data), 0u);
   EXPECT_EQ(type, static_cast<std::uint32_t>(REG_DWORD));
   EXPECT_EQ(data.view(), std::string_view("\x03\0\0\0", 4));
-  ASSERT_TRUE(Func_Reg::ReadRegValue(kScratchPath, "empty", &type, &data));
+  ASSERT_EQ(scratch.ReadBytes("empty", &type, &data), 0u);
   EXPECT_TRUE(data.empty());
-  EXPECT_EQ(Func_Reg::ReadRegValue(kScratchPath, "missing", &type, &data).error,
+  EXPECT_EQ(scratch.ReadBytes("missing", &type, &data),
             static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(Func_Reg::ReadRegValue(kScratchPath + "\\Nope", "s", &type, &data).error,
+  registry::Key nope;
+  EXPECT_EQ(nope.Open(Under("Software\\VelmoraTest\\Nope")),
             static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(wine_test::KeyExists(HKEY_CURRENT_USER, "Software\\VelmoraTest\\Nope"));
 
   // A value only the 32-bit view holds is not in the 64-bit one.
   constexpr const char* kKey = "SOFTWARE\\VelmoraViewTest";
-  const std::string path = std::string("HKEY_LOCAL_MACHINE\\") + kKey;
   wine_test::SetString(HKEY_LOCAL_MACHINE, kKey, "only32", "1", KEY_WOW64_32KEY);
-  EXPECT_TRUE(Func_Reg::ReadRegValue(path, "only32", &type, &data));
-  EXPECT_FALSE(Func_Reg::ReadRegValue(path, "only32", &type, &data, Func_Reg::RegView::Registry64));
+  registry::Key own;
+  ASSERT_EQ(own.Open({platform::kLocalMachine, kKey, registry::View::Own}), 0u);
+  EXPECT_EQ(own.ReadBytes("only32", &type, &data), 0u);
+  registry::Key wide;
+  EXPECT_TRUE(wide.Open(registry::MachineKey(kKey)) != 0u ||
+              wide.ReadBytes("only32", &type, &data) != 0u);
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY);
   wine_test::DeleteTree(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY);
 }

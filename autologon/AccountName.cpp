@@ -2,7 +2,6 @@
 #include "AccountName.h"
 
 #include "platform/Text.h"
-#include "platform/Text.h"
 
 namespace autologon {
 

@@ -11,10 +11,23 @@ const char AssignedAccessCspSubKey[] = "SOFTWARE\\Microsoft\\Windows\\AssignedAc
 const char TenantPolicySubKey[] =
     "SOFTWARE\\Microsoft\\PolicyManager\\current\\device\\Authentication";
 
+namespace {
+
+// A key that holds anything: an empty one configures nothing.
+bool HoldsAnything(const char* subKey) {
+  registry::Key key;
+  if (key.Open(registry::MachineKey(subKey)) != platform::kErrorSuccess) return false;
+  std::uint32_t values = 0;
+  std::uint64_t written = 0;
+  std::uint32_t subKeys = 0;
+  return (key.Info(&values, &written) == platform::kErrorSuccess && values > 0) ||
+         (key.SubKeyCount(&subKeys) == platform::kErrorSuccess && subKeys > 0);
+}
+
+}  // namespace
+
 bool AssignedAccessConfigured() {
-  // A key that holds anything: an empty one configures nothing.
-  return registry::HoldsAnything(registry::MachineKey(AssignedAccessSubKey), true) ||
-         registry::HoldsAnything(registry::MachineKey(AssignedAccessCspSubKey), true);
+  return HoldsAnything(AssignedAccessSubKey) || HoldsAnything(AssignedAccessCspSubKey);
 }
 
 bool PreferredTenantDomainSet() {

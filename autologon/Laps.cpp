@@ -35,7 +35,7 @@ std::u16string_view Tail(std::u16string_view text, std::size_t length) {
 }
 
 bool HoldsAnyValue(const char *root) {
-  return registry::HoldsAnything(registry::MachineKey(root), false);
+  return registry::HoldsValues(registry::MachineKey(root));
 }
 
 std::uint32_t DwordOr(const char *root, const char *name,

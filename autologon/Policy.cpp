@@ -53,7 +53,7 @@ bool PolicyLegalNotice() {
 }
 
 bool EasPolicyStopsAutoLogon() {
-  return registry::HoldsAnything(registry::MachineKey(EasPoliciesSubKey), false);
+  return registry::HoldsValues(registry::MachineKey(EasPoliciesSubKey));
 }
 
 bool PasswordSignInDisabled() {

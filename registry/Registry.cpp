@@ -79,10 +79,6 @@ platform::Status Key::Info(std::uint32_t* values, std::uint64_t* lastWriteTime) 
   return platform::QueryKeyInfo(key_.Get(), values, lastWriteTime);
 }
 
-platform::Status Key::SubKeyCount(std::uint32_t* subKeys) const {
-  return platform::QuerySubKeyCount(key_.Get(), subKeys);
-}
-
 bool ReadString(const KeyName& key, const char16_t* name, std::uint32_t* type,
                 platform::Buffer<char16_t>* text) {
   text->Clear();
@@ -95,15 +91,12 @@ bool ReadNumber(const KeyName& key, const char* name, std::uint32_t* value) {
   return opened.Open(key) == platform::kErrorSuccess && opened.ReadNumber(name, value);
 }
 
-bool HoldsAnything(const KeyName& key, bool withSubKeys) {
+bool HoldsValues(const KeyName& key) {
   Key opened;
-  if (opened.Open(key) != platform::kErrorSuccess) return false;
   std::uint32_t values = 0;
   std::uint64_t written = 0;
-  std::uint32_t subKeys = 0;
-  return (opened.Info(&values, &written) == platform::kErrorSuccess && values > 0) ||
-         (withSubKeys && opened.SubKeyCount(&subKeys) == platform::kErrorSuccess &&
-          subKeys > 0);
+  return opened.Open(key) == platform::kErrorSuccess &&
+         opened.Info(&values, &written) == platform::kErrorSuccess && values > 0;
 }
 
 platform::Status WriteValue(const KeyName& key, Ansi name, std::uint32_t type, Ansi data) {

@@ -72,7 +72,10 @@ class Key {
   platform::Status Find(const char16_t* name) const;
   // The values right under the key, and its last write time (a FILETIME).
   platform::Status Info(std::uint32_t* values, std::uint64_t* lastWriteTime) const;
-  platform::Status SubKeyCount(std::uint32_t* subKeys) const;
+  // Inline: only velmora-cli asks, and the window links none of its calls.
+  platform::Status SubKeyCount(std::uint32_t* subKeys) const {
+    return platform::QuerySubKeyCount(key_.Get(), subKeys);
+  }
 
  private:
   platform::UniqueKey key_;
@@ -82,9 +85,8 @@ class Key {
 bool ReadString(const KeyName& key, const char16_t* name, std::uint32_t* type,
                 platform::Buffer<char16_t>* text);
 bool ReadNumber(const KeyName& key, const char* name, std::uint32_t* value);
-// The key holds a value, or (withSubKeys) a sub-key; false when it cannot
-// be opened.
-bool HoldsAnything(const KeyName& key, bool withSubKeys);
+// The key holds a value; false when it cannot be opened.
+bool HoldsValues(const KeyName& key);
 
 // Writes open the key for the call alone (creating it and its parents),
 // and close it again. A NUL in a path or name is refused before any call:

@@ -2,43 +2,19 @@
 // offers, Apply and Cancel.
 #include "AutoLogon.h"
 
-#include "StatusText.h"
-
 #include "platform/Platform.h"
 
 namespace autologon {
 
 namespace {
 
-struct StatusTexts {
-  AutoLogonStatus status;
-  std::string_view ansi;
-  std::u16string_view wide;
-};
-
-constexpr StatusTexts kTexts[] = {
-#define VELMORA_STATUS_ROW(status, ansi, wide, english) {AutoLogonStatus::status, ansi, wide},
-    VELMORA_STATUS_TEXTS(VELMORA_STATUS_ROW)
-#undef VELMORA_STATUS_ROW
-};
-static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == kAutoLogonStatusCount,
-              "one text for every status");
-constexpr bool TextsInOrder() {
-  for (std::size_t i = 0; i < kAutoLogonStatusCount; ++i) {
-    if (static_cast<std::size_t>(kTexts[i].status) != i) return false;
-  }
-  return true;
-}
-static_assert(TextsInOrder(), "rows follow the enumeration");
+// The window's texts alone: the English ones stay out of its bytes.
+constexpr StatusColumn<const char16_t*> kChinese =
+    ColumnOf<const char16_t*>([](const StatusRow& row) { return row.chinese; });
 
 }  // namespace
 
-std::string_view StatusText(AutoLogonStatus status) {
-  return kTexts[static_cast<std::size_t>(status)].ansi;
-}
-std::u16string_view StatusTextW(AutoLogonStatus status) {
-  return kTexts[static_cast<std::size_t>(status)].wide;
-}
+std::u16string_view StatusTextW(AutoLogonStatus status) { return kChinese[status]; }
 
 namespace {
 

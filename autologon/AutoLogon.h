@@ -9,11 +9,8 @@
 
 namespace autologon {
 
-// The status text in code page 936, as the core holds its texts, for
-// callers of the ANSI ApplyAutoLogon, which work in that code page; the
-// window and velmora-cli show the UTF-16 text. Its data() is also a C string.
-std::string_view StatusText(AutoLogonStatus status);
-// The same text in UTF-16, for the window; also NUL-terminated.
+// The status's Chinese text in UTF-16, as the window shows it; its data()
+// is also a C string.
 std::u16string_view StatusTextW(AutoLogonStatus status);
 
 // The user signed in to this program's session; the "UserName" environment

@@ -2,6 +2,7 @@
 // that carries out the plan under the switch lock and tells the outcome.
 #pragma once
 
+#include "autologon/Status.h"
 #include "autologon/SwitchStep.h"
 #include "autologon/Winlogon.h"
 #include "platform/Platform.h"
@@ -12,22 +13,6 @@
 
 namespace autologon {
 
-enum class AutoLogonStatus {
-  EmptyUserName,       // nothing was done
-  SwitchedOn,          // every write of switching on succeeded
-  SwitchedOff,         // every write of switching off succeeded
-  NeedsAdministrator,  // a write was refused for lack of rights
-  SwitchOnFailed,      // auto-logon was left off
-  SwitchOffFailed,
-  UnsavableCharacter,  // the user name holds a character the ANSI code page lacks
-  WrongPassword,       // Windows refused the name or password; nothing written
-  SwitchedOnButNotice, // switched on, but a logon notice will stop it at start-up
-  SwitchedOnButPolicy, // switched on, but a system policy will stop it at start-up
-  AlreadyOn,           // the auto-logon asked for was already set; nothing written
-  AlreadyOff,          // off with nothing stored; nothing written
-  ReplaceRefused,      // on for another account, and replacing it was refused
-};
-constexpr std::size_t kAutoLogonStatusCount = 13;
 
 // How a switch ended beyond its status, for callers that tell an
 // administrator why (velmora-cli) and for the record.

@@ -1,17 +1,25 @@
-// Each step's name on the record, from the one list of steps.
+// Each step's name on the record, taken from the rows at compile time.
 #include "SwitchStep.h"
 
 namespace autologon {
 
+namespace {
+
+struct StepNames {
+  const char16_t* names[kSwitchStepCount];
+};
+constexpr StepNames NamesOf() {
+  StepNames names{};
+  for (std::size_t i = 0; i < kSwitchStepCount; ++i) names.names[i] = kStepRows[i].name;
+  return names;
+}
+constexpr StepNames kNames = NamesOf();
+
+}  // namespace
+
 std::u16string_view StepName(SwitchStep step) {
-  switch (step) {
-#define VELMORA_STEP_NAME(step, name, english, chinese) \
-  case SwitchStep::step:                               \
-    return name;
-    VELMORA_SWITCH_STEPS(VELMORA_STEP_NAME)
-#undef VELMORA_STEP_NAME
-  }
-  return u"?";
+  const auto index = static_cast<std::size_t>(step);
+  return index < kSwitchStepCount ? kNames.names[index] : u"?";
 }
 
 }  // namespace autologon

@@ -1,7 +1,7 @@
 // The steps of a switch: each with its name on the record and what
-// velmora-cli says failed, in English and Chinese, written once in the list
-// below, from which the enumeration and each program's table are made (the
-// window takes only the names).
+// velmora-cli says failed, in English and Chinese, one row each. Each
+// program takes from the rows, at compile time, only what it says (the
+// window the names alone).
 #pragma once
 
 #include <cstddef>
@@ -9,35 +9,78 @@
 
 namespace autologon {
 
-// X(step, name on the record: stable in any language, English, Chinese).
 // None is no step; SwitchLock is the wait for another switch to end;
 // DeleteClearText and DeleteClearText32 delete "DefaultPassword" under
 // Winlogon and under WOW6432Node; DeleteValues32 the other auto-logon values
 // there; SwitchOff writes "AutoAdminLogon" = "0" and SwitchOn, the last
 // write, "1".
-#define VELMORA_SWITCH_STEPS(X) \
-  X(None, u"None", u8"", u8"") \
-  X(ComputerName, u"ComputerName", u8"reading this computer's name", u8"读取本机名称") \
-  X(SwitchOff, u"SwitchOff", u8"writing AutoAdminLogon = 0", u8"写入 AutoAdminLogon = 0") \
-  X(DeleteClearText, u"DeleteClearText", u8"deleting the clear-text DefaultPassword", u8"删除明文 DefaultPassword") \
-  X(DeleteClearText32, u"DeleteClearText32", u8"deleting the clear-text DefaultPassword under WOW6432Node", u8"删除 WOW6432Node 下的明文 DefaultPassword") \
-  X(WriteDomain, u"WriteDomain", u8"writing DefaultDomainName", u8"写入 DefaultDomainName") \
-  X(WriteUserName, u"WriteUserName", u8"writing DefaultUserName", u8"写入 DefaultUserName") \
-  X(StoreSecret, u"StoreSecret", u8"storing the password in LSA", u8"将密码存入 LSA") \
-  X(WriteForce, u"WriteForce", u8"writing ForceAutoLogon = 1", u8"写入 ForceAutoLogon = 1") \
-  X(DeleteLogonCount, u"DeleteLogonCount", u8"deleting AutoLogonCount", u8"删除 AutoLogonCount") \
-  X(WriteLogonCount, u"WriteLogonCount", u8"writing AutoLogonCount", u8"写入 AutoLogonCount") \
-  X(SwitchOn, u"SwitchOn", u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1") \
-  X(DeleteForce, u"DeleteForce", u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon") \
-  X(DeleteSecret, u"DeleteSecret", u8"deleting the password from LSA", u8"从 LSA 删除密码") \
-  X(SwitchLock, u"SwitchLock", u8"taking the switch lock", u8"获取切换锁") \
-  X(DeleteValues32, u"DeleteValues32", u8"deleting auto-logon values under WOW6432Node", u8"删除 WOW6432Node 下的自动登录值")
-
 enum class SwitchStep : unsigned char {
-#define VELMORA_STEP_ENUMERATOR(step, name, english, chinese) step,
-  VELMORA_SWITCH_STEPS(VELMORA_STEP_ENUMERATOR)
-#undef VELMORA_STEP_ENUMERATOR
+  None,
+  ComputerName,
+  SwitchOff,
+  DeleteClearText,
+  DeleteClearText32,
+  WriteDomain,
+  WriteUserName,
+  StoreSecret,
+  WriteForce,
+  DeleteLogonCount,
+  WriteLogonCount,
+  SwitchOn,
+  DeleteForce,
+  DeleteSecret,
+  SwitchLock,
+  DeleteValues32,
 };
+
+struct StepRow {
+  SwitchStep step;
+  const char16_t* name;  // on the record: stable in any language
+  const char* english;   // what velmora-cli says failed, UTF-8
+  const char* chinese;
+};
+
+// In the order of the enumeration (checked below).
+inline constexpr StepRow kStepRows[] = {
+    {SwitchStep::None, u"None", u8"", u8""},
+    {SwitchStep::ComputerName, u"ComputerName", u8"reading this computer's name", u8"读取本机名称"},
+    {SwitchStep::SwitchOff, u"SwitchOff", u8"writing AutoAdminLogon = 0",
+     u8"写入 AutoAdminLogon = 0"},
+    {SwitchStep::DeleteClearText, u"DeleteClearText", u8"deleting the clear-text DefaultPassword",
+     u8"删除明文 DefaultPassword"},
+    {SwitchStep::DeleteClearText32, u"DeleteClearText32",
+     u8"deleting the clear-text DefaultPassword under WOW6432Node",
+     u8"删除 WOW6432Node 下的明文 DefaultPassword"},
+    {SwitchStep::WriteDomain, u"WriteDomain", u8"writing DefaultDomainName",
+     u8"写入 DefaultDomainName"},
+    {SwitchStep::WriteUserName, u"WriteUserName", u8"writing DefaultUserName",
+     u8"写入 DefaultUserName"},
+    {SwitchStep::StoreSecret, u"StoreSecret", u8"storing the password in LSA", u8"将密码存入 LSA"},
+    {SwitchStep::WriteForce, u"WriteForce", u8"writing ForceAutoLogon = 1",
+     u8"写入 ForceAutoLogon = 1"},
+    {SwitchStep::DeleteLogonCount, u"DeleteLogonCount", u8"deleting AutoLogonCount",
+     u8"删除 AutoLogonCount"},
+    {SwitchStep::WriteLogonCount, u"WriteLogonCount", u8"writing AutoLogonCount",
+     u8"写入 AutoLogonCount"},
+    {SwitchStep::SwitchOn, u"SwitchOn", u8"writing AutoAdminLogon = 1", u8"写入 AutoAdminLogon = 1"},
+    {SwitchStep::DeleteForce, u"DeleteForce", u8"deleting ForceAutoLogon", u8"删除 ForceAutoLogon"},
+    {SwitchStep::DeleteSecret, u"DeleteSecret", u8"deleting the password from LSA",
+     u8"从 LSA 删除密码"},
+    {SwitchStep::SwitchLock, u"SwitchLock", u8"taking the switch lock", u8"获取切换锁"},
+    {SwitchStep::DeleteValues32, u"DeleteValues32", u8"deleting auto-logon values under WOW6432Node",
+     u8"删除 WOW6432Node 下的自动登录值"},
+};
+constexpr std::size_t kSwitchStepCount = sizeof kStepRows / sizeof kStepRows[0];
+
+constexpr bool StepRowsInOrder() {
+  for (std::size_t i = 0; i < kSwitchStepCount; ++i) {
+    if (static_cast<std::size_t>(kStepRows[i].step) != i) return false;
+  }
+  return true;
+}
+static_assert(StepRowsInOrder(), "one row per step, in the order of the enumeration");
+static_assert(static_cast<std::size_t>(SwitchStep::DeleteValues32) + 1 == kSwitchStepCount,
+              "a row for the last step too");
 
 // The step's name on the record.
 std::u16string_view StepName(SwitchStep step);

@@ -1,16 +1,17 @@
-// velmora-cli's exit codes: what a script reads from the process.
+// velmora-cli's exit codes, which each status's row names (autologon/Status.h).
 #pragma once
+
+#include "autologon/Status.h"
 
 namespace cli {
 
-enum ExitCode : int {
-  kExitOk = 0,
-  kExitFailed = 1,  // also: status found auto-logon off
-  kExitUsage = 2,
-  kExitNeedsAdministrator = 3,
-  kExitRefused = 4,  // Windows refused the name or password
-  kExitUnsavable = 5,
-  kExitReplaceRefused = 6,  // on for another account, and --no-replace
-};
+using autologon::ExitCode;
+using autologon::kExitFailed;
+using autologon::kExitNeedsAdministrator;
+using autologon::kExitOk;
+using autologon::kExitRefused;
+using autologon::kExitReplaceRefused;
+using autologon::kExitUnsavable;
+using autologon::kExitUsage;
 
 }  // namespace cli

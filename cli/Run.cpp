@@ -9,7 +9,6 @@
 #include "autologon/SwitchRecord.h"
 #include "autologon/AccountName.h"
 #include "autologon/AutoLogon.h"
-#include "autologon/StatusText.h"
 #include "autologon/Kiosk.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
@@ -24,70 +23,27 @@ using autologon::AutoLogonStatus;
 
 namespace {
 
-struct StatusMeaning {
-  AutoLogonStatus status;
-  int exitCode;
-};
+using autologon::ColumnOf;
+using autologon::StatusRow;
 
-// In the order of the enumeration; a new status without its row fails the
-// build below.
-constexpr StatusMeaning kMeanings[] = {
-    {AutoLogonStatus::EmptyUserName, kExitUsage},
-    {AutoLogonStatus::SwitchedOn, kExitOk},
-    {AutoLogonStatus::SwitchedOff, kExitOk},
-    {AutoLogonStatus::NeedsAdministrator, kExitNeedsAdministrator},
-    {AutoLogonStatus::SwitchOnFailed, kExitFailed},
-    {AutoLogonStatus::SwitchOffFailed, kExitFailed},
-    {AutoLogonStatus::UnsavableCharacter, kExitUnsavable},
-    {AutoLogonStatus::WrongPassword, kExitRefused},
-    {AutoLogonStatus::SwitchedOnButNotice, kExitOk},
-    {AutoLogonStatus::SwitchedOnButPolicy, kExitOk},
-    {AutoLogonStatus::AlreadyOn, kExitOk},
-    {AutoLogonStatus::AlreadyOff, kExitOk},
-    {AutoLogonStatus::ReplaceRefused, kExitReplaceRefused},
-};
-static_assert(sizeof(kMeanings) / sizeof(kMeanings[0]) == autologon::kAutoLogonStatusCount,
-              "every status needs its exit code and line");
+constexpr auto kExitCodes =
+    ColumnOf<autologon::ExitCode>([](const StatusRow& row) { return row.exitCode; });
+constexpr auto kEnglish = ColumnOf<const char*>([](const StatusRow& row) { return row.english; });
 
-constexpr bool InOrder() {
-  for (std::size_t i = 0; i < sizeof(kMeanings) / sizeof(kMeanings[0]); ++i) {
-    if (static_cast<std::size_t>(kMeanings[i].status) != i) return false;
-  }
-  return true;
-}
-static_assert(InOrder(), "rows follow the enumeration");
-
-// velmora-cli's English beside the window's Chinese, from the one list.
-std::string_view EnglishOf(AutoLogonStatus status) {
-  switch (status) {
-#define VELMORA_STATUS_ENGLISH(status, ansi, wide, english) \
-  case AutoLogonStatus::status:                            \
-    return english;
-    VELMORA_STATUS_TEXTS(VELMORA_STATUS_ENGLISH)
-#undef VELMORA_STATUS_ENGLISH
-  }
-  return {};
-}
-
-const StatusMeaning* MeaningOf(AutoLogonStatus status) {
-  const auto index = static_cast<std::size_t>(status);
-  return index < autologon::kAutoLogonStatusCount ? &kMeanings[index] : nullptr;
+bool IsStatus(AutoLogonStatus status) {
+  return static_cast<std::size_t>(status) < autologon::kAutoLogonStatusCount;
 }
 
 }  // namespace
 
-int ExitCodeOf(AutoLogonStatus status) {
-  const StatusMeaning* outcome = MeaningOf(status);
-  return outcome != nullptr ? outcome->exitCode : kExitFailed;
-}
+int ExitCodeOf(AutoLogonStatus status) { return IsStatus(status) ? kExitCodes[status] : kExitFailed; }
 
 void AppendStatusLine(AutoLogonStatus status, Language language, Text* out) {
-  const StatusMeaning* outcome = MeaningOf(status);
-  if (outcome == nullptr) return;
+  if (!IsStatus(status)) return;
   if (language == Language::Chinese) {
     out->Append(autologon::StatusTextW(status));
   } else {
-    out->Append(EnglishOf(status));
+    out->Append(kEnglish[status]);
   }
 }
 
@@ -103,15 +59,21 @@ using autologon::SwitchStep;
 
 constexpr Phrase kPrefix = Phrase{u8"velmora-cli: ", u8"velmora-cli："};
 
-Phrase StepPhrase(SwitchStep step) {
-  switch (step) {
-#define VELMORA_STEP_PHRASE(step, name, english, chinese) \
-  case SwitchStep::step:                                 \
-    return Phrase{english, chinese};
-    VELMORA_SWITCH_STEPS(VELMORA_STEP_PHRASE)
-#undef VELMORA_STEP_PHRASE
+struct StepPhrases {
+  Phrase phrases[autologon::kSwitchStepCount];
+};
+constexpr StepPhrases PhrasesOf() {
+  StepPhrases out{};
+  for (std::size_t i = 0; i < autologon::kSwitchStepCount; ++i) {
+    out.phrases[i] = Phrase{autologon::kStepRows[i].english, autologon::kStepRows[i].chinese};
   }
-  return Phrase{u8"", u8""};
+  return out;
+}
+constexpr StepPhrases kStepPhrases = PhrasesOf();
+
+Phrase StepPhrase(SwitchStep step) {
+  const auto index = static_cast<std::size_t>(step);
+  return index < autologon::kSwitchStepCount ? kStepPhrases.phrases[index] : Phrase{};
 }
 
 constexpr Phrase kAnotherSwitch = {

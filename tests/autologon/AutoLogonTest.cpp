@@ -64,7 +64,6 @@ TEST_F(AutoLogonTest, StatusTextsAreTheCodePage936Bytes) {
   };
   ASSERT_EQ(texts.size(), autologon::kAutoLogonStatusCount);
   for (const auto& [status, utf8] : texts) {
-    EXPECT_EQ(autologon::StatusText(status), Utf8ToCp936(utf8)) << utf8;
     EXPECT_TRUE(autologon::StatusTextW(status) == Utf8ToUtf16(utf8)) << utf8;
     // The status line holds 22 Chinese characters.
     EXPECT_LE(autologon::StatusTextW(status).size(), 22u) << utf8;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string>
 #include <vector>
 
@@ -123,25 +125,26 @@ TEST(SwitchPlan, AFailureAtEachStepOfSwitchingOnIsRolledBackUnlessZeroFailed) {
   }
 }
 
-TEST(SwitchPlan, EveryStepHasANameOnTheRecordAndAPhraseInBothLanguages) {
-  struct Row {
-    SwitchStep step;
-    std::u16string_view name;
-    std::string_view english;
-    std::string_view chinese;
-  };
-  const Row rows[] = {
-#define VELMORA_STEP_ROW(step, name, english, chinese) {SwitchStep::step, name, english, chinese},
-      VELMORA_SWITCH_STEPS(VELMORA_STEP_ROW)
-#undef VELMORA_STEP_ROW
-  };
-  for (const Row& row : rows) {
-    EXPECT_TRUE(autologon::StepName(row.step) == row.name);
+// What the compiler does not check of the rows: each step but None has a
+// name, a phrase in each language, and no two share a name on the record
+// or a phrase, which would make two failures read as one.
+TEST(SwitchPlan, EveryStepHasItsOwnNameOnTheRecordAndAPhraseInBothLanguages) {
+  std::set<std::u16string> names;
+  std::set<std::string> english;
+  std::set<std::string> chinese;
+  for (const autologon::StepRow& row : autologon::kStepRows) {
+    EXPECT_TRUE(autologon::StepName(row.step) == std::u16string_view(row.name));
     if (row.step == SwitchStep::None) continue;
-    EXPECT_FALSE(row.name.empty());
-    EXPECT_FALSE(row.english.empty());
-    EXPECT_FALSE(row.chinese.empty());
+    const std::u16string name = row.name;
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(std::string(row.english).empty()) << row.english;
+    EXPECT_FALSE(std::string(row.chinese).empty()) << row.english;
+    EXPECT_NE(std::string(row.english), std::string(row.chinese)) << row.english;
+    EXPECT_TRUE(names.insert(name).second) << "two steps share a record name: " << row.english;
+    EXPECT_TRUE(english.insert(row.english).second) << "two steps share a phrase: " << row.english;
+    EXPECT_TRUE(chinese.insert(row.chinese).second) << "two steps share a phrase: " << row.chinese;
   }
+  EXPECT_TRUE(autologon::StepName(static_cast<SwitchStep>(autologon::kSwitchStepCount)) == u"?");
 }
 
 }  // namespace

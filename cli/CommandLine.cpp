@@ -258,13 +258,11 @@ constexpr Phrase kBadCount =
     Phrase{u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。"};
 constexpr Phrase kEmptyName = Phrase{u8"the user name is empty.", u8"用户名为空。"};
 constexpr Phrase kBadName = {
-    u8"the user name has an empty domain part or more than one backslash: use name, "
-    u8"DOMAIN\\name, .\\name or name@domain.",
+    u8"the user name has an empty domain part or more than one backslash: use name, DOMAIN\\name, .\\name or name@domain.",
     u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。"};
 constexpr Phrase kExtraArgument = Phrase{u8"too many arguments.", u8"参数过多。"};
 constexpr Phrase kPasswordOption = {
-    u8"a password is never taken from the command line: pipe it to standard input, or type "
-    u8"it when asked.",
+    u8"a password is never taken from the command line: pipe it to standard input, or type it when asked.",
     u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。"};
 
 }  // namespace

@@ -77,15 +77,11 @@ Phrase StepPhrase(SwitchStep step) {
 }
 
 constexpr Phrase kAnotherSwitch = {
-    u8"another switch on or off is running (it held the switch lock for 10 seconds); "
-    u8"nothing was changed. Try again when it has ended.\n",
-    u8"另一个开启或取消自动登录的操作正在进行"
-    u8"（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n"};
+    u8"another switch on or off is running (it held the switch lock for 10 seconds); nothing was changed. Try again when it has ended.\n",
+    u8"另一个开启或取消自动登录的操作正在进行（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n"};
 constexpr Phrase kPasswordKept = {
-    u8"the new password is still stored in LSA (deleting it was refused); "
-    u8"`velmora-cli off` removes it.\n",
-    u8"新密码仍存储在 LSA 中（删除被拒绝），"
-    u8"运行 `velmora-cli off` 可将其删除。\n"};
+    u8"the new password is still stored in LSA (deleting it was refused); `velmora-cli off` removes it.\n",
+    u8"新密码仍存储在 LSA 中（删除被拒绝），运行 `velmora-cli off` 可将其删除。\n"};
 
 // "storing the password in LSA: <Windows' text> (2)", for an administrator.
 void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out) {
@@ -127,14 +123,12 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
     out->Append(u8"提示：DefaultDomainName 为“");
     out->Append(domain);
     out->Append(
-        u8"”，不带域的用户名在该域中"
-        u8"验证。本机账户请用 .\\");
+        u8"”，不带域的用户名在该域中验证。本机账户请用 .\\");
   } else {
     out->Append(u8"Hint: DefaultDomainName is \"");
     out->Append(domain);
     out->Append(
-        u8"\", so a plain name is checked in that domain. For an account of this "
-        u8"computer, use .\\");
+        u8"\", so a plain name is checked in that domain. For an account of this computer, use .\\");
   }
   out->Append(name);
   out->Append(u'\n');
@@ -227,21 +221,15 @@ int RefuseInput(InputError error, Language language, const Io& io) {
   }
   text.Append(
       chinese
-          ? u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记"
-            u8"的 UTF-16 或控制台代码页），空密码只传一个"
-            u8"换行符（\"\\n\"）。未做更改。\n"
-          : u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, "
-            u8"or the console's code page); for a blank password, a line end alone "
-            u8"(\"\\n\"). Nothing was changed.\n");
+          ? u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记的 UTF-16 或控制台代码页），空密码只传一个换行符（\"\\n\"）。未做更改。\n"
+          : u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, or the console's code page); for a blank password, a line end alone (\"\\n\"). Nothing was changed.\n");
   Say(io, true, text);
   return kExitUsage;
 }
 
 constexpr Phrase kKioskConfigured = {
-    u8"Assigned Access (Windows' kiosk mode) is configured on this machine: it signs its own "
-    u8"account on through the same Winlogon values and may set them again.\n",
-    u8"此计算机已配置分配的访问权限（Windows 展台模式）：它通过同样的 Winlogon "
-    u8"值让自己的账户登录，并可能再次设置这些值。\n"};
+    u8"Assigned Access (Windows' kiosk mode) is configured on this machine: it signs its own account on through the same Winlogon values and may set them again.\n",
+    u8"此计算机已配置分配的访问权限（Windows 展台模式）：它通过同样的 Winlogon 值让自己的账户登录，并可能再次设置这些值。\n"};
 
 // The kiosk may undo a switch, or be undone by one: said, never refused,
 // since an administrator may mean to take over.

@@ -29,38 +29,28 @@ constexpr ReasonRow kReasons[] = {
             u8"用该账户的当前密码重新运行 velmora-cli on 用户名。"}},
     {LogonReason::NoSuchUser, "no-such-user", Phrase{u8"no such user", u8"用户不存在"},
      Phrase{
-         u8"check the account's name and domain (DOMAIN\\name, or .\\name for a local account), "
-         u8"then run velmora-cli on NAME.",
+         u8"check the account's name and domain (DOMAIN\\name, or .\\name for a local account), then run velmora-cli on NAME.",
          u8"检查账户名和域（域\\用户名，本地账户用 .\\用户名），再运行 velmora-cli on 用户名。"}},
     {LogonReason::PasswordExpired, "password-expired",
      Phrase{u8"the password has expired", u8"密码已过期"},
      Phrase{
-         u8"set a new password for the account (net user NAME * for a local one), then run "
-         u8"velmora-cli on NAME with it.",
-         u8"为该账户设置新密码（本地账户可用 net user 用户名 *），再用新密码运行 velmora-cli on "
-         u8"用户名。"}},
+         u8"set a new password for the account (net user NAME * for a local one), then run velmora-cli on NAME with it.",
+         u8"为该账户设置新密码（本地账户可用 net user 用户名 *），再用新密码运行 velmora-cli on 用户名。"}},
     {LogonReason::AccountDisabled, "account-disabled",
      Phrase{u8"the account is disabled", u8"账户已停用"},
-     Phrase{u8"enable the account (net user NAME /active:yes for a local one, or in Active "
-            u8"Directory).",
-            u8"启用该账户（本地账户可用 net user 用户名 /active:yes，域账户在 Active Directory "
-            u8"中启用）。"}},
+     Phrase{u8"enable the account (net user NAME /active:yes for a local one, or in Active Directory).",
+            u8"启用该账户（本地账户可用 net user 用户名 /active:yes，域账户在 Active Directory 中启用）。"}},
     {LogonReason::AccountLocked, "account-locked",
      Phrase{u8"the account is locked out", u8"账户已锁定"},
      Phrase{
-         u8"unlock it (Local Users and Groups, or Active Directory) or wait for the lockout to "
-         u8"end; if a wrong stored password locked it, run velmora-cli on NAME with the right "
-         u8"one first.",
-         u8"解锁该账户（本地用户和组或 Active Directory）或等待锁定结束；若是存储的错误密码"
-         u8"导致锁定，先用正确密码运行 velmora-cli on 用户名。"}},
+         u8"unlock it (Local Users and Groups, or Active Directory) or wait for the lockout to end; if a wrong stored password locked it, run velmora-cli on NAME with the right one first.",
+         u8"解锁该账户（本地用户和组或 Active Directory）或等待锁定结束；若是存储的错误密码导致锁定，先用正确密码运行 velmora-cli on 用户名。"}},
     {LogonReason::Other,
      {},
      Phrase{u8"Windows refused the logon", u8"Windows 拒绝了登录"},
      Phrase{
-         u8"look the status up in Microsoft's list of NTSTATUS values; event 4625 in the "
-         u8"Security log (Event Viewer) tells more.",
-         u8"在 Microsoft 的 NTSTATUS 值列表中查找该状态码；事件查看器“安全”日志中的事件 4625 "
-         u8"有详细信息。"}},
+         u8"look the status up in Microsoft's list of NTSTATUS values; event 4625 in the Security log (Event Viewer) tells more.",
+         u8"在 Microsoft 的 NTSTATUS 值列表中查找该状态码；事件查看器“安全”日志中的事件 4625 有详细信息。"}},
 };
 static_assert(sizeof(kReasons) / sizeof(kReasons[0]) == autologon::kLogonReasonCount,
               "every reason needs its row");
@@ -86,41 +76,26 @@ struct UnreadRow {
 constexpr UnreadRow kUnread[] = {
     {StartUpRead::NoEvent,
      Phrase{
-         u8"the Security log holds no interactive logon by Winlogon since then. Logon auditing "
-         u8"may be off: switch it on with auditpol /set "
-         u8"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable "
-         u8"(the \"Logon\" subcategory, in any language of Windows); the next start-up is then "
-         u8"recorded.",
-         u8"安全日志中没有此后由 Winlogon 进行的交互式登录记录。可能未开启登录审核：运行 auditpol "
-         u8"/set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable "
-         u8"/failure:enable（即“登录”子类别，适用于任何语言的 "
-         u8"Windows）开启后，下次启动将被记录。"}},
+         u8"the Security log holds no interactive logon by Winlogon since then. Logon auditing may be off: switch it on with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable (the \"Logon\" subcategory, in any language of Windows); the next start-up is then recorded.",
+         u8"安全日志中没有此后由 Winlogon 进行的交互式登录记录。可能未开启登录审核：运行 auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable（即“登录”子类别，适用于任何语言的 Windows）开启后，下次启动将被记录。"}},
     {StartUpRead::AccessDenied,
-     Phrase{u8"reading the Security log needs administrator rights; run velmora-cli status as "
-            u8"administrator.",
+     Phrase{u8"reading the Security log needs administrator rights; run velmora-cli status as administrator.",
             u8"读取安全日志需要管理员权限，请以管理员身份运行 velmora-cli status。"}},
     {StartUpRead::NoEventLogApi,
      Phrase{
-         u8"this system has no working event log API (wevtapi.dll is missing or, as under Wine, "
-         u8"a stub), so the Security log cannot be read.",
-         u8"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine "
-         u8"中仅为空壳），无法读取安全日志。"}},
+         u8"this system has no working event log API (wevtapi.dll is missing or, as under Wine, a stub), so the Security log cannot be read.",
+         u8"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine 中仅为空壳），无法读取安全日志。"}},
     {StartUpRead::Failed,
      Phrase{u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 "}},
     {StartUpRead::TimeLimit,
-     Phrase{u8"the Security log took longer than 5 seconds to search, so the search "
-                u8"stopped; run velmora-cli status again, or look for events 4624 and 4625 "
-                u8"in the Event Viewer.",
-                u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中"
-                u8"查找事件 4624 和 4625。"}},
+     Phrase{u8"the Security log took longer than 5 seconds to search, so the search stopped; run velmora-cli status again, or look for events 4624 and 4625 in the Event Viewer.",
+                u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中查找事件 4624 和 4625。"}},
 };
 
 // Said wherever the log found no failure while failures are not audited.
 constexpr Phrase kFailuresNotAudited = Phrase{
-    u8" Failed logons are not audited, so a failed logon would have left no record: switch it on "
-    u8"with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable.",
-    u8"未审核失败的登录，登录失败不会留下记录：运行 auditpol /set "
-    u8"/subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
+    u8" Failed logons are not audited, so a failed logon would have left no record: switch it on with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable.",
+    u8"未审核失败的登录，登录失败不会留下记录：运行 auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
 
 // Why there is no answer, as JSON names it.
 struct UnreadName {

@@ -51,9 +51,7 @@ constexpr Phrase kRefused = Phrase{u8"refused (error ", u8"被拒绝（错误 "}
 constexpr Phrase kUnsettled =
     Phrase{u8"no answer that settles it (error ", u8"结果不确定（错误 "};
 constexpr Phrase kNotChecked = {
-    u8"The stored password could not be checked (it needs administrator rights, a user "
-    u8"name and "
-    u8"a stored password).",
+    u8"The stored password could not be checked (it needs administrator rights, a user name and a stored password).",
     u8"无法检验存储的密码（需要管理员权限、用户名和已存储的密码）。"};
 constexpr Phrase kChangedAt =
     Phrase{u8"Winlogon key last changed: ", u8"Winlogon 键上次更改时间："};

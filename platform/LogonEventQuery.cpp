@@ -25,8 +25,7 @@ constexpr std::u16string_view kKernelBoot = u"Microsoft-Windows-Kernel-Boot";
 }  // namespace
 
 const char16_t* const kStartQuery =
-    u"*[System[(Provider[@Name='Microsoft-Windows-Kernel-General'] and EventID=12) or "
-    u"(Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27)]]";
+    u"*[System[(Provider[@Name='Microsoft-Windows-Kernel-General'] and EventID=12) or (Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27)]]";
 
 const char16_t* const kRecordValuePaths[kRecordFieldCount] = {
     u"Event/System/EventRecordID",

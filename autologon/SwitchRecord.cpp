@@ -12,7 +12,7 @@ namespace {
 
 struct Recorder {
   SwitchProgram program = SwitchProgram::Window;
-  bool chinese = true;
+  platform::Language language = platform::Language::Chinese;
 };
 
 Recorder& Current() {
@@ -21,6 +21,29 @@ Recorder& Current() {
 }
 
 using platform::Text;
+using platform::WidePhrase;
+
+constexpr WidePhrase kWindow = {u"the Velmora window", u"Velmora 窗口"};
+constexpr WidePhrase kSwitchedOn = {
+    u"Automatic logon was switched on for %1 (ForceAutoLogon: %2, AutoLogonCount: %3).",
+    u"已为 %1 开启自动登录（ForceAutoLogon：%2，AutoLogonCount：%3）。"};
+constexpr WidePhrase kForceLeftAsIs = {u"left as it was", u"保持原样"};
+constexpr WidePhrase kYes = {u"yes", u"是"};
+constexpr WidePhrase kNo = {u"no", u"否"};
+constexpr WidePhrase kNoCount = {u"none", u"无"};
+constexpr WidePhrase kSwitchOnFailed = {u"Switching automatic logon on for %1 failed",
+                                        u"为 %1 开启自动登录失败。"};
+constexpr WidePhrase kSwitchedOff = {u"Automatic logon was switched off.", u"已关闭自动登录。"};
+constexpr WidePhrase kSwitchedOffFor = {u"Automatic logon for %1 was switched off.",
+                                        u"已关闭 %1 的自动登录。"};
+constexpr WidePhrase kSwitchOffFailed = {u"Switching automatic logon off failed",
+                                         u"关闭自动登录失败。"};
+constexpr WidePhrase kSwitchOffForFailed = {u"Switching automatic logon off for %1 failed",
+                                            u"关闭 %1 的自动登录失败。"};
+constexpr WidePhrase kAtStep = {u" at step %1: Windows error %2.", u"失败步骤：%1，Windows 错误 %2。"};
+constexpr WidePhrase kBy = {u" By %1 with %2.", u"执行者：%1，程序：%2。"};
+constexpr WidePhrase kBySignedIn = {u" By %1 (signed in: %3) with %2.",
+                                    u"执行者：%1（登录用户：%3），程序：%2。"};
 
 void AppendAccount(std::u16string_view user, std::u16string_view domain, Text* out) {
   out->Append(PrintAccount(user, domain).view());
@@ -35,9 +58,8 @@ struct Fields {
   Text error;
 };
 
-std::u16string_view ProgramName(SwitchProgram program, bool chinese) {
-  if (program == SwitchProgram::CommandLine) return u"velmora-cli";
-  return chinese ? u"Velmora 窗口" : u"the Velmora window";
+std::u16string_view ProgramName(SwitchProgram program, platform::Language language) {
+  return program == SwitchProgram::CommandLine ? u"velmora-cli" : kWindow.In(language);
 }
 
 // The strings every event carries after its text, for scripts that read
@@ -80,9 +102,9 @@ void ReadSignedIn(Fields* fields) {
   const std::u16string_view sessionName(session.c_str());
   const std::u16string_view runnerName(fields->runner.c_str());
   // Without its domain, the session's name is compared with the runner's.
-  std::u16string_view runnerUser = runnerName;
-  const std::size_t slash = runnerName.find(u'\\');
-  if (domain.empty() && slash != std::u16string_view::npos) runnerUser.remove_prefix(slash + 1);
+  AccountName runner;
+  const bool parsed = domain.empty() && ParseAccountName(runnerName, &runner) == AccountParse::Ok;
+  const std::u16string_view runnerUser = parsed ? runner.name.view() : runnerName;
   if (!platform::EqualNoCase(sessionName, runnerUser)) fields->signedIn.Append(sessionName);
 }
 
@@ -91,65 +113,25 @@ void ReadFailure(const SwitchFailure& failure, Fields* fields) {
   fields->error.AppendNumber(failure.error);
 }
 
-// "by DOMAIN\admin with velmora-cli."
+// " By DOMAIN\admin with velmora-cli."
 void AppendBy(const Fields& fields, Text* text) {
   const Recorder& recorder = Current();
-  if (recorder.chinese) {
-    text->Append(u"执行者：");
-    text->Append(fields.runner.c_str());
-    if (*fields.signedIn.c_str() != u'\0') {
-      text->Append(u"（登录用户：");
-      text->Append(fields.signedIn.c_str());
-      text->Append(u"）");
-    }
-    text->Append(u"，程序：");
-    text->Append(ProgramName(recorder.program, true));
-    text->Append(u"。");
-  } else {
-    text->Append(u" By ");
-    text->Append(fields.runner.c_str());
-    if (*fields.signedIn.c_str() != u'\0') {
-      text->Append(u" (signed in: ");
-      text->Append(fields.signedIn.c_str());
-      text->Append(u")");
-    }
-    text->Append(u" with ");
-    text->Append(ProgramName(recorder.program, false));
-    text->Append(u".");
-  }
+  const bool signedIn = !fields.signedIn.view().empty();
+  text->AppendFilled((signedIn ? kBySignedIn : kBy).In(recorder.language),
+                     {fields.runner.view(), ProgramName(recorder.program, recorder.language),
+                      fields.signedIn.view()});
 }
 
-// "at step WriteUserName: Windows error 5."
+// " at step WriteUserName: Windows error 5."
 void AppendFailure(const Fields& fields, Text* text) {
-  if (Current().chinese) {
-    text->Append(u"失败步骤：");
-    text->Append(fields.step.c_str());
-    text->Append(u"，Windows 错误 ");
-    text->Append(fields.error.c_str());
-    text->Append(u"。");
-  } else {
-    text->Append(u" at step ");
-    text->Append(fields.step.c_str());
-    text->Append(u": Windows error ");
-    text->Append(fields.error.c_str());
-    text->Append(u".");
-  }
-}
-
-// " for CORP\bob", or "CORP\bob 的": whose auto-logon switching off ended,
-// when it was read.
-void AppendEndedAccount(const Fields& fields, bool chinese, Text* text) {
-  if (fields.account.view().empty()) return;
-  text->Append(chinese ? u" " : u" for ");
-  text->Append(fields.account.view());
-  if (chinese) text->Append(u" 的");
+  text->AppendFilled(kAtStep.In(Current().language), {fields.step.view(), fields.error.view()});
 }
 
 }  // namespace
 
 void RecordSwitchesAs(SwitchProgram program, bool chinese) {
   Current().program = program;
-  Current().chinese = chinese;
+  Current().language = chinese ? platform::Language::Chinese : platform::Language::English;
 }
 
 void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
@@ -157,47 +139,29 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
   AppendAccount(account.userName, account.domainName, &fields.account);
   ReadRunner(&fields);
   ReadSignedIn(&fields);
-  const bool chinese = Current().chinese;
+  const platform::Language language = Current().language;
   Text& text = fields.text;
-  if (failure.step == SwitchStep::None) {
-    if (chinese) {
-      text.Append(u"已为 ");
-      text.Append(fields.account.c_str());
-      text.Append(u" 开启自动登录（ForceAutoLogon：");
-      text.Append(account.forceLeftAsIs ? u"保持原样" : account.logOnAgainAfterLogOff ? u"是" : u"否");
-      text.Append(u"，AutoLogonCount：");
-    } else {
-      text.Append(u"Automatic logon was switched on for ");
-      text.Append(fields.account.c_str());
-      text.Append(u" (ForceAutoLogon: ");
-      text.Append(account.forceLeftAsIs    ? u"left as it was"
-                  : account.logOnAgainAfterLogOff ? u"yes"
-                                           : u"no");
-      text.Append(u", AutoLogonCount: ");
-    }
-    if (account.logonCount != 0) {
-      text.AppendNumber(account.logonCount);
-    } else {
-      text.Append(chinese ? u"无" : u"none");
-    }
-    text.Append(chinese ? u"）。" : u").");
+  if (failure.step != SwitchStep::None) {
+    ReadFailure(failure, &fields);
+    text.AppendFilled(kSwitchOnFailed.In(language), {fields.account.view()});
+    AppendFailure(fields, &text);
     AppendBy(fields, &text);
-    Report(platform::kEventInformation, kEventSwitchedOn, fields);
+    Report(platform::kEventError, kEventSwitchOnFailed, fields);
     return;
   }
-  ReadFailure(failure, &fields);
-  if (chinese) {
-    text.Append(u"为 ");
-    text.Append(fields.account.c_str());
-    text.Append(u" 开启自动登录失败。");
+  const WidePhrase& force = account.forceLeftAsIs             ? kForceLeftAsIs
+                            : account.logOnAgainAfterLogOff ? kYes
+                                                            : kNo;
+  Text count;
+  if (account.logonCount != 0) {
+    count.AppendNumber(account.logonCount);
   } else {
-    text.Append(u"Switching automatic logon on for ");
-    text.Append(fields.account.c_str());
-    text.Append(u" failed");
+    count.Append(kNoCount.In(language));
   }
-  AppendFailure(fields, &text);
+  text.AppendFilled(kSwitchedOn.In(language),
+                    {fields.account.view(), force.In(language), count.view()});
   AppendBy(fields, &text);
-  Report(platform::kEventError, kEventSwitchOnFailed, fields);
+  Report(platform::kEventInformation, kEventSwitchedOn, fields);
 }
 
 void RecordSwitchOff(std::u16string_view userName, std::u16string_view domainName,
@@ -206,20 +170,19 @@ void RecordSwitchOff(std::u16string_view userName, std::u16string_view domainNam
   if (!userName.empty()) AppendAccount(userName, domainName, &fields.account);
   ReadRunner(&fields);
   ReadSignedIn(&fields);
-  const bool chinese = Current().chinese;
+  const platform::Language language = Current().language;
+  const bool named = !fields.account.view().empty();
   Text& text = fields.text;
   if (failure.step == SwitchStep::None) {
-    text.Append(chinese ? u"已关闭" : u"Automatic logon");
-    AppendEndedAccount(fields, chinese, &text);
-    text.Append(chinese ? u"自动登录。" : u" was switched off.");
+    text.AppendFilled((named ? kSwitchedOffFor : kSwitchedOff).In(language),
+                      {fields.account.view()});
     AppendBy(fields, &text);
     Report(platform::kEventInformation, kEventSwitchedOff, fields);
     return;
   }
   ReadFailure(failure, &fields);
-  text.Append(chinese ? u"关闭" : u"Switching automatic logon off");
-  AppendEndedAccount(fields, chinese, &text);
-  text.Append(chinese ? u"自动登录失败。" : u" failed");
+  text.AppendFilled((named ? kSwitchOffForFailed : kSwitchOffFailed).In(language),
+                    {fields.account.view()});
   AppendFailure(fields, &text);
   AppendBy(fields, &text);
   Report(platform::kEventError, kEventSwitchOffFailed, fields);

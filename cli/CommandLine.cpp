@@ -82,6 +82,72 @@ bool CommandOf(std::u16string_view word, Command* command) {
 
 }  // namespace
 
+namespace {
+
+enum class Taken { Flag, WithValue, Unknown, BadCount };
+
+// One option of the command's, and the value after it (--count's).
+Taken TakeOption(std::u16string_view arg, std::u16string_view next, Arguments* parsed) {
+  const Command command = parsed->command;
+  const bool named = command == Command::On || command == Command::Check;
+  const auto is = [&](std::u16string_view option) { return platform::EqualNoCase(arg, option); };
+  if (named && is(u"--after-logoff")) {
+    parsed->afterLogoff = true;
+  } else if (named && is(u"--count")) {
+    return ParseCount(next, &parsed->logonCount) ? Taken::WithValue : Taken::BadCount;
+  } else if (command == Command::On && is(u"--no-replace")) {
+    parsed->noReplace = true;
+  } else if (command == Command::Check && is(u"--with-password")) {
+    parsed->withPassword = true;
+  } else if (is(u"--json")) {
+    parsed->json = true;
+  } else if (command == Command::Status && is(u"--verify")) {
+    parsed->verify = true;
+  } else {
+    return Taken::Unknown;
+  }
+  return Taken::Flag;
+}
+
+// The name "on" and "check" need, as the switch reads it.
+UsageError CheckName(bool haveName, std::u16string_view name) {
+  if (!haveName) return UsageError::MissingName;
+  if (name.empty()) return UsageError::EmptyName;
+  autologon::AccountName account;
+  return autologon::ParseAccountName(name, &account) == autologon::AccountParse::Malformed
+             ? UsageError::BadName
+             : UsageError::None;
+}
+
+// What follows the command word: its options and, for "on" and "check", the name.
+Arguments ParseRest(Arguments parsed, int count, const char16_t* const* args) {
+  const bool named = parsed.command == Command::On || parsed.command == Command::Check;
+  bool haveName = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < count; ++i) {
+    const std::u16string_view arg = ViewOf(args[i]);
+    if (!optionsEnded && IsOption(arg)) {
+      if (named && platform::EqualNoCase(arg, u"--")) {
+        optionsEnded = true;
+        continue;
+      }
+      const Taken taken = TakeOption(arg, i + 1 < count ? ViewOf(args[i + 1]) : u"", &parsed);
+      if (taken == Taken::BadCount) return Fail(parsed, UsageError::BadCount);
+      if (taken == Taken::Unknown) return Fail(parsed, UsageError::UnknownOption, arg);
+      if (taken == Taken::WithValue) ++i;
+    } else if (named && !haveName) {
+      haveName = true;
+      parsed.userName = arg;
+    } else {
+      return Fail(parsed, UsageError::ExtraArgument);
+    }
+  }
+  const UsageError nameError = named ? CheckName(haveName, parsed.userName) : UsageError::None;
+  return nameError == UsageError::None ? parsed : Fail(parsed, nameError);
+}
+
+}  // namespace
+
 Arguments ParseArguments(int count, const char16_t* const* args) {
   Arguments parsed;
   if (count <= 0) return Fail(parsed, UsageError::NoCommand);
@@ -89,7 +155,6 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
   for (int i = 0; i < count && ViewOf(args[i]) != u"--"; ++i) {
     if (IsPasswordOption(ViewOf(args[i]))) return Fail(parsed, UsageError::PasswordOption);
   }
-
   const std::u16string_view command = ViewOf(args[0]);
   if (IsHelp(command)) {
     parsed.command = Command::Help;
@@ -99,52 +164,7 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
     return Fail(parsed, IsOption(command) ? UsageError::UnknownOption : UsageError::UnknownCommand,
                 command);
   }
-
-  const bool named = parsed.command == Command::On || parsed.command == Command::Check;
-  bool haveName = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < count; ++i) {
-    const std::u16string_view arg = ViewOf(args[i]);
-    if (!optionsEnded && IsOption(arg)) {
-      if (named && platform::EqualNoCase(arg, u"--")) {
-        optionsEnded = true;
-      } else if (named && platform::EqualNoCase(arg, u"--after-logoff")) {
-        parsed.afterLogoff = true;
-      } else if (named && platform::EqualNoCase(arg, u"--count")) {
-        if (i + 1 >= count || !ParseCount(ViewOf(args[i + 1]), &parsed.logonCount)) {
-          return Fail(parsed, UsageError::BadCount);
-        }
-        ++i;
-      } else if (parsed.command == Command::On && platform::EqualNoCase(arg, u"--no-replace")) {
-        parsed.noReplace = true;
-      } else if (parsed.command == Command::Check &&
-                 platform::EqualNoCase(arg, u"--with-password")) {
-        parsed.withPassword = true;
-      } else if (platform::EqualNoCase(arg, u"--json")) {
-        parsed.json = true;
-      } else if (parsed.command == Command::Status && platform::EqualNoCase(arg, u"--verify")) {
-        parsed.verify = true;
-      } else {
-        return Fail(parsed, UsageError::UnknownOption, arg);
-      }
-    } else if (named && !haveName) {
-      haveName = true;
-      parsed.userName = arg;
-    } else {
-      return Fail(parsed, UsageError::ExtraArgument);
-    }
-  }
-  if (named) {
-    if (!haveName) return Fail(parsed, UsageError::MissingName);
-    if (parsed.userName.empty()) return Fail(parsed, UsageError::EmptyName);
-    // As the switch reads it.
-    autologon::AccountName account;
-    if (autologon::ParseAccountName(parsed.userName, &account) ==
-        autologon::AccountParse::Malformed) {
-      return Fail(parsed, UsageError::BadName);
-    }
-  }
-  return parsed;
+  return ParseRest(parsed, count, args);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,21 +269,38 @@ constexpr Phrase kUsage = {
         u8"6 自动登录已为其他账户开启（--no-replace）。\n"};
 
 constexpr Phrase kErrorPrefix = Phrase{u8"velmora-cli: ", u8"velmora-cli："};
-constexpr Phrase kNoCommand = Phrase{u8"no command given.", u8"未给出命令。"};
-constexpr Phrase kUnknownCommand = Phrase{u8"unknown command: ", u8"未知命令："};
-constexpr Phrase kUnknownOption = Phrase{u8"unknown option: ", u8"未知选项："};
-constexpr Phrase kMissingName =
-    Phrase{u8"\"on\" and \"check\" need a user name.", u8"“on”和“check”需要用户名。"};
-constexpr Phrase kBadCount =
-    Phrase{u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。"};
-constexpr Phrase kEmptyName = Phrase{u8"the user name is empty.", u8"用户名为空。"};
-constexpr Phrase kBadName = {
-    u8"the user name has an empty domain part or more than one backslash: use name, DOMAIN\\name, .\\name or name@domain.",
-    u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。"};
-constexpr Phrase kExtraArgument = Phrase{u8"too many arguments.", u8"参数过多。"};
-constexpr Phrase kPasswordOption = {
-    u8"a password is never taken from the command line: pipe it to standard input, or type it when asked.",
-    u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。"};
+struct UsageErrorRow {
+  UsageError error;
+  Phrase text;  // "%1": the argument at fault
+};
+// In the order of the enumeration (checked below).
+constexpr UsageErrorRow kUsageErrors[] = {
+    {UsageError::None, {}},
+    {UsageError::NoCommand, {u8"no command given.", u8"未给出命令。"}},
+    {UsageError::UnknownCommand, {u8"unknown command: %1", u8"未知命令：%1"}},
+    {UsageError::UnknownOption, {u8"unknown option: %1", u8"未知选项：%1"}},
+    {UsageError::MissingName, {u8"\"on\" and \"check\" need a user name.", u8"“on”和“check”需要用户名。"}},
+    {UsageError::EmptyName, {u8"the user name is empty.", u8"用户名为空。"}},
+    {UsageError::BadName,
+     {u8"the user name has an empty domain part or more than one backslash: use name, DOMAIN\\name, .\\name or name@domain.",
+      u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。"}},
+    {UsageError::ExtraArgument, {u8"too many arguments.", u8"参数过多。"}},
+    {UsageError::PasswordOption,
+     {u8"a password is never taken from the command line: pipe it to standard input, or type it when asked.",
+      u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。"}},
+    {UsageError::BadCount,
+     {u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。"}},
+};
+constexpr std::size_t kUsageErrorCount = sizeof kUsageErrors / sizeof kUsageErrors[0];
+constexpr bool UsageErrorsInOrder() {
+  for (std::size_t i = 0; i < kUsageErrorCount; ++i) {
+    if (static_cast<std::size_t>(kUsageErrors[i].error) != i) return false;
+  }
+  return true;
+}
+static_assert(UsageErrorsInOrder(), "one row per usage error, in the order of the enumeration");
+static_assert(static_cast<std::size_t>(UsageError::BadCount) + 1 == kUsageErrorCount,
+              "a row for the last usage error too");
 
 }  // namespace
 
@@ -274,23 +311,9 @@ void WriteUsage(Language language, Text* out) {
 
 void WriteUsageError(const Arguments& arguments, Language language, Text* out) {
   out->Append(kErrorPrefix.In(language));
-  switch (arguments.error) {
-    case UsageError::None: break;
-    case UsageError::NoCommand: out->Append(kNoCommand.In(language)); break;
-    case UsageError::UnknownCommand:
-      out->Append(kUnknownCommand.In(language));
-      out->Append(arguments.offending);
-      break;
-    case UsageError::UnknownOption:
-      out->Append(kUnknownOption.In(language));
-      out->Append(arguments.offending);
-      break;
-    case UsageError::MissingName: out->Append(kMissingName.In(language)); break;
-    case UsageError::EmptyName: out->Append(kEmptyName.In(language)); break;
-    case UsageError::BadName: out->Append(kBadName.In(language)); break;
-    case UsageError::ExtraArgument: out->Append(kExtraArgument.In(language)); break;
-    case UsageError::PasswordOption: out->Append(kPasswordOption.In(language)); break;
-    case UsageError::BadCount: out->Append(kBadCount.In(language)); break;
+  const auto index = static_cast<std::size_t>(arguments.error);
+  if (index < kUsageErrorCount) {
+    out->AppendFilled(kUsageErrors[index].text.In(language), {arguments.offending});
   }
   out->AppendAscii("\n\n");
   WriteUsage(language, out);

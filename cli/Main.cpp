@@ -104,7 +104,7 @@ void Write(void* /*context*/, bool toError, std::u16string_view text) {
   WriteTo(GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), text);
 }
 
-constexpr cli::Language kEnglish = cli::Language::English;
+constexpr platform::WidePhrase kPasswordPrompt = {u"Password: ", u"密码："};
 
 // Wipes a stack buffer of its own on every path.
 template <typename Char, std::size_t N>
@@ -129,7 +129,7 @@ bool ReadFromConsole(HANDLE input, cli::Language language, platform::Buffer<char
     EchoOff echoOff(input);
     if (!echoOff.ok()) return false;
     // Asked for only once nothing typed can show.
-    WriteTo(GetStdHandle(STD_ERROR_HANDLE), language == kEnglish ? u"Password: " : u"密码：");
+    WriteTo(GetStdHandle(STD_ERROR_HANDLE), kPasswordPrompt.In(language));
     while (!complete && have < chars.size()) {
       DWORD got = 0;
       if (!ReadConsoleW(input, chars.data() + have, static_cast<DWORD>(chars.size() - have), &got,

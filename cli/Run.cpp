@@ -76,6 +76,8 @@ Phrase StepPhrase(SwitchStep step) {
   return index < autologon::kSwitchStepCount ? kStepPhrases.phrases[index] : Phrase{};
 }
 
+constexpr Phrase kFailedStep = {u8"%1: %2 (%3)\n", u8"%1：%2 (%3)\n"};
+constexpr Phrase kWindowsError = {u8"Windows error", u8"Windows 错误"};
 constexpr Phrase kAnotherSwitch = {
     u8"another switch on or off is running (it held the switch lock for 10 seconds); nothing was changed. Try again when it has ended.\n",
     u8"另一个开启或取消自动登录的操作正在进行（切换锁被占用了 10 秒），未做更改。请待其结束后重试。\n"};
@@ -90,20 +92,20 @@ void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out)
     out->Append(kAnotherSwitch.In(language));
     return;
   }
-  out->Append(StepPhrase(failure.step).In(language));
-  out->Append(language == Language::Chinese ? u8"：" : u8": ");
   platform::Buffer<char16_t> message;
   const std::uint16_t languageId = language == Language::Chinese ? 0x0804 : 0x0409;
+  Text windows;
   if (platform::SystemMessage(failure.error, languageId, &message) == platform::kErrorSuccess &&
       !message.empty()) {
-    out->Append(message.view());
+    windows.Append(message.view());
   } else {
-    out->Append(language == Language::Chinese ? u8"Windows 错误"
-                                              : u8"Windows error");
+    windows.Append(kWindowsError.In(language));
   }
-  out->AppendAscii(" (");
-  out->AppendNumber(failure.error);
-  out->AppendAscii(")\n");
+  Text number;
+  number.AppendNumber(failure.error);
+  Text step;
+  step.Append(StepPhrase(failure.step).In(language));
+  out->AppendFilled(kFailedStep.In(language), {step.view(), windows.view(), number.view()});
 }
 
 bool IsPlainName(std::u16string_view name) {
@@ -112,6 +114,10 @@ bool IsPlainName(std::u16string_view name) {
          account.form == autologon::AccountForm::Plain;
 }
 
+constexpr Phrase kDomainHint = {
+    u8"Hint: DefaultDomainName is \"%1\", so a plain name is checked in that domain. For an account of this computer, use .\\%2\n",
+    u8"提示：DefaultDomainName 为“%1”，不带域的用户名在该域中验证。本机账户请用 .\\%2\n"};
+
 // A plain name is checked in the DefaultDomainName that is set; a local
 // account's name is then refused though its password is right.
 void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
@@ -119,25 +125,18 @@ void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
   autologon::ReadWinlogonValues(&now);
   const std::u16string_view domain = now.Text(autologon::WinlogonValue::DefaultDomainName);
   if (autologon::IsThisComputer(domain)) return;
-  if (language == Language::Chinese) {
-    out->Append(u8"提示：DefaultDomainName 为“");
-    out->Append(domain);
-    out->Append(
-        u8"”，不带域的用户名在该域中验证。本机账户请用 .\\");
-  } else {
-    out->Append(u8"Hint: DefaultDomainName is \"");
-    out->Append(domain);
-    out->Append(
-        u8"\", so a plain name is checked in that domain. For an account of this computer, use .\\");
-  }
-  out->Append(name);
-  out->Append(u'\n');
+  out->AppendFilled(kDomainHint.In(language), {domain, name});
 }
 
 bool SwitchedOn(AutoLogonStatus status) {
   return status == AutoLogonStatus::SwitchedOn || status == AutoLogonStatus::SwitchedOnButNotice ||
          status == AutoLogonStatus::SwitchedOnButPolicy;
 }
+
+constexpr Phrase kKeptFor = {u8"automatic logon is on for %1 (--no-replace).\n",
+                             u8"自动登录已为 %1 开启（--no-replace）。\n"};
+constexpr Phrase kReplacedFor = {u8"replaced automatic logon for %1.\n",
+                                 u8"已替换 %1 的自动登录。\n"};
 
 // Auto-logon is machine-wide: taking it from another account is said.
 void WriteReplaced(const autologon::MachineState& before, std::u16string_view name, bool refused,
@@ -150,19 +149,9 @@ void WriteReplaced(const autologon::MachineState& before, std::u16string_view na
     return;
   }
   const platform::Buffer<char16_t> account = autologon::PrintAccount(before);
-  const bool chinese = language == Language::Chinese;
   Text line;
   line.Append(kPrefix.In(language));
-  if (refused) {
-    line.Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
-    line.Append(account.view());
-    line.Append(chinese ? u8" 开启（--no-replace）。\n"
-                        : u8" (--no-replace).\n");
-  } else {
-    line.Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
-    line.Append(account.view());
-    line.Append(chinese ? u8" 的自动登录。\n" : u8".\n");
-  }
+  line.AppendFilled((refused ? kKeptFor : kReplacedFor).In(language), {account.view()});
   Say(io, true, line);
 }
 
@@ -188,41 +177,42 @@ int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16stri
   return code;
 }
 
+constexpr Phrase kNotRead = {u8"no password could be read; nothing was changed.\n",
+                             u8"未能读取密码，未做更改。\n"};
+constexpr Phrase kPipeHint = {
+    u8"%1: pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, or the console's code page); for a blank password, a line end alone (\"\\n\"). Nothing was changed.\n",
+    u8"%1。请将密码作为第一行传入（UTF-8、带字节顺序标记的 UTF-16 或控制台代码页），空密码只传一个换行符（\"\\n\"）。未做更改。\n"};
+
+Phrase InputFault(InputError error) {
+  switch (error) {
+    case InputError::Empty: return {u8"standard input is empty", u8"标准输入为空"};
+    case InputError::Nul:
+      return {u8"the first line of standard input holds a NUL character",
+              u8"标准输入的第一行含有 NUL 字符"};
+    case InputError::TooLong:
+      return {u8"the first line of standard input is longer than 4096 bytes",
+              u8"标准输入的第一行超过 4096 字节"};
+    case InputError::Undecodable:
+      return {u8"standard input is neither UTF-16, UTF-8 nor the console's code page",
+              u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取"};
+    case InputError::None:
+    case InputError::ReadFailed: break;
+  }
+  return {};
+}
+
 // Why no password was taken, and what to pipe instead.
 int RefuseInput(InputError error, Language language, const Io& io) {
   Text text;
   text.Append(kPrefix.In(language));
-  const bool chinese = language == Language::Chinese;
-  switch (error) {
-    case InputError::None:
-    case InputError::ReadFailed:
-      text.Append(chinese ? u8"未能读取密码，未做更改。\n"
-                          : u8"no password could be read; nothing was changed.\n");
-      Say(io, true, text);
-      return kExitFailed;
-    case InputError::Empty:
-      text.Append(chinese ? u8"标准输入为空" : u8"standard input is empty");
-      break;
-    case InputError::Nul:
-      text.Append(chinese ? u8"标准输入的第一行含有 NUL 字符"
-                          : u8"the first line of standard input holds a NUL character");
-      break;
-    case InputError::TooLong:
-      text.Append(chinese
-                      ? u8"标准输入的第一行超过 4096 字节"
-                      : u8"the first line of standard input is longer than 4096 bytes");
-      break;
-    case InputError::Undecodable:
-      text.Append(
-          chinese
-              ? u8"标准输入无法按 UTF-16、UTF-8 或控制台代码页读取"
-              : u8"standard input is neither UTF-16, UTF-8 nor the console's code page");
-      break;
+  if (error == InputError::None || error == InputError::ReadFailed) {
+    text.Append(kNotRead.In(language));
+    Say(io, true, text);
+    return kExitFailed;
   }
-  text.Append(
-      chinese
-          ? u8"。请将密码作为第一行传入（UTF-8、带字节顺序标记的 UTF-16 或控制台代码页），空密码只传一个换行符（\"\\n\"）。未做更改。\n"
-          : u8": pipe the password as its first line (UTF-8, UTF-16 with a byte order mark, or the console's code page); for a blank password, a line end alone (\"\\n\"). Nothing was changed.\n");
+  Text fault;
+  fault.Append(InputFault(error).In(language));
+  text.AppendFilled(kPipeHint.In(language), {fault.view()});
   Say(io, true, text);
   return kExitUsage;
 }
@@ -268,13 +258,18 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
   return code;
 }
 
+constexpr Phrase kWarnings = {u8"Warnings: ", u8"警告："};
+constexpr Phrase kAsAsked = {u8"Automatic logon is as asked.\n", u8"自动登录符合所需。\n"};
+constexpr Phrase kNotAsAsked = {u8"Automatic logon is not as asked; differing: ",
+                                u8"自动登录不符合所需，不同之处："};
+
 // What may stop it though nothing differs (a password LAPS rotates, a count
 // running down): warnings, never differences.
 void AppendWarnings(const AutoLogonState& state, Language language, Text* out) {
   Warning warnings[kWarningCount];
   const std::size_t count = WarningsOf(state, warnings);
   if (count == 0) return;
-  out->Append(language == Language::Chinese ? u8"警告：" : u8"Warnings: ");
+  out->Append(kWarnings.In(language));
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) out->AppendAscii(", ");
     out->AppendAscii(WarningName(warnings[i]));
@@ -310,13 +305,10 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
     autologon::ReadLastStartUp(&lastStartUp);
     WriteCheckJson(differing, count, state, &lastStartUp, &out);
   } else if (count == 0) {
-    out.Append(language == Language::Chinese ? u8"自动登录符合所需。\n"
-                                             : u8"Automatic logon is as asked.\n");
+    out.Append(kAsAsked.In(language));
     AppendWarnings(state, language, &out);
   } else {
-    out.Append(language == Language::Chinese
-                   ? u8"自动登录不符合所需，不同之处："
-                   : u8"Automatic logon is not as asked; differing: ");
+    out.Append(kNotAsAsked.In(language));
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out.AppendAscii(", ");
       out.AppendAscii(differing[i]);

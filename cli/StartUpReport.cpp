@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "StatusReport.h"
+#include "autologon/AccountName.h"
 
 namespace cli {
 
@@ -86,7 +87,7 @@ constexpr UnreadRow kUnread[] = {
          u8"this system has no working event log API (wevtapi.dll is missing or, as under Wine, a stub), so the Security log cannot be read.",
          u8"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine 中仅为空壳），无法读取安全日志。"}},
     {StartUpRead::Failed,
-     Phrase{u8"the Security log could not be read (error ", u8"无法读取安全日志（错误 "}},
+     Phrase{u8"the Security log could not be read (error %1).", u8"无法读取安全日志（错误 %1）。"}},
     {StartUpRead::TimeLimit,
      Phrase{u8"the Security log took longer than 5 seconds to search, so the search stopped; run velmora-cli status again, or look for events 4624 and 4625 in the Event Viewer.",
                 u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中查找事件 4624 和 4625。"}},
@@ -125,15 +126,6 @@ void AppendHex(std::uint32_t value, Text* out) {
   for (int shift = 28; shift >= 0; shift -= 4) {
     out->Append(static_cast<char16_t>(kHex[(value >> shift) & 0xf]));
   }
-}
-
-void AppendAccount(const LastStartUp& lastStartUp, Text* out) {
-  const std::u16string_view name = lastStartUp.userName.view();
-  if (!lastStartUp.domainName.empty() && name.find(u'@') == std::u16string_view::npos) {
-    out->Append(lastStartUp.domainName.view());
-    out->Append(u'\\');
-  }
-  out->Append(name);
 }
 
 void JsonText(std::string_view key, const platform::Buffer<char16_t>& text, Text* out) {
@@ -197,50 +189,65 @@ void WriteLastStartUpUnreadJson(const LastStartUp& lastStartUp, Text* out) {
   out->Append(u'"');
 }
 
-void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {
-  const bool chinese = language == Language::Chinese;
-  const bool notAudited = lastStartUp.failureAuditing == autologon::Known::No;
-  out->Append(chinese ? u8"上次启动" : u8"Last start-up");
-  if (lastStartUp.bootTime != 0) {
-    out->Append(chinese ? u8"（系统启动于 " : u8" (system started ");
-    AppendUtcTime(lastStartUp.bootTime, out);
-    out->Append(chinese ? u8"）" : u8")");
+namespace {
+
+constexpr Phrase kStartUp = {u8"Last start-up: ", u8"上次启动："};
+constexpr Phrase kStartUpAt = {u8"Last start-up (system started %1): ", u8"上次启动（系统启动于 %1）："};
+constexpr Phrase kNotKnown = {u8"not known: ", u8"无法得知："};
+constexpr Phrase kLoggedOnAs = {u8"logged on as %1.", u8"已以 %1 登录。"};
+constexpr Phrase kDidNotLogOn = {u8"did not log on as %1: %2 (%3). What to do: %4",
+                                 u8"未能以 %1 登录：%2（%3）。处理方法：%4"};
+
+void AppendUnread(const LastStartUp& lastStartUp, Language language, Text* out) {
+  out->Append(kNotKnown.In(language));
+  Text error;
+  error.AppendNumber(lastStartUp.error);
+  for (const UnreadRow& row : kUnread) {
+    if (row.read == lastStartUp.read) out->AppendFilled(row.sentence.In(language), {error.view()});
   }
-  out->Append(chinese ? u8"：" : u8": ");
-  if (lastStartUp.read != StartUpRead::Read) {
-    out->Append(chinese ? u8"无法得知：" : u8"not known: ");
-    for (const UnreadRow& row : kUnread) {
-      if (row.read != lastStartUp.read) continue;
-      out->Append(row.sentence.In(language));
-      if (row.read == StartUpRead::Failed) {
-        out->AppendNumber(lastStartUp.error);
-        out->Append(chinese ? u8"）。" : u8").");
-      }
-    }
-    if (lastStartUp.read == StartUpRead::NoEvent && notAudited) {
+  if (lastStartUp.read == StartUpRead::NoEvent &&
+      lastStartUp.failureAuditing == autologon::Known::No) {
+    out->Append(kFailuresNotAudited.In(language));
+  }
+}
+
+void AppendLogon(const LastStartUp& lastStartUp, Language language, Text* out) {
+  const platform::Buffer<char16_t> account =
+      autologon::PrintAccount(lastStartUp.userName.view(), lastStartUp.domainName.view());
+  if (lastStartUp.loggedOn) {
+    out->AppendFilled(kLoggedOnAs.In(language), {account.view()});
+    // A logon typed after a failed automatic one reads the same.
+    if (lastStartUp.failureAuditing == autologon::Known::No) {
       out->Append(kFailuresNotAudited.In(language));
     }
-    out->Append(u'\n');
-    return;
-  }
-  if (lastStartUp.loggedOn) {
-    out->Append(chinese ? u8"已以 " : u8"logged on as ");
-    AppendAccount(lastStartUp, out);
-    out->Append(chinese ? u8" 登录。" : u8".");
-    // A logon typed after a failed automatic one reads the same.
-    if (notAudited) out->Append(kFailuresNotAudited.In(language));
-    out->Append(u'\n');
     return;
   }
   const ReasonRow& row = RowOf(lastStartUp.reason);
-  out->Append(chinese ? u8"未能以 " : u8"did not log on as ");
-  AppendAccount(lastStartUp, out);
-  out->Append(chinese ? u8" 登录：" : u8": ");
-  out->Append(row.words.In(language));
-  out->Append(chinese ? u8"（" : u8" (");
-  AppendHex(lastStartUp.status, out);
-  out->Append(chinese ? u8"）。处理方法：" : u8"). What to do: ");
-  out->Append(row.advice.In(language));
+  Text words;
+  words.Append(row.words.In(language));
+  Text status;
+  AppendHex(lastStartUp.status, &status);
+  Text advice;
+  advice.Append(row.advice.In(language));
+  out->AppendFilled(kDidNotLogOn.In(language),
+                    {account.view(), words.view(), status.view(), advice.view()});
+}
+
+}  // namespace
+
+void WriteLastStartUpLine(const LastStartUp& lastStartUp, Language language, Text* out) {
+  if (lastStartUp.bootTime != 0) {
+    Text boot;
+    AppendUtcTime(lastStartUp.bootTime, &boot);
+    out->AppendFilled(kStartUpAt.In(language), {boot.view()});
+  } else {
+    out->Append(kStartUp.In(language));
+  }
+  if (lastStartUp.read != StartUpRead::Read) {
+    AppendUnread(lastStartUp, language, out);
+  } else {
+    AppendLogon(lastStartUp, language, out);
+  }
   out->Append(u'\n');
 }
 

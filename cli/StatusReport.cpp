@@ -19,8 +19,8 @@ bool HasUserName(const AutoLogonState& state) {
   return !state.Text(WinlogonValue::DefaultUserName).empty();
 }
 
-constexpr Phrase kOnWillLogOn = Phrase{u8"Auto-logon is on: the next start-up logs on as ",
-                                       u8"自动登录：已开启，下次启动将以此账户登录："};
+constexpr Phrase kOnWillLogOn = Phrase{u8"Auto-logon is on: the next start-up logs on as %1.",
+                                       u8"自动登录：已开启，下次启动将以此账户登录：%1。"};
 constexpr Phrase kOnButBlocked =
     Phrase{u8"Auto-logon is on, but the next start-up will not log anyone on.",
            u8"自动登录：已开启，但下次启动不会自动登录任何人。"};
@@ -47,9 +47,9 @@ constexpr Phrase kExpiresIn =
 constexpr Phrase kChecked =
     Phrase{u8"Stored password checked with one logon: ", u8"已用一次登录检验存储的密码："};
 constexpr Phrase kAccepted = Phrase{u8"accepted.", u8"通过。"};
-constexpr Phrase kRefused = Phrase{u8"refused (error ", u8"被拒绝（错误 "};
+constexpr Phrase kRefused = Phrase{u8"refused (error %1).", u8"被拒绝（错误 %1）。"};
 constexpr Phrase kUnsettled =
-    Phrase{u8"no answer that settles it (error ", u8"结果不确定（错误 "};
+    Phrase{u8"no answer that settles it (error %1).", u8"结果不确定（错误 %1）。"};
 constexpr Phrase kNotChecked = {
     u8"The stored password could not be checked (it needs administrator rights, a user name and a stored password).",
     u8"无法检验存储的密码（需要管理员权限、用户名和已存储的密码）。"};
@@ -62,9 +62,10 @@ constexpr Phrase kNoLastSwitch =
 constexpr Phrase kSwitchedOnAction = Phrase{u8"on", u8"开启"};
 constexpr Phrase kSwitchedOffAction = Phrase{u8"off", u8"关闭"};
 constexpr Phrase kFailedAction = Phrase{u8"failed", u8"失败"};
+constexpr Phrase kSwitchBy = {u8"%1, at %2, by %3 with %4.\n", u8"%1，时间 %2，执行者 %3，程序 %4。\n"};
+constexpr Phrase kSwitchByFor = {u8"%1, at %2, by %3 with %4, for %5.\n",
+                                 u8"%1，时间 %2，执行者 %3，程序 %4，账户 %5。\n"};
 constexpr Phrase kNothingInTheWay = Phrase{u8"Nothing stands in the way.", u8"没有妨碍因素。"};
-
-
 
 void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
   if (!HasUserName(state)) {
@@ -76,9 +77,9 @@ void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
 
 void AppendVerdict(const AutoLogonState& state, Language language, Text* out) {
   if (WillLogOn(state)) {
-    out->Append(kOnWillLogOn.In(language));
-    AppendAccount(state, language, out);
-    out->Append(language == Language::Chinese ? u8"。" : u8".");
+    Text account;
+    AppendAccount(state, language, &account);
+    out->AppendFilled(kOnWillLogOn.In(language), {account.view()});
   } else {
     out->Append((state.On(WinlogonValue::AutoAdminLogon) ? kOnButBlocked : kOff).In(language));
   }
@@ -114,9 +115,10 @@ void AppendPasswordFacts(const AutoLogonState& state, Language language, Text* o
   if (state.verified == Known::Yes) {
     out->Append(kAccepted.In(language));
   } else {
-    out->Append((state.verified == Known::No ? kRefused : kUnsettled).In(language));
-    out->AppendNumber(state.logonAnswer);
-    out->Append(language == Language::Chinese ? u8"）。" : u8").");
+    Text answer;
+    answer.AppendNumber(state.logonAnswer);
+    out->AppendFilled((state.verified == Known::No ? kRefused : kUnsettled).In(language),
+                      {answer.view()});
   }
   out->Append(u'\n');
 }
@@ -130,22 +132,16 @@ void AppendLastSwitch(const autologon::LastSwitch& last, Language language, Text
     return;
   }
   using autologon::SwitchAction;
-  const bool chinese = language == Language::Chinese;
-  out->Append((last.action == SwitchAction::On    ? kSwitchedOnAction
-               : last.action == SwitchAction::Off ? kSwitchedOffAction
-                                                  : kFailedAction)
-                  .In(language));
-  out->Append(chinese ? u8"，时间 " : u8", at ");
-  AppendUtcTime(last.at, out);
-  out->Append(chinese ? u8"，执行者 " : u8", by ");
-  out->Append(last.by.view());
-  out->Append(chinese ? u8"，程序 " : u8" with ");
-  out->Append(last.program.view());
-  if (!last.account.empty()) {
-    out->Append(chinese ? u8"，账户 " : u8", for ");
-    out->Append(last.account.view());
-  }
-  out->Append(chinese ? u8"。\n" : u8".\n");
+  Text action;
+  action.Append((last.action == SwitchAction::On    ? kSwitchedOnAction
+                 : last.action == SwitchAction::Off ? kSwitchedOffAction
+                                                    : kFailedAction)
+                    .In(language));
+  Text at;
+  AppendUtcTime(last.at, &at);
+  out->AppendFilled((last.account.empty() ? kSwitchBy : kSwitchByFor).In(language),
+                    {action.view(), at.view(), last.by.view(), last.program.view(),
+                     last.account.view()});
 }
 
 // Each name on a line of its own with what it means and how to clear it.

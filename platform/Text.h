@@ -1,9 +1,11 @@
 // Growable UTF-16 text, the form in which velmora-cli builds what it says
-// and the record of a switch its event; and the one rule of a typed line.
+// and the record of a switch its event; the one form of a text in both
+// languages; and the one rule of a typed line.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace platform {
@@ -27,6 +29,23 @@ inline std::u16string_view FirstLineOf(std::u16string_view value) {
   return FirstLineOf<char16_t>(value);
 }
 
+// The two languages the programs speak.
+enum class Language { English, Chinese };
+
+// One text in both languages, each whole; "%1" to "%9" stand for what
+// Text::AppendFilled puts in. UTF-8 for velmora-cli (Phrase); UTF-16 where
+// the window says it too, as in the record of a switch (WidePhrase).
+template <typename Char>
+struct PhraseOf {
+  std::basic_string_view<Char> english;
+  std::basic_string_view<Char> chinese;
+  constexpr std::basic_string_view<Char> In(Language language) const {
+    return language == Language::Chinese ? chinese : english;
+  }
+};
+using Phrase = PhraseOf<char>;
+using WidePhrase = PhraseOf<char16_t>;
+
 // Kept in C runtime memory (the program links no C++ library). After a
 // failed allocation or conversion it stays as it was and reports it.
 class Text {
@@ -44,6 +63,21 @@ class Text {
   void Append(const char* utf8) { Append(std::string_view(utf8)); }
   void AppendAscii(std::string_view text) { Append(text); }
   void AppendNumber(std::uint32_t number);
+  // pattern with "%1" to "%9" replaced by the texts given, in order.
+  template <typename Char>
+  void AppendFilled(std::basic_string_view<Char> pattern,
+                    std::initializer_list<std::u16string_view> texts) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+      const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - Char('1'));
+      if (pattern[i] != Char('%') || n >= texts.size()) continue;
+      Append(std::basic_string_view<Char>(pattern.data() + start, i - start));
+      Append(texts.begin()[n]);
+      start = i + 2;
+      ++i;
+    }
+    Append(std::basic_string_view<Char>(pattern.data() + start, pattern.size() - start));
+  }
 
   std::u16string_view view() const { return {c_str(), size_}; }
   // NUL-terminated, for calls that take a C string.

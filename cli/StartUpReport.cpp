@@ -120,73 +120,43 @@ constexpr bool UnreadNamesInOrder() {
 }
 static_assert(UnreadNamesInOrder(), "one name per answer, in the order of the enumeration");
 
+// A status without a name of ours, as "0xc000015b".
 void AppendHex(std::uint32_t value, Text* out) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out->AppendAscii("0x");
-  for (int shift = 28; shift >= 0; shift -= 4) {
-    out->Append(static_cast<char16_t>(kHex[(value >> shift) & 0xf]));
-  }
-}
-
-void JsonText(std::string_view key, const platform::Buffer<char16_t>& text, Text* out) {
-  out->Append(u',');
-  out->Append(u'"');
-  out->AppendAscii(key);
-  out->AppendAscii("\":");
-  if (text.empty()) {
-    out->AppendAscii("null");
-  } else {
-    AppendJsonString(text.view(), out);
-  }
+  out->AppendHex(value, 8);
 }
 
 }  // namespace
 
-void AppendReasonName(const LastStartUp& lastStartUp, Text* out) {
-  if (lastStartUp.loggedOn) {
-    out->AppendAscii("null");
-    return;
-  }
+void WriteLastStartUp(const LastStartUp& lastStartUp, JsonWriter* json) {
+  if (lastStartUp.read != StartUpRead::Read) return json->Null();
+  json->BeginObject();
+  json->Time("bootTime", true, lastStartUp.bootTime);
+  json->Bool("loggedOn", lastStartUp.loggedOn);
+  json->String("userName", !lastStartUp.userName.empty(), lastStartUp.userName.view());
+  json->String("domainName", !lastStartUp.domainName.empty(), lastStartUp.domainName.view());
+  json->Key("reason");
   const ReasonRow& row = RowOf(lastStartUp.reason);
-  out->Append(u'"');
-  if (row.name.empty()) {
-    AppendHex(lastStartUp.status, out);
+  if (lastStartUp.loggedOn) {
+    json->Null();
+  } else if (row.name.empty()) {
+    Text status;
+    AppendHex(lastStartUp.status, &status);
+    json->String(status.view());
   } else {
-    out->AppendAscii(row.name);
+    json->Name(row.name);
   }
-  out->Append(u'"');
+  json->Answer("failureAuditing", lastStartUp.failureAuditing);
+  json->EndObject();
 }
 
-void WriteLastStartUpJson(const LastStartUp& lastStartUp, Text* out) {
-  if (lastStartUp.read != StartUpRead::Read) {
-    out->AppendAscii("null");
-    return;
-  }
-  out->AppendAscii("{\"bootTime\":\"");
-  AppendUtcTime(lastStartUp.bootTime, out);
-  out->AppendAscii("\",\"loggedOn\":");
-  out->AppendAscii(lastStartUp.loggedOn ? "true" : "false");
-  JsonText("userName", lastStartUp.userName, out);
-  JsonText("domainName", lastStartUp.domainName, out);
-  out->AppendAscii(",\"reason\":");
-  AppendReasonName(lastStartUp, out);
-  out->AppendAscii(",\"failureAuditing\":");
-  out->AppendAscii(lastStartUp.failureAuditing == autologon::Known::Unknown ? "null"
-                   : lastStartUp.failureAuditing == autologon::Known::Yes   ? "true"
-                                                                             : "false");
-  out->Append(u'}');
-}
-
-void WriteLastStartUpUnreadJson(const LastStartUp& lastStartUp, Text* out) {
+void WriteLastStartUpUnread(const LastStartUp& lastStartUp, JsonWriter* json) {
   const auto index = static_cast<std::size_t>(lastStartUp.read);
   if (lastStartUp.read == StartUpRead::Read ||
       index >= sizeof(kUnreadNames) / sizeof(kUnreadNames[0])) {
-    out->AppendAscii("null");
-    return;
+    return json->Null();
   }
-  out->Append(u'"');
-  out->AppendAscii(kUnreadNames[index].name);
-  out->Append(u'"');
+  json->Name(kUnreadNames[index].name);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "autologon/AutoLogonState.h"
 #include "cli/Check.h"
+#include "cli/Json.h"
 #include "cli/Output.h"
 
 #include <cstddef>
@@ -15,10 +16,6 @@ struct LastStartUp;
 
 namespace cli {
 
-// JSON text in pure ASCII: quotes, backslashes and control characters
-// escaped, everything beyond ASCII as \uXXXX (UTF-16 units, so characters
-// beyond the BMP come out as their surrogate pair).
-void AppendJsonString(std::u16string_view text, Text* out);
 // With lastStartUp, its key too, last.
 void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
                      const autologon::LastStartUp* lastStartUp = nullptr);

@@ -39,4 +39,11 @@ void Text::AppendNumber(std::uint32_t number) {
   platform::PutDecimal(number, [this](char16_t digit) { Append(digit); });
 }
 
+void Text::AppendHex(std::uint32_t number, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    Append(static_cast<char16_t>(kHex[(number >> shift) & 0xf]));
+  }
+}
+
 }  // namespace platform

@@ -63,6 +63,8 @@ class Text {
   void Append(const char* utf8) { Append(std::string_view(utf8)); }
   void AppendAscii(std::string_view text) { Append(text); }
   void AppendNumber(std::uint32_t number);
+  // The number's lowest hexadecimal digits, as many as asked, in lower case.
+  void AppendHex(std::uint32_t number, int digits);
   // pattern with "%1" to "%9" replaced by the texts given, in order.
   template <typename Char>
   void AppendFilled(std::basic_string_view<Char> pattern,

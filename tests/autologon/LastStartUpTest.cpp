@@ -424,10 +424,12 @@ TEST_F(LastStartUpTest, ASearchPastItsTimeLimitGivesUpAndSaysSo) {
   EXPECT_LT(mem::SecurityRecordsRead(), autologon::kStartUpReadLimitMs + 100) << "read on";
 
   cli::Text json;
-  cli::WriteLastStartUpJson(last, &json);
+  cli::JsonWriter jsonWriter(&json);
+  cli::WriteLastStartUp(last, &jsonWriter);
   EXPECT_EQ(Narrow(json.view()), "null");
   cli::Text why;
-  cli::WriteLastStartUpUnreadJson(last, &why);
+  cli::JsonWriter whyWriter(&why);
+  cli::WriteLastStartUpUnread(last, &whyWriter);
   EXPECT_EQ(Narrow(why.view()), "\"time-limit\"");
   cli::Text english;
   cli::WriteLastStartUpLine(last, Language::English, &english);
@@ -712,7 +714,8 @@ LastStartUp Read(StartUpRead read, bool loggedOn, const char16_t* user, const ch
 
 std::string JsonOf(const LastStartUp& last) {
   cli::Text out;
-  cli::WriteLastStartUpJson(last, &out);
+  cli::JsonWriter json(&out);
+  cli::WriteLastStartUp(last, &json);
   return Narrow(out.view());
 }
 

@@ -78,6 +78,17 @@ platform::Status PairedDomain(const AccountName& account, const WinlogonValues& 
   return platform::kErrorSuccess;
 }
 
+const char16_t* LogonDomainOf(const AccountName& account, const platform::Buffer<char16_t>& paired) {
+  return account.form == AccountForm::Principal ? nullptr : paired.c_str();
+}
+
+bool IsLocalAccount(const AccountName& account, const WinlogonValues& now) {
+  platform::Buffer<char16_t> domain;
+  return account.form != AccountForm::Principal &&
+         PairedDomain(account, now, &domain) == platform::kErrorSuccess &&
+         IsThisComputer(domain.view());
+}
+
 AccountDifference CompareAccount(const AccountName& asked, const WinlogonValues& now) {
   AccountDifference difference;
   difference.userName = !now.Has(WinlogonValue::DefaultUserName) ||

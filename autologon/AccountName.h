@@ -52,6 +52,14 @@ bool IsThisComputer(std::u16string_view domain);
 platform::Status PairedDomain(const AccountName& account, const WinlogonValues& now,
                               platform::Buffer<char16_t>* domain);
 
+// The domain LogonUserW is asked in for the account: the paired one, or
+// none (null) for name@domain, which carries its own.
+const char16_t* LogonDomainOf(const AccountName& account, const platform::Buffer<char16_t>& paired);
+
+// An account of this computer: its paired domain is this computer; never
+// name@domain.
+bool IsLocalAccount(const AccountName& account, const WinlogonValues& now);
+
 // What differs between the account asked for and the one Winlogon's values
 // name: whether the user name does, and, when a domain was typed, whether
 // the domain does (".", none and this computer's name are one domain).

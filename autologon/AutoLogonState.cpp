@@ -16,12 +16,10 @@ namespace autologon {
 
 namespace {
 
-// An account of this computer: no domain, ".", or this computer's name;
-// never name@domain.
+// The account Winlogon's values name, when it is one of this computer's.
 bool IsLocalAccount(const AutoLogonState& state) {
   AccountName account;
-  return AccountOfWinlogon(state, &account) && account.form == AccountForm::Plain &&
-         IsThisComputer(state.Text(WinlogonValue::DefaultDomainName));
+  return AccountOfWinlogon(state, &account) && IsLocalAccount(account, state);
 }
 
 bool DaysUntilExpiry(const platform::Buffer<char16_t>& user, std::int32_t* days) {
@@ -89,8 +87,8 @@ void VerifyStoredPassword(AutoLogonState* state) {
   // that it accepted verifies.
   platform::Buffer<char16_t> domain;
   PairedDomain(account, *state, &domain);
-  const char16_t* in = account.form == AccountForm::Principal ? nullptr : domain.c_str();
-  const platform::Status answer = CheckLogon(account.name.c_str(), in, secret.c_str());
+  const platform::Status answer =
+      CheckLogon(account.name.c_str(), LogonDomainOf(account, domain), secret.c_str());
   platform::WipeSecret(&secret);
   state->logonAttempted = true;
   state->logonAnswer = answer;

@@ -4,17 +4,15 @@
 namespace autologon {
 
 platform::Status StorePasswordSecret(std::u16string_view password) {
-  platform::UniquePolicy policy;
-  const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
-  if (opened != platform::kErrorSuccess) return opened;
-  return platform::LsaStoreSecret(policy.Get(), kPasswordSecretName, password);
+  return WithLsaPolicy(platform::kPolicyCreateSecret, [password](platform::LsaHandle policy) {
+    return platform::LsaStoreSecret(policy, kPasswordSecretName, password);
+  });
 }
 
 platform::Status DeletePasswordSecret() {
-  platform::UniquePolicy policy;
-  const platform::Status opened = platform::LsaOpen(platform::kPolicyCreateSecret, policy.Put());
-  if (opened != platform::kErrorSuccess) return opened;
-  return platform::LsaDeleteSecret(policy.Get(), kPasswordSecretName);
+  return WithLsaPolicy(platform::kPolicyCreateSecret, [](platform::LsaHandle policy) {
+    return platform::LsaDeleteSecret(policy, kPasswordSecretName);
+  });
 }
 
 }  // namespace autologon

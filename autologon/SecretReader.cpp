@@ -6,24 +6,22 @@
 namespace autologon {
 
 Known PasswordSecretStored() {
-  platform::UniquePolicy policy;
-  if (platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put()) !=
-      platform::kErrorSuccess) {
-    return Known::Unknown;
-  }
-  std::uint32_t bytes = 0;
-  const platform::Status rc = platform::LsaSecretSize(policy.Get(), kPasswordSecretName, &bytes);
+  bool opened = false;
+  const platform::Status rc =
+      WithLsaPolicy(platform::kPolicyGetPrivateInformation, [&opened](platform::LsaHandle policy) {
+        opened = true;
+        std::uint32_t bytes = 0;
+        return platform::LsaSecretSize(policy, kPasswordSecretName, &bytes);
+      });
   if (rc == platform::kErrorSuccess) return Known::Yes;
-  return rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
+  return opened && rc == platform::kErrorFileNotFound ? Known::No : Known::Unknown;
 }
 
 platform::Status ReadPasswordSecret(platform::Buffer<char16_t>* password) {
-  platform::UniquePolicy policy;
-  const platform::Status opened =
-      platform::LsaOpen(platform::kPolicyGetPrivateInformation, policy.Put());
-  if (opened != platform::kErrorSuccess) return opened;
   const platform::Status read =
-      platform::LsaRetrieveSecret(policy.Get(), kPasswordSecretName, password);
+      WithLsaPolicy(platform::kPolicyGetPrivateInformation, [password](platform::LsaHandle policy) {
+        return platform::LsaRetrieveSecret(policy, kPasswordSecretName, password);
+      });
   if (read != platform::kErrorSuccess) platform::WipeSecret(password);
   return read;
 }

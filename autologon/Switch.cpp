@@ -119,10 +119,9 @@ bool Prepare(const SwitchOnRequest& request, Prepared* prepared, AutoLogonStatus
 // blank password the policy forbids over the network, no logon server, a
 // logon type not granted) may still let the console log on.
 bool PasswordRefused(const Prepared& prepared) {
-  const char16_t* in =
-      prepared.account.form == AccountForm::Principal ? nullptr : prepared.domain.c_str();
-  return CheckLogon(prepared.account.name.c_str(), in, prepared.password.c_str()) ==
-         platform::kErrorLogonFailure;
+  return CheckLogon(prepared.account.name.c_str(),
+                    LogonDomainOf(prepared.account, prepared.domain),
+                    prepared.password.c_str()) == platform::kErrorLogonFailure;
 }
 
 void Record(const SwitchOnRequest& request, const Prepared& prepared,

@@ -108,12 +108,6 @@ void WriteFailedStep(const SwitchFailure& failure, Language language, Text* out)
   out->AppendFilled(kFailedStep.In(language), {step.view(), windows.view(), number.view()});
 }
 
-bool IsPlainName(std::u16string_view name) {
-  autologon::AccountName account;
-  return autologon::ParseAccountName(name, &account) == autologon::AccountParse::Ok &&
-         account.form == autologon::AccountForm::Plain;
-}
-
 constexpr Phrase kDomainHint = {
     u8"Hint: DefaultDomainName is \"%1\", so a plain name is checked in that domain. For an account of this computer, use .\\%2\n",
     u8"提示：DefaultDomainName 为“%1”，不带域的用户名在该域中验证。本机账户请用 .\\%2\n"};
@@ -121,11 +115,16 @@ constexpr Phrase kDomainHint = {
 // A plain name is checked in the DefaultDomainName that is set; a local
 // account's name is then refused though its password is right.
 void WriteDomainHint(std::u16string_view name, Language language, Text* out) {
+  autologon::AccountName account;
+  if (autologon::ParseAccountName(name, &account) != autologon::AccountParse::Ok ||
+      account.form != autologon::AccountForm::Plain) {
+    return;
+  }
   autologon::WinlogonValues now;
   autologon::ReadWinlogonValues(&now);
-  const std::u16string_view domain = now.Text(autologon::WinlogonValue::DefaultDomainName);
-  if (autologon::IsThisComputer(domain)) return;
-  out->AppendFilled(kDomainHint.In(language), {domain, name});
+  if (autologon::IsLocalAccount(account, now)) return;
+  out->AppendFilled(kDomainHint.In(language),
+                    {now.Text(autologon::WinlogonValue::DefaultDomainName), name});
 }
 
 bool SwitchedOn(AutoLogonStatus status) {
@@ -169,9 +168,7 @@ int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16stri
     line.Append(kPrefix.In(language));
     line.Append(kPasswordKept.In(language));
   }
-  if (status == AutoLogonStatus::WrongPassword && IsPlainName(name)) {
-    WriteDomainHint(name, language, &line);
-  }
+  if (status == AutoLogonStatus::WrongPassword) WriteDomainHint(name, language, &line);
   // With --json, standard output holds the object alone.
   Say(io, json || code != kExitOk, line);
   return code;

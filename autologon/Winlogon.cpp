@@ -5,35 +5,6 @@
 
 namespace autologon {
 
-constexpr WinlogonValueRow kWinlogonValues[kWinlogonValueCount] = {
-    // name, for the reads, JSON key, check's property, type written,
-    // value, how Winlogon reads it, what check wants, cleared from the 32-bit view
-    {"AutoAdminLogon", u"AutoAdminLogon", "autoAdminLogon", "autoAdminLogon", platform::kRegSz,
-     WinlogonValue::AutoAdminLogon, ReadAs::TextOrNumberOne, WantedAs::Asked, true},
-    {"DefaultUserName", u"DefaultUserName", "userName", "userName", platform::kRegSz,
-     WinlogonValue::DefaultUserName, ReadAs::Name, WantedAs::Asked, true},
-    {"DefaultDomainName", u"DefaultDomainName", "domainName", "domainName", platform::kRegSz,
-     WinlogonValue::DefaultDomainName, ReadAs::Name, WantedAs::Asked, true},
-    {"ForceAutoLogon", u"ForceAutoLogon", "forceAutoLogon", "forceAutoLogon", platform::kRegSz,
-     WinlogonValue::ForceAutoLogon, ReadAs::TextOne, WantedAs::Asked, true},
-    {"AutoLogonCount", u"AutoLogonCount", "autoLogonCount", "autoLogonCount", platform::kRegDword,
-     WinlogonValue::AutoLogonCount, ReadAs::Count, WantedAs::Asked, true},
-    {"DefaultPassword", u"DefaultPassword", "clearTextPassword", "clearTextPassword",
-     platform::kRegSz, WinlogonValue::DefaultPassword, ReadAs::Presence, WantedAs::Absent, true},
-};
-
-namespace {
-
-constexpr bool RowsInOrder() {
-  for (std::size_t i = 0; i < kWinlogonValueCount; ++i) {
-    if (IndexOf(kWinlogonValues[i].value) != i) return false;
-  }
-  return true;
-}
-static_assert(RowsInOrder(), "one row per value, in the order of the enumeration");
-
-}  // namespace
-
 namespace {
 
 bool IsString(std::uint32_t type) {
@@ -72,6 +43,10 @@ void ReadValue(const registry::Key& key, const WinlogonValueRow& row, ValueRead*
       break;
     case ReadAs::Count:
       read->present = registry::DwordOf(type, bytes, &read->number);
+      break;
+    case ReadAs::Flag:
+      read->present = registry::DwordOf(type, bytes, &read->number);
+      read->on = read->present && read->number != 0;
       break;
     case ReadAs::Presence:
       return;

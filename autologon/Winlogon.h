@@ -11,7 +11,7 @@
 
 namespace autologon {
 
-// In the order status and check list them.
+// In the order status and check list them; a new value goes last.
 enum class WinlogonValue : unsigned char {
   AutoAdminLogon,
   DefaultUserName,
@@ -20,14 +20,14 @@ enum class WinlogonValue : unsigned char {
   AutoLogonCount,
   DefaultPassword,  // the clear-text value, which only ever needs deleting
 };
-constexpr std::size_t kWinlogonValueCount = 6;
 
 // How Winlogon reads a value.
 enum class ReadAs : unsigned char {
   TextOne,          // on as the text "1"; anything else is off
   TextOrNumberOne,  // also on as the REG_DWORD 1, as Microsoft's kiosk guide writes it
   Name,             // a string, up to its first NUL
-  Count,            // a REG_DWORD
+  Count,            // a REG_DWORD, as a number
+  Flag,             // a REG_DWORD, on when not 0
   Presence,         // whether it is there; its data is never read
 };
 
@@ -38,7 +38,7 @@ enum class WantedAs : unsigned char { Asked, Absent, Unwanted };
 struct WinlogonValueRow {
   const char* name;           // for the writes
   const char16_t* wideName;   // for the reads
-  const char* jsonKey;        // in status --json and in a switch's before and after
+  const char* jsonKey;        // in status --json and, when asked, in a switch's before and after
   const char* checkProperty;  // what check names when it differs; never renamed; or null
   std::uint32_t type;         // what a switch writes
   WinlogonValue value;
@@ -46,10 +46,46 @@ struct WinlogonValueRow {
   WantedAs wanted;
   bool clearedFrom32BitView;  // an auto-logon value both switches delete from WOW6432Node
 };
-extern const WinlogonValueRow kWinlogonValues[kWinlogonValueCount];
+// One row per value, in the order of the enumeration (checked below).
+inline constexpr WinlogonValueRow kWinlogonValues[] = {
+    // name, for the reads, JSON key, check's property, type written,
+    // value, how Winlogon reads it, what check wants, cleared from the 32-bit view
+    {"AutoAdminLogon", u"AutoAdminLogon", "autoAdminLogon", "autoAdminLogon", platform::kRegSz,
+     WinlogonValue::AutoAdminLogon, ReadAs::TextOrNumberOne, WantedAs::Asked, true},
+    {"DefaultUserName", u"DefaultUserName", "userName", "userName", platform::kRegSz,
+     WinlogonValue::DefaultUserName, ReadAs::Name, WantedAs::Asked, true},
+    {"DefaultDomainName", u"DefaultDomainName", "domainName", "domainName", platform::kRegSz,
+     WinlogonValue::DefaultDomainName, ReadAs::Name, WantedAs::Asked, true},
+    {"ForceAutoLogon", u"ForceAutoLogon", "forceAutoLogon", "forceAutoLogon", platform::kRegSz,
+     WinlogonValue::ForceAutoLogon, ReadAs::TextOne, WantedAs::Asked, true},
+    {"AutoLogonCount", u"AutoLogonCount", "autoLogonCount", "autoLogonCount", platform::kRegDword,
+     WinlogonValue::AutoLogonCount, ReadAs::Count, WantedAs::Asked, true},
+    {"DefaultPassword", u"DefaultPassword", "clearTextPassword", "clearTextPassword",
+     platform::kRegSz, WinlogonValue::DefaultPassword, ReadAs::Presence, WantedAs::Absent, true},
+};
+constexpr std::size_t kWinlogonValueCount = sizeof kWinlogonValues / sizeof kWinlogonValues[0];
+
+// The values status --json began with, whose keys lead its object. A value
+// added later has its key after every key before it (the manual promises
+// that keys are only ever added at the end), and so in a switch's before
+// and after.
+constexpr std::size_t kLeadingValueCount = 6;
+constexpr bool IsLeading(const WinlogonValueRow& row) {
+  return static_cast<std::size_t>(row.value) < kLeadingValueCount;
+}
+
+constexpr bool WinlogonRowsInOrder() {
+  for (std::size_t i = 0; i < kWinlogonValueCount; ++i) {
+    if (static_cast<std::size_t>(kWinlogonValues[i].value) != i) return false;
+  }
+  return true;
+}
+static_assert(WinlogonRowsInOrder(), "one row per value, in the order of the enumeration");
+static_assert(kWinlogonValueCount >= kLeadingValueCount, "the leading values keep their rows");
+
 
 constexpr std::size_t IndexOf(WinlogonValue value) { return static_cast<std::size_t>(value); }
-inline const WinlogonValueRow& RowOf(WinlogonValue value) {
+constexpr const WinlogonValueRow& RowOf(WinlogonValue value) {
   return kWinlogonValues[IndexOf(value)];
 }
 
@@ -69,8 +105,8 @@ inline constexpr registry::KeyName kWinlogon32Key = {
 struct ValueRead {
   bool present = false;     // there, and readable as Winlogon reads it
   bool unreadable = false;  // there, but unreadable or not as Winlogon reads it
-  bool on = false;          // TextOne, TextOrNumberOne
-  std::uint32_t number = 0;           // Count
+  bool on = false;          // TextOne, TextOrNumberOne, Flag
+  std::uint32_t number = 0;           // Count, Flag
   platform::Buffer<char16_t> text;    // Name
 };
 

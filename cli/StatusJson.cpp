@@ -48,20 +48,37 @@ void WriteLastSwitch(const autologon::LastSwitch& last, JsonWriter* json) {
   json->EndObject();
 }
 
-// Winlogon's values, as their table gives keys and forms: status's object
-// starts with them all; a switch's before and after hold those it sets.
-void WriteWinlogonValues(const autologon::WinlogonValues& now, bool onlySet, JsonWriter* json) {
+void WriteValue(const autologon::WinlogonValueRow& row, const autologon::ValueRead& read,
+                JsonWriter* json) {
   using autologon::ReadAs;
+  switch (row.readAs) {
+    case ReadAs::TextOne:
+    case ReadAs::TextOrNumberOne: json->Bool(row.jsonKey, read.on); break;
+    case ReadAs::Name: json->String(row.jsonKey, read.present, read.text.view()); break;
+    case ReadAs::Count: json->Number(row.jsonKey, read.present, read.number); break;
+    case ReadAs::Flag:
+      json->Key(row.jsonKey);
+      if (read.present) {
+        json->Bool(read.on);
+      } else {
+        json->Null();
+      }
+      break;
+    case ReadAs::Presence: json->Bool(row.jsonKey, read.present); break;
+  }
+}
+
+// Winlogon's values, as their table gives keys and forms: the leading ones
+// or those added after them; all of them, or (onlyAsked) those a switch
+// sets, for its before and after.
+void WriteWinlogonValues(const autologon::WinlogonValues& now, bool leading, bool onlyAsked,
+                         JsonWriter* json) {
   for (const autologon::WinlogonValueRow& row : autologon::kWinlogonValues) {
-    if (row.jsonKey == nullptr || (onlySet && row.wanted != autologon::WantedAs::Asked)) continue;
-    const autologon::ValueRead& read = now[row.value];
-    switch (row.readAs) {
-      case ReadAs::TextOne:
-      case ReadAs::TextOrNumberOne: json->Bool(row.jsonKey, read.on); break;
-      case ReadAs::Name: json->String(row.jsonKey, read.present, read.text.view()); break;
-      case ReadAs::Count: json->Number(row.jsonKey, read.present, read.number); break;
-      case ReadAs::Presence: json->Bool(row.jsonKey, read.present); break;
+    if (row.jsonKey == nullptr || autologon::IsLeading(row) != leading ||
+        (onlyAsked && row.wanted != autologon::WantedAs::Asked)) {
+      continue;
     }
+    WriteValue(row, now[row.value], json);
   }
 }
 
@@ -73,7 +90,7 @@ void WriteStatusObject(const AutoLogonState& state, const autologon::LastStartUp
   const std::size_t warningCount = WarningsOf(state, warnings);
 
   json->BeginObject();
-  WriteWinlogonValues(state, false, json);
+  WriteWinlogonValues(state, true, false, json);
   json->Bool("legalNotice", state.legalNotice);
   json->Bool("wow6432Node", state.wow6432Node);
   json->Bool("willLogOn", WillLogOn(state));
@@ -86,6 +103,8 @@ void WriteStatusObject(const AutoLogonState& state, const autologon::LastStartUp
   json->Answer("verified", state.logonAttempted ? state.verified : Known::Unknown);
   json->Names("warnings", warnings, warningCount, WarningName);
   WriteLastSwitch(state.lastSwitch, &json->Key("lastSwitch"));
+  WriteWinlogonValues(state, false, false, json);
+  // The last three stay last.
   if (lastStartUp != nullptr) {
     WriteLastStartUp(*lastStartUp, &json->Key("lastStartUp"));
     WriteLastStartUpUnread(*lastStartUp, &json->Key("lastStartUpUnread"));
@@ -96,8 +115,9 @@ void WriteStatusObject(const AutoLogonState& state, const autologon::LastStartUp
 
 void WriteSwitchState(const autologon::MachineState& now, JsonWriter* json) {
   json->BeginObject();
-  WriteWinlogonValues(now, true, json);
+  WriteWinlogonValues(now, true, true, json);
   json->Answer("passwordStored", now.passwordStored);
+  WriteWinlogonValues(now, false, true, json);
   json->EndObject();
 }
 

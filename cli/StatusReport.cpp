@@ -28,13 +28,8 @@ constexpr Phrase kOff = Phrase{u8"Auto-logon is off: the next start-up shows the
                                u8"自动登录：已关闭，下次启动将显示登录界面。"};
 constexpr Phrase kAccount = Phrase{u8"Account: ", u8"账户："};
 constexpr Phrase kNoAccount = Phrase{u8"(none set)", u8"（未设置）"};
-constexpr Phrase kForce = Phrase{u8"Log on again after each log-off (ForceAutoLogon): ",
-                                 u8"注销后重新自动登录（ForceAutoLogon）："};
 constexpr Phrase kYes = Phrase{u8"yes", u8"是"};
 constexpr Phrase kNo = Phrase{u8"no", u8"否"};
-constexpr Phrase kCount =
-    Phrase{u8"Start-ups left before Windows switches it off (AutoLogonCount): ",
-           u8"Windows 关闭自动登录前剩余的启动次数（AutoLogonCount）："};
 constexpr Phrase kInTheWay = Phrase{u8"What stands in the way:", u8"妨碍因素："};
 constexpr Phrase kMayBeInTheWay = Phrase{u8"What may stand in the way:", u8"可能的妨碍因素："};
 constexpr Phrase kStored = Phrase{u8"Password stored in LSA: ", u8"LSA 中已存储密码："};
@@ -66,6 +61,55 @@ constexpr Phrase kSwitchBy = {u8"%1, at %2, by %3 with %4.\n", u8"%1，时间 %2
 constexpr Phrase kSwitchByFor = {u8"%1, at %2, by %3 with %4, for %5.\n",
                                  u8"%1，时间 %2，执行者 %3，程序 %4，账户 %5。\n"};
 constexpr Phrase kNothingInTheWay = Phrase{u8"Nothing stands in the way.", u8"没有妨碍因素。"};
+
+// Each of Winlogon's values with its line in the report, or none where
+// another line says it (the verdict, the account, a blocker). A line's value
+// reads as its row says Winlogon reads it: yes or no, a number, a name; a
+// value that is absent has no line, but for yes or no, which reads "no".
+struct ValueLine {
+  WinlogonValue value;
+  Phrase label;
+};
+constexpr ValueLine kValueLines[] = {
+    {WinlogonValue::AutoAdminLogon, {}},
+    {WinlogonValue::DefaultUserName, {}},
+    {WinlogonValue::DefaultDomainName, {}},
+    {WinlogonValue::ForceAutoLogon,
+     {u8"Log on again after each log-off (ForceAutoLogon): ", u8"注销后重新自动登录（ForceAutoLogon）："}},
+    {WinlogonValue::AutoLogonCount,
+     {u8"Start-ups left before Windows switches it off (AutoLogonCount): ",
+      u8"Windows 关闭自动登录前剩余的启动次数（AutoLogonCount）："}},
+    {WinlogonValue::DefaultPassword, {}},
+};
+constexpr bool ValueLinesInOrder() {
+  for (std::size_t i = 0; i < sizeof kValueLines / sizeof kValueLines[0]; ++i) {
+    if (static_cast<std::size_t>(kValueLines[i].value) != i) return false;
+  }
+  return true;
+}
+static_assert(sizeof kValueLines / sizeof kValueLines[0] == autologon::kWinlogonValueCount,
+              "a line, or none, for every value of Winlogon's");
+static_assert(ValueLinesInOrder(), "in the order of the values");
+
+void AppendValueLines(const AutoLogonState& state, Language language, Text* out) {
+  using autologon::ReadAs;
+  for (const ValueLine& line : kValueLines) {
+    if (line.label.english.empty()) continue;
+    const autologon::ValueRead& read = state[line.value];
+    const ReadAs readAs = autologon::RowOf(line.value).readAs;
+    const bool yesOrNo = readAs == ReadAs::TextOne || readAs == ReadAs::TextOrNumberOne;
+    if (!read.present && !yesOrNo) continue;
+    out->Append(line.label.In(language));
+    if (readAs == ReadAs::Count) {
+      out->AppendNumber(read.number);
+    } else if (readAs == ReadAs::Name) {
+      out->Append(read.text.view());
+    } else {
+      out->Append((read.on || readAs == ReadAs::Presence ? kYes : kNo).In(language));
+    }
+    out->Append(u'\n');
+  }
+}
 
 void AppendAccount(const AutoLogonState& state, Language language, Text* out) {
   if (!HasUserName(state)) {
@@ -168,13 +212,7 @@ void WriteStatusReport(const AutoLogonState& state, Language language, Text* out
   out->Append(kAccount.In(language));
   AppendAccount(state, language, out);
   out->Append(u'\n');
-  AppendLine(kForce, (state.On(WinlogonValue::ForceAutoLogon) ? kYes : kNo).In(language),
-             language, out);
-  if (state.Has(WinlogonValue::AutoLogonCount)) {
-    out->Append(kCount.In(language));
-    out->AppendNumber(state[WinlogonValue::AutoLogonCount].number);
-    out->Append(u'\n');
-  }
+  AppendValueLines(state, language, out);
   AppendPasswordFacts(state, language, out);
   if (state.hasWinlogonChangedAt) {
     out->Append(kChangedAt.In(language));

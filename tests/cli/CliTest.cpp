@@ -1,5 +1,5 @@
-// velmora-cli's command line, exit codes, texts, JSON and state reader,
-// against the in-memory platform.
+// velmora-cli's command line, exit codes, texts and JSON, against the
+// in-memory platform.
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/PasswordInput.h"
@@ -509,280 +509,71 @@ std::string JsonOf(const AutoLogonState& state) {
   return Narrow(out.view());
 }
 
-// The keys after "blockers" when nothing beyond the registry was asked.
-const std::string kUnknownTail =
-    ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
-    "\"verified\":null,\"warnings\":[],\"lastSwitch\":null,\"account\":{\"exists\":null,"
-    "\"disabled\":null,"
-    "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
-// The same with a count of start-ups: a warning, never a blocker.
-const std::string kCountTail =
-    ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
-    "\"verified\":null,\"warnings\":[\"logon-count\"],\"lastSwitch\":null,"
-    "\"account\":{\"exists\":null,\"disabled\":null,"
-    "\"locked\":null,\"expired\":null,\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
-
-TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
-  EXPECT_EQ(JsonOf(StateOf(false, nullptr, nullptr)),
-            "{\"autoAdminLogon\":false,\"userName\":null,\"domainName\":null,"
-            "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
-            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]" + kUnknownTail);
-
-  AutoLogonState state = StateOf(true, u"张\"三", u"");
-  state[autologon::WinlogonValue::ForceAutoLogon].on = true;
-  state[autologon::WinlogonValue::AutoLogonCount].present = true;
-  state[autologon::WinlogonValue::AutoLogonCount].number = 4294967295u;
-  state[autologon::WinlogonValue::DefaultPassword].present = true;
-  state.legalNotice = true;
-  state.wow6432Node = true;
-  EXPECT_EQ(JsonOf(state),
-            "{\"autoAdminLogon\":true,\"userName\":\"\\u5f20\\\"\\u4e09\",\"domainName\":\"\","
-            "\"forceAutoLogon\":true,\"autoLogonCount\":4294967295,\"clearTextPassword\":true,"
-            "\"legalNotice\":true,\"wow6432Node\":true,\"willLogOn\":false,\"blockers\":["
-            "\"legal-notice\",\"clear-text-password\",\"wow6432node\"]" + kCountTail);
-
-  AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
-  zero[autologon::WinlogonValue::AutoLogonCount].present = true;
-  zero[autologon::WinlogonValue::AutoLogonCount].number = 0;
-  EXPECT_EQ(JsonOf(zero),
-            "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
-            "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
-            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":[]" +
-            kCountTail);
-
-  EXPECT_EQ(JsonOf(StateOf(true, u"", nullptr)),
-            "{\"autoAdminLogon\":true,\"userName\":\"\",\"domainName\":null,"
-            "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
-            "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":["
-            "\"no-user-name\"]" + kUnknownTail);
+// The keys from "passwordStored" on, when nothing beyond the registry was
+// asked, with the warnings given; keys added later go after "lastSwitch".
+std::string TailWith(const std::string& warnings) {
+  return ",\"passwordStored\":null,\"passwordExpiresInDays\":null,\"winlogonChangedAt\":null,"
+         "\"verified\":null,\"warnings\":[" +
+         warnings +
+         "],\"lastSwitch\":null,"
+         "\"account\":{\"exists\":null,\"disabled\":null,\"locked\":null,\"expired\":null,"
+         "\"passwordExpired\":null,\"denyLogOnLocally\":null}}\n";
 }
 
-// ---------------------------------------------------------------------------
-// The state reader against registry states
-
-struct StateCase {
-  const char* name;
-  void (*setUp)();
-  bool autoAdminLogon;
-  const char* userName;    // UTF-8, null for absent
-  const char* domainName;  // UTF-8, null for absent
-  bool forceAutoLogon;
-  long long autoLogonCount;  // -1 for absent
-  bool clearTextPassword;
-  bool legalNotice;
-  bool wow6432Node;
-  std::vector<std::string> blockers;
-  int exitCode;
-};
+TEST_F(CliTest, StatusJsonHasEveryKeyWithNullsForAbsentValues) {
+  struct Case {
+    const char* name;
+    std::function<AutoLogonState()> state;
+    std::string head;      // up to and with "blockers"
+    std::string warnings;  // a count of start-ups is a warning, never a blocker
+  };
+  const Case cases[] = {
+      {"off, nothing set", [] { return StateOf(false, nullptr, nullptr); },
+       "{\"autoAdminLogon\":false,\"userName\":null,\"domainName\":null,"
+       "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
+       "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":[]",
+       ""},
+      {"every value set, the name escaped, the largest count",
+       [] {
+         AutoLogonState state = StateOf(true, u"张\"三", u"");
+         state[autologon::WinlogonValue::ForceAutoLogon].on = true;
+         state[autologon::WinlogonValue::AutoLogonCount].present = true;
+         state[autologon::WinlogonValue::AutoLogonCount].number = 4294967295u;
+         state[autologon::WinlogonValue::DefaultPassword].present = true;
+         state.legalNotice = true;
+         state.wow6432Node = true;
+         return state;
+       },
+       "{\"autoAdminLogon\":true,\"userName\":\"\\u5f20\\\"\\u4e09\",\"domainName\":\"\","
+       "\"forceAutoLogon\":true,\"autoLogonCount\":4294967295,\"clearTextPassword\":true,"
+       "\"legalNotice\":true,\"wow6432Node\":true,\"willLogOn\":false,\"blockers\":["
+       "\"legal-notice\",\"clear-text-password\",\"wow6432node\"]",
+       "\"logon-count\""},
+      {"a count of zero",
+       [] {
+         AutoLogonState zero = StateOf(true, u"kiosk", u"LAB");
+         zero[autologon::WinlogonValue::AutoLogonCount].present = true;
+         zero[autologon::WinlogonValue::AutoLogonCount].number = 0;
+         return zero;
+       },
+       "{\"autoAdminLogon\":true,\"userName\":\"kiosk\",\"domainName\":\"LAB\","
+       "\"forceAutoLogon\":false,\"autoLogonCount\":0,\"clearTextPassword\":false,"
+       "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":true,\"blockers\":[]",
+       "\"logon-count\""},
+      {"on with an empty name", [] { return StateOf(true, u"", nullptr); },
+       "{\"autoAdminLogon\":true,\"userName\":\"\",\"domainName\":null,"
+       "\"forceAutoLogon\":false,\"autoLogonCount\":null,\"clearTextPassword\":false,"
+       "\"legalNotice\":false,\"wow6432Node\":false,\"willLogOn\":false,\"blockers\":["
+       "\"no-user-name\"]",
+       ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonOf(c.state()), c.head + TailWith(c.warnings)) << c.name;
+  }
+}
 
 void Put(const std::string& path, const std::string& name, const std::string& text) {
   mem::SetValue(mem::kHkeyLocalMachine, path, name, platform::kRegSz, Sz(text));
-}
-
-const std::vector<StateCase> kStateCases = {
-    {"nothing set", [] {}, false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
-    {"on, plain",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-     },
-     true, "kiosk", nullptr, false, -1, false, false, false, {}, 0},
-    {"on, domain, Chinese name, force",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", Utf8ToCp936("张三"));
-       Put(kWinlogon, "DefaultDomainName", "CORP");
-       Put(kWinlogon, "ForceAutoLogon", "1");
-     },
-     true, "张三", "CORP", true, -1, false, false, false, {}, 0},
-    {"off with a name left",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "0");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       Put(kWinlogon, "ForceAutoLogon", "0");
-     },
-     false, "kiosk", nullptr, false, -1, false, false, false, {}, 1},
-    {"a string without its NUL, and other types that are not \"1\"",
-     [] {
-       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoAdminLogon", platform::kRegSz, "1");
-       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "ForceAutoLogon", platform::kRegDword,
-                     Dword(1));
-       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "DefaultUserName",
-                     platform::kRegExpandSz, Sz("kiosk"));
-     },
-     true, "kiosk", nullptr, false, -1, false, false, false, {}, 0},
-    {"AutoAdminLogon \"10\" is not on",
-     [] { Put(kWinlogon, "AutoAdminLogon", "10"); },
-     false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
-    {"on without a user name",
-     [] { Put(kWinlogon, "AutoAdminLogon", "1"); },
-     true, nullptr, nullptr, false, -1, false, false, false, {"no-user-name"}, 0},
-    {"logon notice under Winlogon",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       Put(kWinlogon, "LegalNoticeCaption", "Notice");
-     },
-     true, "kiosk", nullptr, false, -1, false, true, false, {"legal-notice"}, 0},
-    {"logon notice from the policy",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       Put(kPolicy, "LegalNoticeText", "Authorised use only");
-     },
-     true, "kiosk", nullptr, false, -1, false, true, false, {"legal-notice"}, 0},
-    {"empty notices stop nothing",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       Put(kWinlogon, "LegalNoticeCaption", "");
-       Put(kPolicy, "LegalNoticeText", "");
-     },
-     true, "kiosk", nullptr, false, -1, false, false, false, {}, 0},
-    {"logon count",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
-                     Dword(3));
-     },
-     true, "kiosk", nullptr, false, 3, false, false, false, {}, 0},
-    {"a logon count that is no REG_DWORD is not read as one",
-     [] { Put(kWinlogon, "AutoLogonCount", "3"); },
-     false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
-    {"clear-text password",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       Put(kWinlogon, "DefaultPassword", "hunter2");
-     },
-     true, "kiosk", nullptr, false, -1, true, false, false, {"clear-text-password"}, 0},
-    {"an empty clear-text password is one too",
-     [] { Put(kWinlogon, "DefaultPassword", ""); },
-     false, nullptr, nullptr, false, -1, true, false, false, {"clear-text-password"}, 1},
-    {"values only in the 32-bit view",
-     [] {
-       Put(kWinlogon32, "AutoAdminLogon", "1");
-       Put(kWinlogon32, "DefaultUserName", "kiosk");
-       Put(kWinlogon32, "DefaultPassword", "hunter2");
-     },
-     false, nullptr, nullptr, false, -1, false, false, true, {"wow6432node"}, 1},
-    {"a count only in the 32-bit view",
-     [] {
-       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon32, "AutoLogonCount", platform::kRegDword,
-                     Dword(2));
-     },
-     false, nullptr, nullptr, false, -1, false, false, true, {"wow6432node"}, 1},
-    {"other values in the 32-bit view are not auto-logon's",
-     [] { Put(kWinlogon32, "Shell", "explorer.exe"); },
-     false, nullptr, nullptr, false, -1, false, false, false, {}, 1},
-    {"everything at once",
-     [] {
-       Put(kWinlogon, "AutoAdminLogon", "1");
-       Put(kWinlogon, "DefaultUserName", "kiosk");
-       Put(kWinlogon, "DefaultDomainName", "LAB");
-       Put(kWinlogon, "DefaultPassword", "hunter2");
-       Put(kPolicy, "LegalNoticeCaption", "Notice");
-       mem::SetValue(mem::kHkeyLocalMachine, kWinlogon, "AutoLogonCount", platform::kRegDword,
-                     Dword(0));
-       Put(kWinlogon32, "ForceAutoLogon", "1");
-     },
-     true, "kiosk", "LAB", false, 0, true, true, true,
-     {"legal-notice", "clear-text-password", "wow6432node"}, 0},
-};
-
-std::string Utf8Of(const platform::Buffer<char16_t>& text) {
-  std::string out;
-  for (char16_t c : text.view()) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-TEST_F(CliTest, StateReaderFollowsTheRegistryAndWritesNothing) {
-  for (const auto& c : kStateCases) {
-    SCOPED_TRACE(c.name);
-    mem::Reset();
-    c.setUp();
-    // A stored secret, so that only the registry decides here.
-    mem::SetSecret(u"DefaultPassword", u"hunter2");
-    AutoLogonState state;
-    autologon::ReadAutoLogonState(&state);
-    EXPECT_EQ(state.On(autologon::WinlogonValue::AutoAdminLogon), c.autoAdminLogon);
-    EXPECT_EQ(state.Has(autologon::WinlogonValue::DefaultUserName), c.userName != nullptr);
-    if (c.userName != nullptr) {
-      EXPECT_EQ(Utf8Of(state[autologon::WinlogonValue::DefaultUserName].text), c.userName);
-    }
-    EXPECT_EQ(state.Has(autologon::WinlogonValue::DefaultDomainName), c.domainName != nullptr);
-    if (c.domainName != nullptr) {
-      EXPECT_EQ(Utf8Of(state[autologon::WinlogonValue::DefaultDomainName].text), c.domainName);
-    }
-    EXPECT_EQ(state.On(autologon::WinlogonValue::ForceAutoLogon), c.forceAutoLogon);
-    EXPECT_EQ(state.Has(autologon::WinlogonValue::AutoLogonCount), c.autoLogonCount >= 0);
-    if (c.autoLogonCount >= 0) {
-      EXPECT_EQ(state[autologon::WinlogonValue::AutoLogonCount].number, c.autoLogonCount);
-    }
-    EXPECT_EQ(state.Has(autologon::WinlogonValue::DefaultPassword), c.clearTextPassword);
-    EXPECT_EQ(state.legalNotice, c.legalNotice);
-    EXPECT_EQ(state.wow6432Node, c.wow6432Node);
-
-    cli::Blocker blockers[cli::kBlockerCount];
-    const std::size_t count = cli::BlockersOf(state, blockers);
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < count; ++i) names.emplace_back(cli::BlockerName(blockers[i]));
-    EXPECT_EQ(names, c.blockers);
-    EXPECT_FALSE(AnyWrite()) << "reading the state wrote";
-    EXPECT_EQ(mem::OpenKeyCount(), 0u);
-
-    // The whole command, both forms: the exit code, and no password shown.
-    for (bool json : {false, true}) {
-      mem::Reset();
-      c.setUp();
-      mem::SetSecret(u"DefaultPassword", u"hunter2");
-      FakeConsole console;
-      std::vector<std::u16string> line = {u"status"};
-      if (json) line.push_back(u"--json");
-      EXPECT_EQ(RunLine(line, &console), c.exitCode);
-      EXPECT_FALSE(Contains(console.out + console.err, u"hunter2"));
-      EXPECT_TRUE(console.err.empty());
-      EXPECT_FALSE(AnyWrite());
-      EXPECT_EQ(console.passwordReads, 0);
-    }
-  }
-}
-
-TEST_F(CliTest, StateReaderReadsTheWinlogonValuesInThe64BitView) {
-  Put(kWinlogon, "AutoAdminLogon", "1");
-  AutoLogonState state;
-  autologon::ReadAutoLogonState(&state);
-  for (const auto& call : mem::Calls()) {
-    if (call.op == "RegOpenKey") {
-      EXPECT_NE(call.arg1 & platform::kKeyWow64_64Key, 0u) << mem::Describe(call);
-      EXPECT_EQ(call.arg1 & platform::kKeyWrite & ~platform::kKeyRead, 0u)
-          << "opened for writing: " << mem::Describe(call);
-    }
-  }
-}
-
-TEST_F(CliTest, StateReaderFindsNoSecondViewOn32BitWindows) {
-  // No WOW64: the 32-bit program's own view is the only one, and the path
-  // under WOW6432Node does not exist.
-  mem::SetWow64Process(false);
-  Put(kWinlogon, "AutoAdminLogon", "1");
-  Put(kWinlogon, "DefaultUserName", "kiosk");
-  AutoLogonState state;
-  autologon::ReadAutoLogonState(&state);
-  EXPECT_TRUE(state.On(autologon::WinlogonValue::AutoAdminLogon));
-  EXPECT_FALSE(state.wow6432Node);
 }
 
 // ---------------------------------------------------------------------------

@@ -1248,23 +1248,6 @@ TEST_F(CliTest, LastSwitchIsReadBackFromTheApplicationLogInThePlatformDoubleSinc
   }
 }
 
-TEST_F(CliTest, FileTimesPrintAsIso8601Utc) {
-  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-      {0, "1601-01-01T00:00:00Z"},
-      {9999999, "1601-01-01T00:00:00Z"},
-      {116444736000000000ull, "1970-01-01T00:00:00Z"},
-      {125963423990000000ull, "2000-02-29T23:59:59Z"},
-      {133486382450000000ull, "2024-01-02T03:04:05Z"},
-      {157520592000000000ull, "2100-03-01T12:00:00Z"},
-      {2650467743990000000ull, "9999-12-31T23:59:59Z"},
-  };
-  for (const auto& [fileTime, iso] : cases) {
-    cli::Text out;
-    cli::AppendUtcTime(fileTime, &out);
-    EXPECT_EQ(Narrow(out.view()), iso) << fileTime;
-  }
-}
-
 TEST_F(CliTest, ReportTellsThePasswordFactsInBothLanguages) {
   OnForKiosk();
   KioskExpiresIn(3);

@@ -376,12 +376,14 @@ TEST_F(WinlogonTest, EachValueHasItsKeyInTheJsonAndItsSayInTheReport) {
   }
 }
 
-TEST_F(WinlogonTest, CheckIgnoresEachValueItDoesNotCompare) {
+// A value no switch writes is nothing "on" could set as asked: check, after
+// "on", ignores it whatever it holds (a row marked as compared without its
+// comparison would fail here).
+TEST_F(WinlogonTest, CheckIgnoresEachValueNoSwitchSets) {
   for (const autologon::WinlogonValueRow& row : autologon::kWinlogonValues) {
-    if (row.wanted != autologon::WantedAs::Unwanted) continue;
+    if (SomeStepTouches(row.value)) continue;
     SCOPED_TRACE(row.name);
     mem::Reset();
-    mem::SetComputerName(u"TESTPC");
     FakeConsole on;
     on.password = u"pw";
     ASSERT_EQ(RunLine({u"on", u"alice"}, &on), 0) << Narrow(on.err);

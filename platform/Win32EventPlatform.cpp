@@ -4,6 +4,7 @@
 
 #include "platform/Unique.h"
 #include "platform/Win32Handle.h"
+#include "platform/Win32Lsa.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -107,12 +108,7 @@ Status RunningAccountName(Buffer<char16_t>* name) {
                ? kErrorSuccess
                : kErrorOutOfMemory;
   }
-  wchar_t* text = nullptr;
-  if (!::ConvertSidToStringSidW(user.Sid(), &text)) return static_cast<Status>(::GetLastError());
-  const bool assigned = name->Assign(std::u16string_view(
-      reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(::lstrlenW(text))));
-  ::LocalFree(text);
-  return assigned ? kErrorSuccess : kErrorOutOfMemory;
+  return win32::SidText(user.Sid(), name);
 }
 
 Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16_t* const* strings,

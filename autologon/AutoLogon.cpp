@@ -9,8 +9,8 @@ namespace autologon {
 namespace {
 
 // The window's texts alone: the English ones stay out of its bytes.
-constexpr StatusColumn<const char16_t*> kChinese =
-    ColumnOf<const char16_t*>([](const StatusRow& row) { return row.chinese; });
+constexpr StatusColumn<std::u16string_view> kChinese =
+    ColumnOf<std::u16string_view>([](const StatusRow& row) { return row.chinese; });
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace autologon {
 
@@ -38,8 +39,10 @@ enum ExitCode : int {
 struct StatusRow {
   AutoLogonStatus status;
   ExitCode exitCode;
-  const char16_t* chinese;  // the window's status line, and velmora-cli's in Chinese
-  const char* english;      // velmora-cli's in English, UTF-8
+  // Views made at compile time: no call counts their characters, and each
+  // ends in a NUL (the window hands its data() to SetWindowTextW).
+  std::u16string_view chinese;  // the window's status line, and velmora-cli's in Chinese
+  std::string_view english;     // velmora-cli's in English, UTF-8
 };
 
 // In the order of the enumeration (checked below).

@@ -5,8 +5,9 @@ namespace autologon {
 
 namespace {
 
+// Views made at compile time, so that no call counts a name's characters.
 struct StepNames {
-  const char16_t* names[kSwitchStepCount];
+  std::u16string_view names[kSwitchStepCount];
 };
 constexpr StepNames NamesOf() {
   StepNames names{};
@@ -19,7 +20,8 @@ constexpr StepNames kNames = NamesOf();
 
 std::u16string_view StepName(SwitchStep step) {
   const auto index = static_cast<std::size_t>(step);
-  return index < kSwitchStepCount ? kNames.names[index] : u"?";
+  constexpr std::u16string_view kUnknown = u"?";
+  return index < kSwitchStepCount ? kNames.names[index] : kUnknown;
 }
 
 }  // namespace autologon

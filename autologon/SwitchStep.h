@@ -35,9 +35,9 @@ enum class SwitchStep : unsigned char {
 
 struct StepRow {
   SwitchStep step;
-  const char16_t* name;  // on the record: stable in any language
-  const char* english;   // what velmora-cli says failed, UTF-8
-  const char* chinese;
+  std::u16string_view name;  // on the record: stable in any language
+  std::string_view english;  // what velmora-cli says failed, UTF-8
+  std::string_view chinese;
 };
 
 // In the order of the enumeration (checked below).

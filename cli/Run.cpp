@@ -28,7 +28,8 @@ using autologon::StatusRow;
 
 constexpr auto kExitCodes =
     ColumnOf<autologon::ExitCode>([](const StatusRow& row) { return row.exitCode; });
-constexpr auto kEnglish = ColumnOf<const char*>([](const StatusRow& row) { return row.english; });
+constexpr auto kEnglish =
+    ColumnOf<std::string_view>([](const StatusRow& row) { return row.english; });
 
 bool IsStatus(AutoLogonStatus status) {
   return static_cast<std::size_t>(status) < autologon::kAutoLogonStatusCount;

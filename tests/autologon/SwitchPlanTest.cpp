@@ -135,14 +135,14 @@ TEST(SwitchPlan, EveryStepHasItsOwnNameOnTheRecordAndAPhraseInBothLanguages) {
   for (const autologon::StepRow& row : autologon::kStepRows) {
     EXPECT_TRUE(autologon::StepName(row.step) == std::u16string_view(row.name));
     if (row.step == SwitchStep::None) continue;
-    const std::u16string name = row.name;
+    const std::u16string name(row.name);
     EXPECT_FALSE(name.empty());
     EXPECT_FALSE(std::string(row.english).empty()) << row.english;
     EXPECT_FALSE(std::string(row.chinese).empty()) << row.english;
     EXPECT_NE(std::string(row.english), std::string(row.chinese)) << row.english;
     EXPECT_TRUE(names.insert(name).second) << "two steps share a record name: " << row.english;
-    EXPECT_TRUE(english.insert(row.english).second) << "two steps share a phrase: " << row.english;
-    EXPECT_TRUE(chinese.insert(row.chinese).second) << "two steps share a phrase: " << row.chinese;
+    EXPECT_TRUE(english.insert(std::string(row.english)).second) << "two steps share a phrase: " << row.english;
+    EXPECT_TRUE(chinese.insert(std::string(row.chinese)).second) << "two steps share a phrase: " << row.chinese;
   }
   EXPECT_TRUE(autologon::StepName(static_cast<SwitchStep>(autologon::kSwitchStepCount)) == u"?");
 }

@@ -69,56 +69,48 @@ const ReasonRow& RowOf(LogonReason reason) {
   return kReasons[index < autologon::kLogonReasonCount ? index : 0];
 }
 
-// Why the log gave no answer, one sentence each.
+// Why the log gave no answer: its name in the JSON and one sentence ("%1":
+// the error), one row per answer in the order of the enumeration.
 struct UnreadRow {
   StartUpRead read;
+  std::string_view name;
   Phrase sentence;
 };
 constexpr UnreadRow kUnread[] = {
-    {StartUpRead::NoEvent,
+    {StartUpRead::Read, "", {}},
+    {StartUpRead::NoEvent, "no-event",
      Phrase{
          u8"the Security log holds no interactive logon by Winlogon since then. Logon auditing may be off: switch it on with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable (the \"Logon\" subcategory, in any language of Windows); the next start-up is then recorded.",
          u8"安全日志中没有此后由 Winlogon 进行的交互式登录记录。可能未开启登录审核：运行 auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /success:enable /failure:enable（即“登录”子类别，适用于任何语言的 Windows）开启后，下次启动将被记录。"}},
-    {StartUpRead::AccessDenied,
+    {StartUpRead::AccessDenied, "access-denied",
      Phrase{u8"reading the Security log needs administrator rights; run velmora-cli status as administrator.",
             u8"读取安全日志需要管理员权限，请以管理员身份运行 velmora-cli status。"}},
-    {StartUpRead::NoEventLogApi,
+    {StartUpRead::NoEventLogApi, "no-event-log-api",
      Phrase{
          u8"this system has no working event log API (wevtapi.dll is missing or, as under Wine, a stub), so the Security log cannot be read.",
          u8"此系统没有可用的事件日志接口（wevtapi.dll 缺失，或如 Wine 中仅为空壳），无法读取安全日志。"}},
-    {StartUpRead::Failed,
+    {StartUpRead::Failed, "failed",
      Phrase{u8"the Security log could not be read (error %1).", u8"无法读取安全日志（错误 %1）。"}},
-    {StartUpRead::TimeLimit,
+    {StartUpRead::TimeLimit, "time-limit",
      Phrase{u8"the Security log took longer than 5 seconds to search, so the search stopped; run velmora-cli status again, or look for events 4624 and 4625 in the Event Viewer.",
                 u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中查找事件 4624 和 4625。"}},
 };
+constexpr std::size_t kUnreadCount = sizeof kUnread / sizeof kUnread[0];
+constexpr bool UnreadInOrder() {
+  for (std::size_t i = 0; i < kUnreadCount; ++i) {
+    if (static_cast<std::size_t>(kUnread[i].read) != i) return false;
+  }
+  return true;
+}
+static_assert(UnreadInOrder(), "one row per answer, in the order of the enumeration");
+static_assert(static_cast<std::size_t>(StartUpRead::TimeLimit) + 1 == kUnreadCount,
+              "a row for the last answer too");
 
 // Said wherever the log found no failure while failures are not audited.
 constexpr Phrase kFailuresNotAudited = Phrase{
     u8" Failed logons are not audited, so a failed logon would have left no record: switch it on with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable.",
     u8"未审核失败的登录，登录失败不会留下记录：运行 auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
 
-// Why there is no answer, as JSON names it.
-struct UnreadName {
-  StartUpRead read;
-  std::string_view name;
-};
-constexpr UnreadName kUnreadNames[] = {
-    {StartUpRead::Read, ""},
-    {StartUpRead::NoEvent, "no-event"},
-    {StartUpRead::AccessDenied, "access-denied"},
-    {StartUpRead::NoEventLogApi, "no-event-log-api"},
-    {StartUpRead::Failed, "failed"},
-    {StartUpRead::TimeLimit, "time-limit"},
-};
-constexpr bool UnreadNamesInOrder() {
-  for (std::size_t i = 0; i < sizeof kUnreadNames / sizeof kUnreadNames[0]; ++i) {
-    if (static_cast<std::size_t>(kUnreadNames[i].read) != i) return false;
-  }
-  return static_cast<std::size_t>(StartUpRead::TimeLimit) + 1 ==
-         sizeof kUnreadNames / sizeof kUnreadNames[0];
-}
-static_assert(UnreadNamesInOrder(), "one name per answer, in the order of the enumeration");
 
 // A status without a name of ours, as "0xc000015b".
 void AppendHex(std::uint32_t value, Text* out) {
@@ -152,11 +144,8 @@ void WriteLastStartUp(const LastStartUp& lastStartUp, JsonWriter* json) {
 
 void WriteLastStartUpUnread(const LastStartUp& lastStartUp, JsonWriter* json) {
   const auto index = static_cast<std::size_t>(lastStartUp.read);
-  if (lastStartUp.read == StartUpRead::Read ||
-      index >= sizeof(kUnreadNames) / sizeof(kUnreadNames[0])) {
-    return json->Null();
-  }
-  json->Name(kUnreadNames[index].name);
+  if (lastStartUp.read == StartUpRead::Read || index >= kUnreadCount) return json->Null();
+  json->Name(kUnread[index].name);
 }
 
 namespace {
@@ -172,9 +161,8 @@ void AppendUnread(const LastStartUp& lastStartUp, Language language, Text* out) 
   out->Append(kNotKnown.In(language));
   Text error;
   error.AppendNumber(lastStartUp.error);
-  for (const UnreadRow& row : kUnread) {
-    if (row.read == lastStartUp.read) out->AppendFilled(row.sentence.In(language), {error.view()});
-  }
+  const auto index = static_cast<std::size_t>(lastStartUp.read);
+  if (index < kUnreadCount) out->AppendFilled(kUnread[index].sentence.In(language), {error.view()});
   if (lastStartUp.read == StartUpRead::NoEvent &&
       lastStartUp.failureAuditing == autologon::Known::No) {
     out->Append(kFailuresNotAudited.In(language));

@@ -365,26 +365,26 @@ Status ReadNewestSwitchEvent(SwitchEvent* event);
 bool LoadDllsFromSystemFolderOnly();
 
 // The machine-wide lock that one switch on or off holds from its first
-// write to its last: a mutex in a private namespace that only elevated
-// administrators can make or open, or "Global\Velmora.Switch" where the
-// system has no private namespaces. The holder is the namespace's maker and
-// holds it with the mutex: a namespace can no longer be opened once its
-// maker has ended.
+// write to its last: a private namespace that only elevated administrators
+// (and SYSTEM) can make, held by making it and let go by destroying it, or
+// the mutex "Global\Velmora.Switch" where the system has no private
+// namespaces.
 enum class LockBoundary : std::uintptr_t {};
 enum class LockNamespace : std::uintptr_t {};
 enum class LockMutex : std::uintptr_t {};
 struct SwitchLock {
   LockNamespace space{};  // none on the fallback
-  LockMutex mutex{};
+  LockMutex mutex{};      // the fallback's only
 };
 inline bool operator==(const SwitchLock& a, const SwitchLock& b) {
   return a.space == b.space && a.mutex == b.mutex;
 }
 inline bool operator!=(const SwitchLock& a, const SwitchLock& b) { return !(a == b); }
 // Waits at most timeoutMs for any other holder, in this or another process,
-// to let go; kErrorTimeout when none did. A lock whose holder ended without
-// letting go is taken over. (SwitchLock.cpp: where the lock lives follows
-// from the system's answers to the calls below.)
+// to let go or end; kErrorTimeout when none did, and the system's answer
+// when it refuses the lock (kErrorAccessDenied to a standard user or an
+// unelevated program). (SwitchLock.cpp: where the lock lives follows from
+// the system's answers to the calls below.)
 Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out);
 void ReleaseSwitchLock(SwitchLock lock);
 struct SwitchLockReleaser {
@@ -404,12 +404,10 @@ void DeleteBoundary(LockBoundary boundary);
 // make the namespace. The call may move the descriptor.
 Status AddHighIntegrityLabel(LockBoundary* boundary);
 // CreatePrivateNamespaceW with the lock's security (administrators and
-// SYSTEM only); kErrorAlreadyExists when one with this boundary and alias
-// is there.
+// SYSTEM only, the High mandatory label); kErrorAlreadyExists while one of
+// this boundary and alias stands, kErrorAccessDenied to a caller outside
+// the boundary.
 Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
-// OpenPrivateNamespaceW.
-Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
-void CloseLockNamespace(LockNamespace space);
 // ClosePrivateNamespace with PRIVATE_NAMESPACE_FLAG_DESTROY, by its maker.
 void DestroyLockNamespace(LockNamespace space);
 // CreateMutexW with the lock's security, not owned; the one a holder of a
@@ -420,25 +418,22 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out);
 Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs);
 // ReleaseMutex.
 void ReleaseLockMutex(LockMutex mutex);
-// A few milliseconds' Sleep, between two rounds of TakeSwitchLock that
-// found the namespace's maker going.
-void PauseBeforeRetry();
+// milliseconds between two tries of TakeSwitchLock, through the HandleWait
+// set below (a window goes on answering meanwhile).
+void PauseBeforeRetry(std::uint32_t milliseconds);
 void CloseLockMutex(LockMutex mutex);
 struct BoundaryDeleter {
   void operator()(LockBoundary boundary) const { DeleteBoundary(boundary); }
-};
-struct LockNamespaceCloser {
-  void operator()(LockNamespace space) const { CloseLockNamespace(space); }
 };
 struct LockMutexCloser {
   void operator()(LockMutex mutex) const { CloseLockMutex(mutex); }
 };
 using UniqueBoundary = Unique<LockBoundary, BoundaryDeleter>;
-using UniqueLockNamespace = Unique<LockNamespace, LockNamespaceCloser>;
 using UniqueLockMutex = Unique<LockMutex, LockMutexCloser>;
 
 // How TakeSwitchLock waits on this process's threads: handle is the lock's
-// HANDLE, milliseconds the most to wait; the answer is WaitForSingleObject's
+// HANDLE (its pause between tries waits on the process itself, which never
+// ends meanwhile), milliseconds the most to wait; the answer is WaitForSingleObject's
 // (WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT or WAIT_FAILED). A window
 // program sets one that keeps its window answering; null waits plainly.
 using HandleWait = std::uint32_t (*)(void* handle, std::uint32_t milliseconds);

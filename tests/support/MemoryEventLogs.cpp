@@ -94,6 +94,7 @@ void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber) {
   Log().ordered = false;
 }
 std::uint64_t SecurityRecordsRead() { return Log().recordsRead; }
+void AdvanceTicks(std::uint64_t milliseconds) { Log().ticks += milliseconds; }
 
 }  // namespace memory
 

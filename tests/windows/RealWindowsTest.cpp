@@ -438,21 +438,28 @@ TEST_F(RealWindowsTest, TheRecordReadsBackAsEventViewerShowsIt) {
   EXPECT_EQ(text.find(password_), std::wstring::npos) << "the password in the record";
 }
 
-TEST_F(RealWindowsTest, TheLockNamespaceIsRefusedToAStandardUsersProcess) {
+// The exact answer: a standard user's process is outside the namespace's
+// boundary (no Administrators SID, Medium integrity), so it can neither make
+// the namespace nor wait for it. A helper that crashed or never ran exits
+// with another code and fails the case.
+TEST_F(RealWindowsTest, TheLockIsRefusedToAStandardUsersProcess) {
   NEEDS_REAL_WINDOWS("Wine has no private namespaces");
   {
     platform::UniqueSwitchLock held;
     ASSERT_EQ(platform::TakeSwitchLock(0, held.Put()), platform::kErrorSuccess);
     ASSERT_NE(held.Get().space, platform::LockNamespace{}) << "no private namespace";
+    EXPECT_EQ(held.Get().mutex, platform::LockMutex{}) << "a mutex beside the namespace";
+    // A second taker of this process finds it made, and waits.
+    platform::UniqueSwitchLock second;
+    EXPECT_EQ(platform::TakeSwitchLock(100, second.Put()), platform::kErrorTimeout);
     // Made here, elevated: the standard user is refused, not made to wait.
-    const DWORD whileHeld = RunAsTheUser(L"--take-switch-lock");
-    EXPECT_NE(whileHeld, platform::kErrorSuccess);
-    EXPECT_NE(whileHeld, platform::kErrorTimeout);
+    EXPECT_EQ(RunAsTheUser(L"--take-switch-lock"), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << "the taking";
   }
   // Nor can it make the namespace first.
-  const DWORD alone = RunAsTheUser(L"--take-switch-lock");
-  EXPECT_NE(alone, platform::kErrorSuccess);
-  // And the elevated switch still takes it.
+  EXPECT_EQ(RunAsTheUser(L"--take-switch-lock"), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+      << "the making";
+  // And the elevated switch still takes it: letting go destroyed it.
   platform::UniqueSwitchLock again;
   EXPECT_EQ(platform::TakeSwitchLock(0, again.Put()), platform::kErrorSuccess);
 }

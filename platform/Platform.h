@@ -349,9 +349,10 @@ struct SwitchEvent {
   Buffer<char16_t> runner;
   Buffer<char16_t> account;
 };
-// The newest such event (EvtQuery on the Application log, newest first,
-// loaded from the system folder). kErrorNoMoreItems when the log holds
-// none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
+// The newest such event of a switch made, on or off (EvtQuery on the
+// Application log, newest first, loaded from the system folder), among the
+// few newest the query gives (SwitchEventQuery.h); a failed attempt's
+// record is never read. kErrorNoMoreItems when the log holds none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
 // the system has no event log reader.
 Status ReadNewestSwitchEvent(SwitchEvent* event);
 

@@ -576,13 +576,14 @@ namespace platform {
 Status ReadNewestSwitchEvent(SwitchEvent* event) {
   *event = SwitchEvent{};
   bool found = false;
+  int read = 0;
   const Status rc = WithEventLogApi([&](const EventLogApi& api) {
     return QueryEvents(api, eventlog::kSwitchChannel, eventlog::kSwitchQuery,
                        EvtQueryReverseDirection, eventlog::kSwitchValuePaths,
                        [&](const eventlog::RenderedValue (&values)[eventlog::kSwitchFieldCount]) {
                          // The newest that reads as a switch; the query ends there.
                          found = eventlog::ToSwitchEvent(values, event);
-                         return !found;
+                         return !found && ++read < eventlog::kSwitchEventsRead;
                        });
   });
   if (rc != kErrorSuccess) return rc;

@@ -330,9 +330,14 @@ Status ReadNewestSwitchEvent(SwitchEvent* event) {
   if (Status injected = memory::Record(call)) return injected;
   Status rc = memory::ApplicationLogAnswer();
   const auto& events = memory::RecordState().events;
-  if (rc == kErrorSuccess && events.empty()) rc = kErrorNoMoreItems;
+  // What the query lets through (a switch made, on or off), newest first.
+  const memory::ReportedEvent* found = nullptr;
+  for (auto it = events.rbegin(); it != events.rend() && found == nullptr; ++it) {
+    if (it->eventId == 1 || it->eventId == 2) found = &*it;
+  }
+  if (rc == kErrorSuccess && found == nullptr) rc = kErrorNoMoreItems;
   if (rc == kErrorSuccess) {
-    const memory::ReportedEvent& newest = events.back();
+    const memory::ReportedEvent& newest = *found;
     event->time = newest.time;
     event->eventId = newest.eventId;
     // Strings past those given read as empty, as the log renders them.

@@ -95,8 +95,10 @@ Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWrite
 Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
                       std::uint32_t* bytes);
 
-// RegQueryInfoKeyW on an opened key: the number of sub-keys right under it.
-Status QuerySubKeyCount(Key key, std::uint32_t* subKeys);
+// Whether an opened key, or a key below it at most depth levels down, holds
+// a value (RegQueryInfoKeyW, RegEnumKeyExW and RegOpenKeyExW, in the 64-bit
+// view): keys that hold only empty keys hold nothing.
+Status AnyValueBelow(Key key, std::uint32_t depth, bool* found);
 
 // Owner of an opened key.
 struct KeyCloser {

@@ -555,13 +555,34 @@ void WipeSecret(Buffer<char16_t>* copy) {
 
 namespace platform {
 
-Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
-  DWORD count = 0;
-  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(win32::ToHandle(key)), nullptr, nullptr,
-                                     nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr);
-  *subKeys = rc == ERROR_SUCCESS ? count : 0;
-  return static_cast<Status>(rc);
+Status AnyValueBelow(Key key, std::uint32_t depth, bool* found) {
+  *found = false;
+  const HKEY hkey = static_cast<HKEY>(win32::ToHandle(key));
+  DWORD subKeys = 0;
+  DWORD values = 0;
+  LONG rc = ::RegQueryInfoKeyW(hkey, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                               &values, nullptr, nullptr, nullptr, nullptr);
+  if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+  if (values > 0) {
+    *found = true;
+    return kErrorSuccess;
+  }
+  if (depth == 0) return kErrorSuccess;
+  for (DWORD i = 0; i < subKeys && !*found; ++i) {
+    wchar_t name[256];  // a key name's limit, with its NUL
+    DWORD length = 256;
+    rc = ::RegEnumKeyExW(hkey, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;  // one deleted meanwhile
+    if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+    HKEY child = nullptr;
+    rc = ::RegOpenKeyExW(hkey, name, 0, KEY_READ | KEY_WOW64_64KEY, &child);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;
+    if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+    const UniqueKey owned(win32::FromHandle<Key>(child));
+    const Status below = AnyValueBelow(owned.Get(), depth - 1, found);
+    if (below != kErrorSuccess) return below;
+  }
+  return kErrorSuccess;
 }
 
 }  // namespace platform

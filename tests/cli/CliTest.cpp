@@ -1134,6 +1134,35 @@ const std::vector<TruthCase> kTruthCases = {
        }
      },
      false, {}, {}, {"\"willLogOn\":true"}},
+    {"kiosk keys that hold only empty keys configure nothing",
+     [] {
+       OnForKiosk();
+       for (const std::string& path :
+            {std::string(kAssignedAccess) + "\\Profiles\\{9A2A490F-10F6-4764-974A-43B19E722C23}",
+             std::string(kAssignedAccess) + "\\Configs\\{1}\\Account",
+             std::string(kAssignedAccessCsp) + "\\Status"}) {
+         platform::Key key{};
+         ASSERT_EQ(platform::CreateKey(mem::kHkeyLocalMachine, path.c_str(), 0,
+                                       platform::kKeyWrite | platform::kKeyWow64_64Key, &key),
+                   platform::kErrorSuccess);
+         platform::CloseKey(key);
+       }
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"the CSP's nodes empty, or only its status configured, configure nothing",
+     [] {
+       OnForKiosk();
+       Put(kAssignedAccessCsp, "Configuration", "");
+       Put(kAssignedAccessCsp, "KioskModeApp", "");
+       SetDword(kAssignedAccessCsp, "StatusConfiguration", 1);
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"assigned-access: the CSP's single-app kiosk",
+     [] {
+       OnForKiosk();
+       Put(kAssignedAccessCsp, "KioskModeApp", "{\"Account\":\"kiosk\",\"AUMID\":\"x!App\"}");
+     },
+     false, {}, {"assigned-access"}, {}},
     {"preferred-tenant-domain: Entra's preferred tenant set",
      [] {
        OnForKiosk();

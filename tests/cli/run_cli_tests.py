@@ -1310,6 +1310,9 @@ def status_kiosk_and_tenant_policy_planted(w):
         ("the CSP's configuration", [(ASSIGNED_ACCESS_CSP, {"Configuration": "<x/>"})],
          ["assigned-access"]),
         ("empty kiosk keys", [(ASSIGNED_ACCESS, {}), (ASSIGNED_ACCESS_CSP, {})], []),
+        ("kiosk keys holding only empty keys",
+         [(profile, {}), (ASSIGNED_ACCESS + r"\Configs\{1}", {}),
+          (ASSIGNED_ACCESS_CSP, {"Configuration": ""})], []),
         ("the preferred tenant", [(TENANT_POLICY, {"PreferredAadTenantDomainName":
                                                    "contoso.example"})],
          ["preferred-tenant-domain"]),

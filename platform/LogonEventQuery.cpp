@@ -103,6 +103,25 @@ bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* n
          NumberOf(values[kRecordTime], time);
 }
 
+bool StartUpLogonQuery(std::uint64_t number, Buffer<char16_t>* xpath) {
+  constexpr std::u16string_view kHead =
+      u"*[System[(EventID=4624 or EventID=4625) and EventRecordID>=";
+  constexpr std::u16string_view kTail =
+      u"]] and *[EventData[Data[@Name='LogonType']='2' or Data[@Name='LogonType']='11']]";
+  char16_t digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  if (!xpath->Resize(kHead.size() + count + kTail.size())) return false;
+  char16_t* out = xpath->data();
+  for (char16_t c : kHead) *out++ = c;
+  while (count > 0) *out++ = digits[--count];
+  for (char16_t c : kTail) *out++ = c;
+  return true;
+}
+
 bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event) {
   *event = LogonEvent{};
   std::uint64_t time = 0;

@@ -56,6 +56,8 @@ constexpr Status kErrorTimeout = 1460;
 constexpr Status kErrorPathNotFound = 3;
 constexpr Status kErrorAlreadyExists = 183;
 constexpr Status kErrorOldWinVersion = 1150;
+constexpr Status kErrorNotAllAssigned = 1300;
+constexpr Status kErrorPrivilegeNotHeld = 1314;
 
 // ---------------------------------------------------------------------------
 // The registry
@@ -301,9 +303,18 @@ Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest);
 // When one record was created, read alone; kErrorNotFound when the log no
 // longer holds it.
 Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time);
-// The records from number on, oldest first: visit gets each (an event that
-// is no logon with eventId 0) until it answers false or the records end.
+// The start-up's logons from record number on, oldest first, as one query
+// that the log filters (LogonEventQuery.h: events 4624 and 4625 of logon
+// type 2 or 11): visit gets each until it answers false or they end.
 Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context);
+// SeSecurityPrivilege enabled in this process's token (AdjustTokenPrivileges),
+// and whether it was enabled before; kErrorNotAllAssigned when the token
+// does not hold it. A hardened machine may let administrators read the
+// Security log and the audit policy only with it; each use may be audited
+// (event 4673), so it is enabled only after a refusal.
+Status EnableSecurityPrivilege(bool* wasEnabled);
+// Disabled again.
+void DisableSecurityPrivilege();
 
 // A record of the System log that the system started: event 12 of
 // Microsoft-Windows-Kernel-General ("The operating system started"), or
@@ -339,7 +350,8 @@ Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16
 
 // AuditQuerySystemPolicy for the Logon subcategory
 // ({0CCE9215-69AE-11D9-BED3-505054503030}): whether its failures are
-// audited. Needs administrator rights.
+// audited. Needs administrator rights (kErrorPrivilegeNotHeld or
+// kErrorAccessDenied otherwise, or where it needs SeSecurityPrivilege).
 Status LogonFailuresAudited(bool* audited);
 
 // One event of the source "Velmora", with the strings status reads back

@@ -158,8 +158,19 @@ struct FillerRecords {
 };
 // The log's records are numbered from firstNumber (older ones were dropped).
 void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber = 1);
-// How many records the reads of the Security log read since Reset.
+// How many records the reads of the Security log read since Reset (the
+// start-up's query reads only those it lets through).
 std::uint64_t SecurityRecordsRead();
+// A hardened machine (default false): the Security log and the audit
+// policy refuse a token whose SeSecurityPrivilege is not enabled.
+void SetSecurityPrivilegeNeeded(bool needed);
+// Whether the token holds the privilege (default true: an administrator's),
+// and whether it is enabled (default false).
+void SetSecurityPrivilegeHeld(bool held);
+void SetSecurityPrivilegeEnabled(bool enabled);
+bool SecurityPrivilegeEnabled();
+// The answer every read of the Security log gets now.
+Status SecurityLogAnswer();
 
 // One record of the System log, as ReadStartEvents reads it: only event 12
 // of Kernel-General and event 27 of Kernel-Boot pass its query.

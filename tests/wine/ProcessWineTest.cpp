@@ -3,6 +3,8 @@
 // the pause between two tries of the lock, and where DLLs load from.
 #include "platform/Platform.h"
 
+#include "WineRegistry.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -51,15 +53,10 @@ class OtherHolder {
   std::thread thread_;
 };
 
-bool UnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // A real Windows has private namespaces: the lock is never the global
 // mutex there (tests/windows takes it from a standard user's process).
 TEST(ProcessWineTest, TheSwitchLockHasOneHolderAndIsTakenOverWhenLeft) {
-  if (!UnderWine()) {
+  if (!wine_test::UnderWine()) {
     GTEST_SKIP() << "holds only under Wine: without private namespaces the lock is the mutex "
                     "Global\\Velmora.Switch";
   }

@@ -644,7 +644,7 @@ TEST_F(RealWindowsTest, AnUnelevatedStatusReadsNoVirtualStoreValue) {
 }
 
 // Both programs carry their manifest: no elevation asked for, Windows 7 to
-// 11, no common controls 6.
+// 11, no common controls 6; the window's declares dpi awareness.
 TEST(Manifest, BothProgramsAskForNoElevationAndNameWindows7To11) {
   for (const std::wstring& program : {Window(), Cli()}) {
     SCOPED_TRACE(Utf8(program));
@@ -667,8 +667,43 @@ TEST(Manifest, BothProgramsAskForNoElevationAndNameWindows7To11) {
           << os;
     }
     EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
-    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    // The window declares its dpi awareness there, as Microsoft recommends
+    // (not by a call at start-up); the console program has no window.
+    const bool window = program == Window();
+    EXPECT_EQ(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                            "WindowsSettings\">true</dpiAware>") != std::string::npos,
+              window);
   }
+}
+
+// The manifest's declaration takes effect: the window's process is system
+// dpi-aware without any call (Wine shows no difference: its unaware
+// programs are not scaled).
+TEST(Manifest, TheWindowsProcessIsDpiAwareFromItsStart) {
+  NEEDS_REAL_WINDOWS("Wine does not scale a program that is not dpi-aware");
+  using GetAwareness = HRESULT(WINAPI*)(HANDLE, int*);
+  const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ASSERT_NE(shcore, nullptr) << "Windows 8.1 or later has GetProcessDpiAwareness";
+  // Through void (*)(), the one cast between function types GCC lets pass.
+  const auto getAwareness = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+  ASSERT_NE(getAwareness, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = L"\"" + Window() + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process))
+      << GetLastError();
+  Handle ownProcess(process.hProcess), ownThread(process.hThread);
+  // Its window up: the process has read its manifest and started its loop.
+  EXPECT_EQ(WaitForInputIdle(process.hProcess, 60000), 0u);
+  int awareness = -1;
+  EXPECT_EQ(getAwareness(process.hProcess, &awareness), S_OK);
+  EXPECT_EQ(awareness, 1) << "PROCESS_SYSTEM_DPI_AWARE";
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  FreeLibrary(shcore);
 }
 
 // Helper: TakeSwitchLock as this process is; the answer as the exit code.

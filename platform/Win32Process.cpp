@@ -25,14 +25,17 @@ Status LastError() {
 // SYSTEM by a management agent: each default would keep the other out. Full
 // access for administrators and SYSTEM, nobody else: a user who cannot
 // write Winlogon has no switch to wait for, and must not hold the lock to
-// stop the administrators' switches. The same for the namespace and the
-// mutex.
-constexpr wchar_t kLockSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
+// stop the administrators' switches. The namespace carries the High label
+// as its boundary does, so no lower-integrity process may change it; the
+// fallback's mutex (Wine) keeps the form it always had.
+constexpr wchar_t kNamespaceSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)S:(ML;;NW;;;HI)";
+constexpr wchar_t kMutexSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
 
 using UniqueDescriptor = win32::UniqueLocal<PSECURITY_DESCRIPTOR>;
 
-Status LockSecurity(UniqueDescriptor* descriptor, SECURITY_ATTRIBUTES* attributes) {
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1,
+Status LockSecurity(const wchar_t* sddl, UniqueDescriptor* descriptor,
+                    SECURITY_ATTRIBUTES* attributes) {
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
                                                               descriptor->Put(), nullptr)) {
     return LastError();
   }
@@ -104,7 +107,7 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
   *out = LockNamespace{};
   UniqueDescriptor descriptor;
   SECURITY_ATTRIBUTES attributes{};
-  const Status described = LockSecurity(&descriptor, &attributes);
+  const Status described = LockSecurity(kNamespaceSecurity, &descriptor, &attributes);
   if (described != kErrorSuccess) return described;
   HANDLE space = ::CreatePrivateNamespaceW(&attributes, ToHandle(boundary),
                                            reinterpret_cast<const wchar_t*>(alias));
@@ -112,17 +115,6 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
   *out = FromHandle<LockNamespace>(space);
   return kErrorSuccess;
 }
-
-Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
-  *out = LockNamespace{};
-  HANDLE space =
-      ::OpenPrivateNamespaceW(ToHandle(boundary), reinterpret_cast<const wchar_t*>(alias));
-  if (space == nullptr) return LastError();
-  *out = FromHandle<LockNamespace>(space);
-  return kErrorSuccess;
-}
-
-void CloseLockNamespace(LockNamespace space) { ::ClosePrivateNamespace(ToHandle(space), 0); }
 
 void DestroyLockNamespace(LockNamespace space) {
   ::ClosePrivateNamespace(ToHandle(space), PRIVATE_NAMESPACE_FLAG_DESTROY);
@@ -132,7 +124,7 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out) {
   *out = LockMutex{};
   UniqueDescriptor descriptor;
   SECURITY_ATTRIBUTES attributes{};
-  const Status described = LockSecurity(&descriptor, &attributes);
+  const Status described = LockSecurity(kMutexSecurity, &descriptor, &attributes);
   if (described != kErrorSuccess) return described;
   const auto* wide = reinterpret_cast<const wchar_t*>(name);
   HANDLE mutex = ::CreateMutexW(&attributes, FALSE, wide);
@@ -159,7 +151,15 @@ Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
 
 void ReleaseLockMutex(LockMutex mutex) { ::ReleaseMutex(ToHandle(mutex)); }
 
-void PauseBeforeRetry() { ::Sleep(10); }
+void PauseBeforeRetry(std::uint32_t milliseconds) {
+  // The process's own handle is signalled only when it ends: a wait on it is
+  // a pause that a window's wait fills with its messages.
+  if (g_wait != nullptr) {
+    g_wait(::GetCurrentProcess(), milliseconds);
+  } else {
+    ::Sleep(milliseconds);
+  }
+}
 
 void CloseLockMutex(LockMutex mutex) { ::CloseHandle(ToHandle(mutex)); }
 

@@ -72,9 +72,11 @@ class Key {
   platform::Status Find(const char16_t* name) const;
   // The values right under the key, and its last write time (a FILETIME).
   platform::Status Info(std::uint32_t* values, std::uint64_t* lastWriteTime) const;
-  // Inline: only velmora-cli asks, and the window links none of its calls.
-  platform::Status SubKeyCount(std::uint32_t* subKeys) const {
-    return platform::QuerySubKeyCount(key_.Get(), subKeys);
+  // Whether the key, or one below it at most depth levels down, holds a
+  // value. Inline: only velmora-cli asks, and the window links none of its
+  // calls.
+  platform::Status AnyValueBelow(std::uint32_t depth, bool* found) const {
+    return platform::AnyValueBelow(key_.Get(), depth, found);
   }
 
  private:

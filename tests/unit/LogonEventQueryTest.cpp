@@ -93,6 +93,20 @@ TEST_F(LogonEventQueryTest, ValuePathsAskForTheLogonFieldsAndTheRecordsNumberAnd
   EXPECT_FALSE(ev::ToRecord(values, &number, &time));
 }
 
+// The start-up's logons are asked of the log by event, logon type and
+// record number: the service filters, the reader never reads every record.
+TEST_F(LogonEventQueryTest, StartUpLogonQueryAsksForTheEventsAndTheLogonTypes) {
+  platform::Buffer<char16_t> xpath;
+  ASSERT_TRUE(ev::StartUpLogonQuery(4000123, &xpath));
+  EXPECT_EQ(Narrow(xpath.view()),
+            "*[System[(EventID=4624 or EventID=4625) and EventRecordID>=4000123]] and "
+            "*[EventData[Data[@Name='LogonType']='2' or Data[@Name='LogonType']='11']]");
+  ASSERT_TRUE(ev::StartUpLogonQuery(18446744073709551615ull, &xpath));
+  EXPECT_NE(Narrow(xpath.view()).find("EventRecordID>=18446744073709551615]]"), std::string::npos);
+  ASSERT_TRUE(ev::StartUpLogonQuery(0, &xpath));
+  EXPECT_NE(Narrow(xpath.view()).find("EventRecordID>=0]]"), std::string::npos);
+}
+
 TEST_F(LogonEventQueryTest, StartQueryAsksTheSystemLogForTheRecordsOfAStart) {
   EXPECT_EQ(Narrow(ev::kStartChannel), "System");
   EXPECT_EQ(Narrow(ev::kStartQuery),
@@ -267,6 +281,5 @@ TEST_F(LogonEventQueryTest, RenderedValuesInOtherFormsOrMissing) {
     EXPECT_EQ(Narrow(event.targetUserSid.view()), c.sid);
   }
 }
-
 
 }  // namespace

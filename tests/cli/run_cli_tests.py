@@ -1267,7 +1267,10 @@ def json_success_leaves_stderr_empty(w):
         ("status off", {}, ["status", "--json"], 1),
         ("status --verify", on, ["status", "--json", "--verify"], None),
     ]
+    # Wine's 64-bit reg.exe deletes a key where the program reads it.
+    clear_kiosk = [REG64, "delete", kiosk.rsplit("\\", 2)[0], "/f", "/reg:64"]
     for planted_kiosk in (False, True):
+        w.wine(clear_kiosk)
         for name, state, args, code in runs:
             what = "%s%s" % (name, ", kiosk configured" if planted_kiosk else "")
             w.reset(state)
@@ -1288,7 +1291,7 @@ def json_success_leaves_stderr_empty(w):
                 check(any("Assigned Access" in n for n in said.get("warnings", []))
                       == planted_kiosk, "%s: the kiosk note: %r" % (what, said.get("warnings")))
             no_password_in(out, err, what)
-        w.reg_import(["[-%s]" % kiosk.rsplit("\\", 2)[0], ""])
+    w.wine(clear_kiosk)
     # Switching on fails at Wine's LSA stub: standard error says what failed.
     w.reset()
     rc, out, err = w.cli(["on", "kiosk", "--json"], stdin=pipe())

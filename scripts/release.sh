@@ -87,6 +87,14 @@ python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
 python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \
   --forbid-object 'velmora_ui|Form1|FontFallback' --cxx-library-only-for 'DscInput\.cpp' ||
   fail "velmora-cli.exe carries code it never calls"
+# The map names only the first object that took each piece of the C++
+# library; every object of ours is read for a reference into it.
+python3 tests/package/check-cxx-references.py i686-w64-mingw32-gcc-nm-posix \
+  "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++.a)" --allow 'DscInput\.cpp' \
+  "$build"/cli/libvelmora_cli_core.a "$build"/libvelmora_core.a \
+  "$build"/libvelmora_platform_win32.a "$build"/libvelmora_event_query.a \
+  "$build"/cli/CMakeFiles/velmora-cli.dir/Main.cpp.obj ||
+  fail "velmora-cli.exe takes the C++ library for more than its JSON reader"
 
 # The build record: what a rebuild needs to give the same bytes, and those
 # bytes' hashes. Nothing of this machine beyond the tools' versions.

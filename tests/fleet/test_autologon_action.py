@@ -74,6 +74,10 @@ class ActionTest(unittest.TestCase):
         self.assertTrue(result["changed"])
         self.assertNotIn(SECRET, json.dumps(result))
 
+    def test_ssh_to_windows_with_cmd_runs_win_command_too(self):
+        _, calls, _ = run({"state": "absent"}, shell="cmd")
+        self.assertEqual(calls[0]["module"], "ansible.windows.win_command")
+
     def test_other_hosts_run_the_command_module_and_a_list_is_a_prefix(self):
         result, calls, _ = run({"name": "kiosk", "password": SECRET,
                                 "velmora_cli": ["wine", "velmora-cli.exe"]}, shell="sh")

@@ -18,6 +18,7 @@ from ansible.module_utils.six import string_types
 from ansible.plugins.action import ActionBase
 
 DEFAULT_CLI = "C:\\ProgramData\\Velmora\\velmora-cli.exe"
+WINDOWS_SHELLS = ("powershell", "cmd")
 
 
 def _flag(flag):
@@ -139,7 +140,9 @@ class ActionModule(ActionBase):
         module_args = {"argv": self._prefix + arguments}
         if password is not None:
             module_args["stdin"] = password
-        if getattr(self._connection._shell, "SHELL_FAMILY", "") == "powershell":
+        # A Windows host: its shell PowerShell, or cmd over SSH, whose
+        # plugin runs PowerShell modules too.
+        if getattr(self._connection._shell, "SHELL_FAMILY", "") in WINDOWS_SHELLS:
             module = "ansible.windows.win_command"
             if password is not None:
                 module_args["stdin"] = password + "\n"

@@ -11,10 +11,9 @@ description:
   - Runs C(velmora-cli.exe) on the managed host to switch automatic logon on
     for one account (C(state=present)) or off (C(state=absent)). velmora-cli
     must already be on the host.
-  - On a Windows host (its shell PowerShell, over WinRM, PSRP, or SSH to
-    PowerShell) it runs through M(ansible.windows.win_command), which must
-    then be installed on the controller; elsewhere through
-    M(ansible.builtin.command).
+  - On a Windows host (over WinRM, PSRP, or SSH with the shell powershell or
+    cmd) it runs through M(ansible.windows.win_command), which must then be
+    installed on the controller; elsewhere through M(ansible.builtin.command).
   - The password goes to velmora-cli on standard input, never on a command
     line, and never appears in the result, the diff or the output at any
     verbosity.

@@ -2,6 +2,7 @@
 #include "Run.h"
 
 #include "Check.h"
+#include "Dsc.h"
 #include "StatusJson.h"
 #include "StatusFindings.h"
 #include "StatusReport.h"
@@ -183,9 +184,10 @@ bool SwitchedOn(AutoLogonStatus status) {
          status == AutoLogonStatus::SwitchedOnButPolicy;
 }
 
-// Auto-logon is machine-wide: taking it from another account is said.
+// Auto-logon is machine-wide: taking it from another account is said, as a
+// note without the program's prefix or a line end.
 void WriteReplaced(const autologon::MachineState& before, std::u16string_view name, bool refused,
-                   Language language, const Io& io) {
+                   Language language, Text* note) {
   using autologon::WinlogonValue;
   autologon::AccountName asked;
   if (!before.On(WinlogonValue::AutoAdminLogon) || !before.Has(WinlogonValue::DefaultUserName) ||
@@ -195,42 +197,39 @@ void WriteReplaced(const autologon::MachineState& before, std::u16string_view na
   }
   const platform::Buffer<char16_t> account = autologon::PrintAccount(before);
   const bool chinese = language == Language::Chinese;
-  Text line;
-  line.Append(kPrefix.In(language));
   if (refused) {
-    line.Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
-    line.Append(account.view());
-    line.Append(chinese ? u8" 开启（--no-replace）。\n"
-                        : u8" (--no-replace).\n");
+    note->Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
+    note->Append(account.view());
+    note->Append(chinese ? u8" 开启（--no-replace）。" : u8" (--no-replace).");
   } else {
-    line.Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
-    line.Append(account.view());
-    line.Append(chinese ? u8" 的自动登录。\n" : u8".\n");
+    note->Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
+    note->Append(account.view());
+    note->Append(chinese ? u8" 的自动登录。" : u8".");
   }
-  Say(io, true, line);
 }
 
-int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
-              Language language, const Io& io, bool json = false) {
+}  // namespace
+
+int WriteOutcome(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
+                 Language language, Text* line) {
   const int code = ExitCodeOf(status);
-  Text line;
-  AppendStatusLine(status, language, &line);
-  line.Append(u'\n');
+  AppendStatusLine(status, language, line);
+  line->Append(u'\n');
   if ((code == kExitFailed || code == kExitNeedsAdministrator) &&
       failure.step != SwitchStep::None) {
-    WriteFailedStep(failure, language, &line);
+    WriteFailedStep(failure, language, line);
   }
   if (failure.newPasswordKept) {
-    line.Append(kPrefix.In(language));
-    line.Append(kPasswordKept.In(language));
+    line->Append(kPrefix.In(language));
+    line->Append(kPasswordKept.In(language));
   }
   if (status == AutoLogonStatus::WrongPassword && IsPlainName(name)) {
-    WriteDomainHint(name, language, &line);
+    WriteDomainHint(name, language, line);
   }
-  // With --json, standard output holds the object alone.
-  Say(io, json || code != kExitOk, line);
   return code;
 }
+
+namespace {
 
 // Why no password was taken, and what to pipe instead.
 int RefuseInput(InputError error, Language language, const Io& io) {
@@ -283,36 +282,59 @@ constexpr Phrase kKioskConfigured = {
 
 // The kiosk may undo a switch, or be undone by one: said, never refused,
 // since an administrator may mean to take over.
-void WriteKioskLine(Language language, const Io& io) {
-  if (!autologon::AssignedAccessConfigured()) return;
+void WriteKioskNote(Language language, Text* note) {
+  if (autologon::AssignedAccessConfigured()) note->Append(kKioskConfigured.In(language));
+}
+
+// A note said on standard error as a line of its own.
+void SayNote(const Text& note, Language language, const Io& io) {
+  if (note.view().empty()) return;
   Text line;
   line.Append(kPrefix.In(language));
-  line.Append(kKioskConfigured.In(language));
+  line.Append(note.view());
+  line.Append(u'\n');
   Say(io, true, line);
 }
 
-// "on" and "off" with what stood before and after, for --json.
+// "on" and "off": the outcome on standard output, or on standard error when
+// it failed. With --json the object alone goes to standard output, holding
+// the outcome's line and the notes, so that a run that did as asked writes
+// nothing to standard error (a remediation script's rule); a failure still
+// says there what failed.
 template <typename Switch>
 int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
   autologon::MachineState before;
   autologon::ReadMachineState(&before);
   SwitchFailure failure;
   const AutoLogonStatus status = doSwitch(&failure);
-  if (arguments.command == Command::On) {
-    if (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused) {
-      WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused,
-                    language, io);
-    }
+  Text replaced;
+  if (arguments.command == Command::On &&
+      (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused)) {
+    WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused, language,
+                  &replaced);
   }
-  const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
-  WriteKioskLine(language, io);
+  Text kiosk;
+  WriteKioskNote(language, &kiosk);
+  Text line;
+  const int code = WriteOutcome(status, failure, arguments.userName, language, &line);
+  if (!arguments.json || code != kExitOk) {
+    SayNote(replaced, language, io);
+    Say(io, arguments.json || code != kExitOk, line);
+    SayNote(kiosk, language, io);
+  }
   if (arguments.json) {
     autologon::MachineState after;
     autologon::ReadMachineState(&after);
+    SwitchNotes notes;
+    notes.message = line.view();
+    if (!notes.message.empty() && notes.message.back() == u'\n') notes.message.remove_suffix(1);
+    for (const Text* note : {&replaced, &kiosk}) {
+      if (!note->view().empty()) notes.warnings[notes.warningCount++] = note->view();
+    }
     Text object;
     // Only what was written is a change: a switch that failed at the lock,
     // or found nothing to do, changed nothing.
-    WriteSwitchJson(failure.wrote, before, after, &object);
+    WriteSwitchJson(failure.wrote, before, after, notes, &object);
     Say(io, false, object);
   }
   return code;
@@ -446,6 +468,8 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       return RunOn(arguments, language, io);
     case Command::Check:
       return RunCheck(arguments, language, io);
+    case Command::Dsc:
+      return RunDsc(arguments.dscOperation, language, io);
   }
   return kExitFailed;
 }

@@ -3,6 +3,7 @@
 
 #include "autologon/AutoLogonState.h"
 #include "cli/Check.h"
+#include "cli/JsonObject.h"
 #include "cli/Output.h"
 
 #include <cstddef>
@@ -15,10 +16,6 @@ struct LastStartUp;
 
 namespace cli {
 
-// JSON text in pure ASCII: quotes, backslashes and control characters
-// escaped, everything beyond ASCII as \uXXXX (UTF-16 units, so characters
-// beyond the BMP come out as their surrogate pair).
-void AppendJsonString(std::u16string_view text, Text* out);
 // With lastStartUp, its key too, last.
 void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
                      const autologon::LastStartUp* lastStartUp = nullptr);
@@ -28,8 +25,16 @@ void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
 void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t count,
                     const autologon::AutoLogonState& state,
                     const autologon::LastStartUp* lastStartUp, Text* out);
-// "on --json" and "off --json": {"changed","before","after"}, never a password.
+// What a switch says besides its states: its outcome's line and the notes
+// (another account replaced, Windows' kiosk configured).
+struct SwitchNotes {
+  std::u16string_view message;
+  std::u16string_view warnings[2];
+  std::size_t warningCount = 0;
+};
+// "on --json" and "off --json": {"changed","before","after","message",
+// "warnings"}, never a password.
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out);
+                     const autologon::MachineState& after, const SwitchNotes& notes, Text* out);
 
 }  // namespace cli

@@ -68,7 +68,8 @@ struct CommandWord {
 constexpr CommandWord kCommands[] = {{u"on", Command::On},
                                      {u"off", Command::Off},
                                      {u"status", Command::Status},
-                                     {u"check", Command::Check}};
+                                     {u"check", Command::Check},
+                                     {u"dsc", Command::Dsc}};
 
 // The command word, compared as Windows compares names.
 bool CommandOf(std::u16string_view word, Command* command) {
@@ -78,6 +79,28 @@ bool CommandOf(std::u16string_view word, Command* command) {
   if (known == std::end(kCommands)) return false;
   *command = known->command;
   return true;
+}
+
+struct DscWord {
+  std::u16string_view word;
+  DscOperation operation;
+};
+constexpr DscWord kDscOperations[] = {{u"get", DscOperation::Get},
+                                      {u"test", DscOperation::Test},
+                                      {u"set", DscOperation::Set},
+                                      {u"export", DscOperation::Export}};
+
+// "dsc OPERATION" and nothing more: the instance comes on standard input.
+Arguments ParseDsc(int count, const char16_t* const* args, Arguments parsed) {
+  if (count < 2) return Fail(parsed, UsageError::BadDscOperation);
+  if (count > 2) return Fail(parsed, UsageError::ExtraArgument);
+  const std::u16string_view word = ViewOf(args[1]);
+  const DscWord* known =
+      std::find_if(std::begin(kDscOperations), std::end(kDscOperations),
+                   [&](const DscWord& row) { return platform::EqualNoCase(word, row.word); });
+  if (known == std::end(kDscOperations)) return Fail(parsed, UsageError::BadDscOperation);
+  parsed.dscOperation = known->operation;
+  return parsed;
 }
 
 }  // namespace
@@ -164,6 +187,7 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
     return Fail(parsed, IsOption(command) ? UsageError::UnknownOption : UsageError::UnknownCommand,
                 command);
   }
+  if (parsed.command == Command::Dsc) return ParseDsc(count, args, parsed);
   return ParseRest(parsed, count, args);
 }
 
@@ -181,6 +205,8 @@ constexpr Phrase kUsage = {
     u8"  velmora-cli check NAME [--after-logoff] [--count N] [--json] [--with-password]\n"
     u8"                        exit 0 when automatic logon is on for NAME just so\n"
     u8"  velmora-cli status [--json] [--verify]   tell what the next start-up will do\n"
+    u8"  velmora-cli dsc get|test|set|export      a DSC v3 resource (Velmora/AutoLogon):\n"
+    u8"                        one JSON object on standard input, JSON lines out\n"
     u8"  velmora-cli --help                       show this text\n"
     u8"\n"
     u8"The password is the first line of standard input when that is a pipe or a\n"
@@ -233,6 +259,8 @@ constexpr Phrase kUsage = {
         u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
         u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
         u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
+        u8"  velmora-cli dsc get|test|set|export      DSC v3 资源（Velmora/AutoLogon）：\n"
+        u8"                        标准输入为一个 JSON 对象，输出 JSON 行\n"
         u8"  velmora-cli --help                       显示本说明\n"
         u8"\n"
         u8"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
@@ -294,6 +322,8 @@ constexpr UsageErrorRow kUsageErrors[] = {
       u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。"}},
     {UsageError::BadCount,
      {u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。"}},
+    {UsageError::BadDscOperation,
+     {u8"\"dsc\" needs get, test, set or export.", u8"“dsc”需要 get、test、set 或 export。"}},
 };
 constexpr std::size_t kUsageErrorCount = sizeof kUsageErrors / sizeof kUsageErrors[0];
 constexpr bool UsageErrorsInOrder() {
@@ -303,7 +333,7 @@ constexpr bool UsageErrorsInOrder() {
   return true;
 }
 static_assert(UsageErrorsInOrder(), "one row per usage error, in the order of the enumeration");
-static_assert(static_cast<std::size_t>(UsageError::BadCount) + 1 == kUsageErrorCount,
+static_assert(static_cast<std::size_t>(UsageError::BadDscOperation) + 1 == kUsageErrorCount,
               "a row for the last usage error too");
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 namespace cli {
 
-enum class Command { Help, On, Off, Status, Check };
+enum class Command { Help, On, Off, Status, Check, Dsc };
+
+// "dsc get|test|set|export": a DSC v3 resource's operations (Dsc.h).
+enum class DscOperation { Get, Test, Set, Export };
 
 enum class UsageError {
   None,
@@ -21,6 +24,7 @@ enum class UsageError {
   ExtraArgument,   // never repeated back: it may be a password
   PasswordOption,  // --password and the like; never repeated back either
   BadCount,        // --count without a whole number from 1 to 999
+  BadDscOperation,  // dsc without get, test, set or export
 };
 
 struct Arguments {
@@ -35,6 +39,7 @@ struct Arguments {
   std::uint32_t logonCount = 0;  // on, check: --count N; 0 when not given
   bool noReplace = false;        // on
   bool withPassword = false;     // check
+  DscOperation dscOperation = DscOperation::Get;  // dsc
 };
 
 // args are the arguments after the program name.

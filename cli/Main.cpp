@@ -189,6 +189,12 @@ cli::InputError ReadPassword(void* /*context*/, cli::Language language,
   return ReadFromStream(input, password);
 }
 
+cli::DscInputError ReadInput(void* /*context*/, platform::Buffer<char>* bytes) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return cli::DscInputError::Empty;
+  return cli::ReadDscInput(ReadStream, &input, bytes);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -200,5 +206,6 @@ int wmain(int argc, wchar_t** argv) {
   cli::Io io;
   io.readPassword = ReadPassword;
   io.write = Write;
+  io.readInput = ReadInput;
   return cli::Run(arguments, language, io);
 }

@@ -2,6 +2,7 @@
 #include "Run.h"
 
 #include "Check.h"
+#include "Dsc.h"
 #include "StatusJson.h"
 #include "StatusFindings.h"
 #include "StatusReport.h"
@@ -133,14 +134,14 @@ bool SwitchedOn(AutoLogonStatus status) {
          status == AutoLogonStatus::SwitchedOnButPolicy;
 }
 
-constexpr Phrase kKeptFor = {u8"automatic logon is on for %1 (--no-replace).\n",
-                             u8"自动登录已为 %1 开启（--no-replace）。\n"};
-constexpr Phrase kReplacedFor = {u8"replaced automatic logon for %1.\n",
-                                 u8"已替换 %1 的自动登录。\n"};
+constexpr Phrase kKeptFor = {u8"automatic logon is on for %1 (--no-replace).",
+                             u8"自动登录已为 %1 开启（--no-replace）。"};
+constexpr Phrase kReplacedFor = {u8"replaced automatic logon for %1.", u8"已替换 %1 的自动登录。"};
 
-// Auto-logon is machine-wide: taking it from another account is said.
+// Auto-logon is machine-wide: taking it from another account is said, as a
+// note without the program's prefix or a line end.
 void WriteReplaced(const autologon::MachineState& before, std::u16string_view name, bool refused,
-                   Language language, const Io& io) {
+                   Language language, Text* note) {
   using autologon::WinlogonValue;
   autologon::AccountName asked;
   if (!before.On(WinlogonValue::AutoAdminLogon) || !before.Has(WinlogonValue::DefaultUserName) ||
@@ -149,31 +150,29 @@ void WriteReplaced(const autologon::MachineState& before, std::u16string_view na
     return;
   }
   const platform::Buffer<char16_t> account = autologon::PrintAccount(before);
-  Text line;
-  line.Append(kPrefix.In(language));
-  line.AppendFilled((refused ? kKeptFor : kReplacedFor).In(language), {account.view()});
-  Say(io, true, line);
+  note->AppendFilled((refused ? kKeptFor : kReplacedFor).In(language), {account.view()});
 }
 
-int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
-              Language language, const Io& io, bool json = false) {
+}  // namespace
+
+int WriteOutcome(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
+                 Language language, Text* line) {
   const int code = ExitCodeOf(status);
-  Text line;
-  AppendStatusLine(status, language, &line);
-  line.Append(u'\n');
+  AppendStatusLine(status, language, line);
+  line->Append(u'\n');
   if ((code == kExitFailed || code == kExitNeedsAdministrator) &&
       failure.step != SwitchStep::None) {
-    WriteFailedStep(failure, language, &line);
+    WriteFailedStep(failure, language, line);
   }
   if (failure.newPasswordKept) {
-    line.Append(kPrefix.In(language));
-    line.Append(kPasswordKept.In(language));
+    line->Append(kPrefix.In(language));
+    line->Append(kPasswordKept.In(language));
   }
-  if (status == AutoLogonStatus::WrongPassword) WriteDomainHint(name, language, &line);
-  // With --json, standard output holds the object alone.
-  Say(io, json || code != kExitOk, line);
+  if (status == AutoLogonStatus::WrongPassword) WriteDomainHint(name, language, line);
   return code;
 }
+
+namespace {
 
 constexpr Phrase kNotRead = {u8"no password could be read; nothing was changed.\n",
                              u8"未能读取密码，未做更改。\n"};
@@ -221,36 +220,59 @@ constexpr Phrase kKioskConfigured = {
 
 // The kiosk may undo a switch, or be undone by one: said, never refused,
 // since an administrator may mean to take over.
-void WriteKioskLine(Language language, const Io& io) {
-  if (!autologon::AssignedAccessConfigured()) return;
+void WriteKioskNote(Language language, Text* note) {
+  if (autologon::AssignedAccessConfigured()) note->Append(kKioskConfigured.In(language));
+}
+
+// A note said on standard error as a line of its own.
+void SayNote(const Text& note, Language language, const Io& io) {
+  if (note.view().empty()) return;
   Text line;
   line.Append(kPrefix.In(language));
-  line.Append(kKioskConfigured.In(language));
+  line.Append(note.view());
+  line.Append(u'\n');
   Say(io, true, line);
 }
 
-// "on" and "off" with what stood before and after, for --json.
+// "on" and "off": the outcome on standard output, or on standard error when
+// it failed. With --json the object alone goes to standard output, holding
+// the outcome's line and the notes, so that a run that did as asked writes
+// nothing to standard error (a remediation script's rule); a failure still
+// says there what failed.
 template <typename Switch>
 int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
   autologon::MachineState before;
   autologon::ReadMachineState(&before);
   SwitchFailure failure;
   const AutoLogonStatus status = doSwitch(&failure);
-  if (arguments.command == Command::On) {
-    if (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused) {
-      WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused,
-                    language, io);
-    }
+  Text replaced;
+  if (arguments.command == Command::On &&
+      (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused)) {
+    WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused, language,
+                  &replaced);
   }
-  const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
-  WriteKioskLine(language, io);
+  Text kiosk;
+  WriteKioskNote(language, &kiosk);
+  Text line;
+  const int code = WriteOutcome(status, failure, arguments.userName, language, &line);
+  if (!arguments.json || code != kExitOk) {
+    SayNote(replaced, language, io);
+    Say(io, arguments.json || code != kExitOk, line);
+    SayNote(kiosk, language, io);
+  }
   if (arguments.json) {
     autologon::MachineState after;
     autologon::ReadMachineState(&after);
+    SwitchNotes notes;
+    notes.message = line.view();
+    if (!notes.message.empty() && notes.message.back() == u'\n') notes.message.remove_suffix(1);
+    for (const Text* note : {&replaced, &kiosk}) {
+      if (!note->view().empty()) notes.warnings[notes.warningCount++] = note->view();
+    }
     Text object;
     // Only what was written is a change: a switch that failed at the lock,
     // or found nothing to do, changed nothing.
-    WriteSwitchJson(failure.wrote, before, after, &object);
+    WriteSwitchJson(failure.wrote, before, after, notes, &object);
     Say(io, false, object);
   }
   return code;
@@ -386,6 +408,8 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       return RunOn(arguments, language, io);
     case Command::Check:
       return RunCheck(arguments, language, io);
+    case Command::Dsc:
+      return RunDsc(arguments.dscOperation, language, io);
   }
   return kExitFailed;
 }

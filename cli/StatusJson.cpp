@@ -143,12 +143,16 @@ void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t cou
 }
 
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out) {
+                     const autologon::MachineState& after, const SwitchNotes& notes, Text* out) {
   JsonWriter json(out);
   json.BeginObject();
   json.Bool("changed", changed);
   WriteSwitchState(before, &json.Key("before"));
   WriteSwitchState(after, &json.Key("after"));
+  json.String("message", true, notes.message);
+  json.Key("warnings").BeginArray();
+  for (std::size_t i = 0; i < notes.warningCount; ++i) json.String(notes.warnings[i]);
+  json.EndArray();
   json.EndObject();
   json.EndLine();
 }

@@ -25,8 +25,16 @@ void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
 void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t count,
                     const autologon::AutoLogonState& state,
                     const autologon::LastStartUp* lastStartUp, Text* out);
-// "on --json" and "off --json": {"changed","before","after"}, never a password.
+// What a switch says besides its states: its outcome's line and the notes
+// (another account replaced, Windows' kiosk configured).
+struct SwitchNotes {
+  std::u16string_view message;
+  std::u16string_view warnings[2];
+  std::size_t warningCount = 0;
+};
+// "on --json" and "off --json": {"changed","before","after","message",
+// "warnings"}, never a password.
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out);
+                     const autologon::MachineState& after, const SwitchNotes& notes, Text* out);
 
 }  // namespace cli

@@ -55,6 +55,11 @@ struct FakeConsole {
       if (!self->givesPassword) return cli::InputError::ReadFailed;
       return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
     };
+    io.readInput = [](void* context, platform::Buffer<char>* bytes) {
+      auto* self = static_cast<FakeConsole*>(context);
+      if (self->writes.empty()) self->writes = {self->piped.value_or("")};
+      return cli::ReadDscInput(ReadWrite, self, bytes);
+    };
     io.write = [](void* context, bool toError, std::u16string_view text) {
       auto* self = static_cast<FakeConsole*>(context);
       (toError ? self->err : self->out).append(text);

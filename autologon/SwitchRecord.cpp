@@ -145,6 +145,18 @@ void AppendEndedAccount(const Fields& fields, bool chinese, Text* text) {
   if (chinese) text->Append(u" 的");
 }
 
+// That the account's password was set anew, never what it is.
+void AppendNewPassword(const SwitchedOn& account, bool chinese, bool switched, Text* text) {
+  if (!account.newPassword) return;
+  if (switched) {
+    text->Append(chinese ? u"已为该账户设置无人知晓的新密码。"
+                         : u" The account was given a new password that nobody knows.");
+  } else {
+    text->Append(chinese ? u"该账户的密码已更改；再次运行即可完成切换。"
+                         : u" The account's password was changed; running it again finishes the switch.");
+  }
+}
+
 }  // namespace
 
 void RecordSwitchesAs(SwitchProgram program, bool chinese) {
@@ -181,6 +193,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
       text.Append(chinese ? u"无" : u"none");
     }
     text.Append(chinese ? u"）。" : u").");
+    AppendNewPassword(account, chinese, true, &text);
     AppendBy(fields, &text);
     Report(platform::kEventInformation, kEventSwitchedOn, fields);
     return;
@@ -196,6 +209,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
     text.Append(u" failed");
   }
   AppendFailure(fields, &text);
+  AppendNewPassword(account, chinese, false, &text);
   AppendBy(fields, &text);
   Report(platform::kEventError, kEventSwitchOnFailed, fields);
 }

@@ -11,6 +11,7 @@
 #include "autologon/AutoLogon.h"
 #include "autologon/StatusText.h"
 #include "autologon/Kiosk.h"
+#include "autologon/NewPassword.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
 
@@ -291,9 +292,109 @@ void WriteKioskLine(Language language, const Io& io) {
   Say(io, true, line);
 }
 
+// ---------------------------------------------------------------------------
+// A password nobody knows: its refusals, and what a run says of the account
+
+constexpr Phrase kLocalOnly = {u8"--new-password is for a local account of this computer: ",
+                               u8"--new-password 仅用于本计算机的本地账户："};
+constexpr Phrase kDomainAccount = {
+    u8" names an account of a domain, whose password only the domain sets.",
+    u8" 是域账户，其密码只能由域设置。"};
+constexpr Phrase kMicrosoftAccount = {
+    u8" is a Microsoft account or a domain account (name@domain, MicrosoftAccount\\name), "
+    u8"whose password this computer does not hold.",
+    u8" 是 Microsoft 账户或域账户（用户名@域、MicrosoftAccount\\用户名），"
+    u8"本计算机不保存其密码。"};
+constexpr Phrase kEntraAccount = {
+    u8" is a Microsoft Entra ID account (AzureAD\\name), whose password Entra holds.",
+    u8" 是 Microsoft Entra ID 账户（AzureAD\\用户名），其密码由 Entra 保存。"};
+constexpr Phrase kNoLocalAccount = {
+    u8"this computer has no local account ",
+    u8"本计算机没有本地账户 "};
+constexpr Phrase kCreateMakesOne = {u8"; --create makes one.", u8"；--create 可创建该账户。"};
+constexpr Phrase kNothingChanged = {u8" Nothing was changed.\n", u8"未做更改。\n"};
+constexpr Phrase kPipedAsWell = {
+    u8"--new-password makes the password itself, but standard input holds one as well: pipe "
+    u8"nothing (or run it from a console). Nothing was changed.\n",
+    u8"--new-password 会自行生成密码，但标准输入也传入了密码：请不要传入任何内容"
+    u8"（或在控制台中运行）。未做更改。\n"};
+constexpr Phrase kPasswordChanged = {
+    u8"the account's password was changed (to a new one nobody knows) before this step "
+    u8"failed, and automatic logon is off; run the same command again to finish the switch.\n",
+    u8"此步骤失败之前，该账户的密码已更改（改为无人知晓的新密码），自动登录已关闭；"
+    u8"再次运行同一命令即可完成切换。\n"};
+constexpr Phrase kCreated = {
+    u8"made the local account ",
+    u8"已创建本地账户 "};
+constexpr Phrase kCreatedWhat = {
+    u8": a standard user (a member of Users) whose password never expires.\n",
+    u8"：标准用户（Users 组成员），密码永不过期。\n"};
+constexpr Phrase kDataLoss = {
+    u8"warning: the password of an account with a profile on this computer was reset, so what "
+    u8"Windows protected with the old one is now unreadable: EFS-encrypted files, saved "
+    u8"credentials (Credential Manager), the DPAPI secrets of its programs.\n",
+    u8"警告：已重置在本计算机上有配置文件的账户的密码，Windows 用旧密码保护的内容"
+    u8"现已无法读取：EFS 加密的文件、保存的凭据（凭据管理器）、其程序的 DPAPI 机密。\n"};
+
+// Why this name can have no password nobody knows; nothing was read or written.
+int RefuseNewPassword(autologon::NewPasswordRefusal refusal, std::u16string_view name,
+                      Language language, const Io& io) {
+  using autologon::NewPasswordRefusal;
+  Text text;
+  text.Append(kPrefix.In(language));
+  if (refusal == NewPasswordRefusal::NoLocalAccount) {
+    text.Append(kNoLocalAccount.In(language));
+    text.Append(name);
+    text.Append(kCreateMakesOne.In(language));
+  } else {
+    text.Append(kLocalOnly.In(language));
+    text.Append(name);
+    text.Append(refusal == NewPasswordRefusal::DomainAccount      ? kDomainAccount.In(language)
+                : refusal == NewPasswordRefusal::MicrosoftAccount ? kMicrosoftAccount.In(language)
+                                                                   : kEntraAccount.In(language));
+  }
+  text.Append(kNothingChanged.In(language));
+  Say(io, true, text);
+  return refusal == NewPasswordRefusal::NoLocalAccount ? kExitRefused : kExitUsage;
+}
+
+// A password piped beside --new-password is refused, wiped unread.
+bool RefusePipedPassword(Language language, const Io& io) {
+  if (io.inputPiped == nullptr || !io.inputPiped(io.context)) return false;
+  Text text;
+  text.Append(kPrefix.In(language));
+  text.Append(kPipedAsWell.In(language));
+  Say(io, true, text);
+  return true;
+}
+
+// What became of the account, beside the status line: on standard error,
+// but for what --json carries in its object.
+void WriteAccountLines(const Arguments& arguments, const SwitchFailure& failure,
+                       const autologon::NewPasswordOutcome& outcome, int code, Language language,
+                       const Io& io) {
+  Text text;
+  if (outcome.created && !arguments.json) {
+    text.Append(kPrefix.In(language));
+    text.Append(kCreated.In(language));
+    text.Append(arguments.userName);
+    text.Append(kCreatedWhat.In(language));
+  }
+  if (failure.newPasswordSet && outcome.profile != autologon::Known::No && !arguments.json) {
+    text.Append(kPrefix.In(language));
+    text.Append(kDataLoss.In(language));
+  }
+  if (failure.newPasswordSet && code != kExitOk) {
+    text.Append(kPrefix.In(language));
+    text.Append(kPasswordChanged.In(language));
+  }
+  if (!text.view().empty()) Say(io, true, text);
+}
+
 // "on" and "off" with what stood before and after, for --json.
 template <typename Switch>
-int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
+int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch,
+              const autologon::NewPasswordOutcome* newPassword = nullptr) {
   autologon::MachineState before;
   autologon::ReadMachineState(&before);
   SwitchFailure failure;
@@ -305,14 +406,23 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
     }
   }
   const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
+  if (newPassword != nullptr) WriteAccountLines(arguments, failure, *newPassword, code, language, io);
   WriteKioskLine(language, io);
   if (arguments.json) {
     autologon::MachineState after;
     autologon::ReadMachineState(&after);
     Text object;
+    NewPasswordJson account;
+    if (newPassword != nullptr) {
+      account.set = failure.newPasswordSet;
+      account.created = newPassword->created;
+      account.profileDataLoss =
+          failure.newPasswordSet && newPassword->profile != autologon::Known::No;
+    }
     // Only what was written is a change: a switch that failed at the lock,
     // or found nothing to do, changed nothing.
-    WriteSwitchJson(failure.wrote, before, after, &object);
+    WriteSwitchJson(failure.wrote, before, after, &object,
+                    newPassword != nullptr ? &account : nullptr);
     Say(io, false, object);
   }
   return code;
@@ -339,6 +449,21 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   asked.logOnAgainAfterLogOff = arguments.afterLogoff;
   asked.logonCount = arguments.logonCount;
   autologon::Known passwordMatches = autologon::Known::Unknown;
+  // A password nobody knows stands for the local account when Windows takes
+  // the stored one: one logon, nothing piped.
+  platform::Buffer<char16_t> local;
+  if (arguments.newPassword) {
+    const autologon::NewPasswordRefusal refusal =
+        autologon::RefuseNewPasswordName(arguments.userName);
+    if (refusal != autologon::NewPasswordRefusal::None) {
+      return RefuseNewPassword(refusal, arguments.userName, language, io);
+    }
+    if (RefusePipedPassword(language, io)) return kExitUsage;
+    if (autologon::LocalAccountName(arguments.userName, &local) == platform::kErrorSuccess) {
+      asked.userName = local.view();
+    }
+    passwordMatches = autologon::StoredPasswordLogsOn(arguments.userName);
+  }
   if (arguments.withPassword) {
     platform::Buffer<char16_t> password;
     const InputError read = io.readPassword(io.context, language, &password);
@@ -352,8 +477,9 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   AutoLogonState state;
   autologon::ReadAutoLogonState(&state);
   Property differing[kMaxProperties];
+  const bool comparesPassword = arguments.withPassword || arguments.newPassword;
   const std::size_t count = DifferingProperties(
-      state, asked, arguments.withPassword ? &passwordMatches : nullptr, differing);
+      state, asked, comparesPassword ? &passwordMatches : nullptr, differing);
   Text out;
   if (arguments.json) {
     autologon::LastStartUp lastStartUp;
@@ -395,8 +521,36 @@ int RunStatus(const Arguments& arguments, Language language, const Io& io) {
   return StatusExitCode(state);
 }
 
+// Switching on with a password nobody knows: refused with nothing read or
+// written for a name that is no local account, or with a password piped.
+int RunOnNewPassword(const Arguments& arguments, Language language, const Io& io) {
+  if (RefusePipedPassword(language, io)) return kExitUsage;
+  const autologon::NewPasswordRefusal refusal =
+      autologon::RefuseNewPassword(arguments.userName, arguments.create);
+  if (refusal != autologon::NewPasswordRefusal::None) {
+    return RefuseNewPassword(refusal, arguments.userName, language, io);
+  }
+  autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
+                              language == Language::Chinese);
+  autologon::NewPasswordRequest request;
+  request.userName = arguments.userName;
+  request.logOnAgainAfterLogOff = arguments.afterLogoff;
+  request.logonCount = arguments.logonCount;
+  request.noReplace = arguments.noReplace;
+  request.rotate = arguments.rotate;
+  request.create = arguments.create;
+  autologon::NewPasswordOutcome outcome;
+  return RunSwitch(
+      arguments, language, io,
+      [&](SwitchFailure* failure) {
+        return autologon::SwitchOnWithNewPassword(request, failure, &outcome);
+      },
+      &outcome);
+}
+
 // Switching on with the password from standard input, wiped after.
 int RunOn(const Arguments& arguments, Language language, const Io& io) {
+  if (arguments.newPassword) return RunOnNewPassword(arguments, language, io);
   platform::Buffer<char16_t> password;
   const InputError read = io.readPassword(io.context, language, &password);
   if (read != InputError::None) {

@@ -269,11 +269,19 @@ void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t cou
 }
 
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out) {
+                     const autologon::MachineState& after, Text* out,
+                     const NewPasswordJson* newPassword) {
   JsonObject json;
   json.Bool("changed", changed);
   json.Written("before", before, WriteSwitchState);
   json.Written("after", after, WriteSwitchState);
+  if (newPassword != nullptr) {
+    json.Bool("newPasswordSet", newPassword->set);
+    json.Bool("accountCreated", newPassword->created);
+    const std::string_view warnings[] = {"password-reset-data-loss"};
+    json.Names("warnings", warnings, newPassword->profileDataLoss ? 1 : 0,
+               +[](std::string_view name) { return name; });
+  }
   json.WriteTo(out);
 }
 

@@ -28,8 +28,16 @@ void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
 void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t count,
                     const autologon::AutoLogonState& state,
                     const autologon::LastStartUp* lastStartUp, Text* out);
+// What "on --new-password --json" adds after them: whether the account was
+// given a new password and whether it was made, and the run's warnings.
+struct NewPasswordJson {
+  bool set = false;
+  bool created = false;
+  bool profileDataLoss = false;  // "password-reset-data-loss"
+};
 // "on --json" and "off --json": {"changed","before","after"}, never a password.
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out);
+                     const autologon::MachineState& after, Text* out,
+                     const NewPasswordJson* newPassword = nullptr);
 
 }  // namespace cli

@@ -175,7 +175,13 @@ void WriteAll(const SwitchOnRequest& request, const Prepared& prepared, SwitchFa
   const std::size_t stoppedAt = Execute(plan, prepared.password.view(), outcome);
   if (stoppedAt == plan.count) return;
   SwitchPlan rollBack;
-  PlanRollBack(plan, stoppedAt, &rollBack);
+  // With a new password, "0" stood before the plan: its first write failing
+  // leaves a password with no use, as any later one.
+  if (stoppedAt == 0 && request.setNewPassword != nullptr) {
+    PlanNewPasswordFailed(&rollBack);
+  } else {
+    PlanRollBack(plan, stoppedAt, &rollBack);
+  }
   SwitchFailure undone;
   Execute(rollBack, {}, &undone);
   bool stored = false;

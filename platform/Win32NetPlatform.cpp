@@ -293,7 +293,8 @@ Status AddLocalGroupMember(const char16_t* groupSid, const char16_t* memberSid) 
 }
 
 Status RandomBytes(unsigned char* data, std::size_t size) {
-  if (size > 0xFFFFFFFFu) return kErrorInvalidParameter;
+  const auto bytes = static_cast<ULONG>(size);
+  if (bytes != size) return kErrorInvalidParameter;
   system_dll::UniqueModule bcrypt(system_dll::Load(L"bcrypt.dll"));
   if (!bcrypt) return static_cast<Status>(::GetLastError());
   BCryptGenRandomFunction generate = nullptr;
@@ -301,7 +302,7 @@ Status RandomBytes(unsigned char* data, std::size_t size) {
     return static_cast<Status>(::GetLastError());
   }
   constexpr ULONG kSystemPreferredRng = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
-  const LONG rc = generate(nullptr, data, static_cast<ULONG>(size), kSystemPreferredRng);
+  const LONG rc = generate(nullptr, data, bytes, kSystemPreferredRng);
   return rc == 0 ? kErrorSuccess : win32::FromNtStatus(rc);
 }
 

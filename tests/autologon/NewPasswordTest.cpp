@@ -466,6 +466,19 @@ TEST_F(NewPasswordTest, AFailureBeforeTheResetLeavesTheAccountsPassword) {
   }
 }
 
+TEST_F(NewPasswordTest, TheCommandLineTakesTheOptionsInAnyOrderForOnAndCheck) {
+  const char16_t* const on[] = {u"on", u"--create", u"kiosk", u"--rotate", u"--new-password"};
+  const cli::Arguments parsed = cli::ParseArguments(5, on);
+  EXPECT_EQ(parsed.error, cli::UsageError::None);
+  EXPECT_TRUE(parsed.newPassword && parsed.rotate && parsed.create);
+  const char16_t* const check[] = {u"check", u"--new-password", u"kiosk"};
+  const cli::Arguments checked = cli::ParseArguments(3, check);
+  EXPECT_EQ(checked.error, cli::UsageError::None);
+  EXPECT_TRUE(checked.newPassword && !checked.rotate && !checked.create);
+  const char16_t* const plain[] = {u"on", u"kiosk"};
+  EXPECT_FALSE(cli::ParseArguments(2, plain).newPassword);
+}
+
 // ---------------------------------------------------------------------------
 // check NAME --new-password
 

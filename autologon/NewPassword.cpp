@@ -69,18 +69,19 @@ class Draw {
   unsigned blocks_ = 0;
 };
 
+constexpr std::u16string_view kKinds[] = {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                          u"abcdefghijklmnopqrstuvwxyz", u"0123456789", kSymbols};
+
 // One of each kind first, the rest from every printable character, then
 // shuffled (Fisher-Yates), so that no place tells a character's kind.
 Status DrawPassword(Draw* draw, char16_t (&chars)[kNewPasswordLength]) {
-  const std::u16string_view kinds[] = {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"abcdefghijklmnopqrstuvwxyz",
-                                       u"0123456789", kSymbols};
   unsigned pick = 0;
   for (std::size_t i = 0; i < kNewPasswordLength; ++i) {
-    const bool ofKind = i < sizeof kinds / sizeof kinds[0];
-    const unsigned bound = ofKind ? static_cast<unsigned>(kinds[i].size()) : 0x7F - 0x21;
+    const bool ofKind = i < sizeof kKinds / sizeof kKinds[0];
+    const unsigned bound = ofKind ? static_cast<unsigned>(kKinds[i].size()) : 0x7F - 0x21;
     const Status drawn = draw->Below(bound, &pick);
     if (drawn != platform::kErrorSuccess) return drawn;
-    chars[i] = ofKind ? kinds[i][pick] : static_cast<char16_t>(0x21 + pick);
+    chars[i] = ofKind ? kKinds[i][pick] : static_cast<char16_t>(0x21 + pick);
   }
   for (std::size_t i = kNewPasswordLength - 1; i > 0; --i) {
     const Status drawn = draw->Below(static_cast<unsigned>(i + 1), &pick);
@@ -141,6 +142,9 @@ Status MakeNewPassword(std::u16string_view accountName, RandomSource source, voi
 
 namespace {
 
+constexpr std::u16string_view kMicrosoftAccount = u"MicrosoftAccount";
+constexpr std::u16string_view kEntra = u"AzureAD";
+
 bool DomainIs(const AccountName& account, std::u16string_view domain) {
   return account.form == AccountForm::Domain && platform::EqualNoCase(account.domain.view(), domain);
 }
@@ -150,10 +154,10 @@ bool DomainIs(const AccountName& account, std::u16string_view domain) {
 NewPasswordRefusal RefuseNewPasswordName(std::u16string_view userName) {
   AccountName account;
   if (ParseAccountName(userName, &account) != AccountParse::Ok) return NewPasswordRefusal::None;
-  if (account.form == AccountForm::Principal || DomainIs(account, u"MicrosoftAccount")) {
+  if (account.form == AccountForm::Principal || DomainIs(account, kMicrosoftAccount)) {
     return NewPasswordRefusal::MicrosoftAccount;
   }
-  if (DomainIs(account, u"AzureAD")) return NewPasswordRefusal::EntraAccount;
+  if (DomainIs(account, kEntra)) return NewPasswordRefusal::EntraAccount;
   if (account.form == AccountForm::Domain && !IsThisComputer(account.domain.view())) {
     return NewPasswordRefusal::DomainAccount;
   }
@@ -274,11 +278,11 @@ Known HasProfile(std::u16string_view sid) {
 // setOn takes the password made; a password the policy refuses (its
 // length, or a name of the account in it) is drawn again, twice at most.
 template <typename SetOn>
-bool SetMadePassword(const char16_t* user, SwitchStep step, SetOn setOn, Buffer<char16_t>* password,
-                     SwitchFailure* failure) {
+bool SetMadePassword(const Buffer<char16_t>& user, SwitchStep step, SetOn setOn,
+                     Buffer<char16_t>* password, SwitchFailure* failure) {
   Status set = platform::kNerrPasswordTooShort;
   for (int attempt = 0; attempt < 3 && set == platform::kNerrPasswordTooShort; ++attempt) {
-    const Status made = MakeNewPassword(user, FromPlatform, nullptr, password);
+    const Status made = MakeNewPassword(user.view(), FromPlatform, nullptr, password);
     if (made != platform::kErrorSuccess) return Fail(failure, SwitchStep::MakePassword, made);
     set = setOn(password->c_str());
   }
@@ -291,31 +295,36 @@ bool SetMadePassword(const char16_t* user, SwitchStep step, SetOn setOn, Buffer<
   return true;
 }
 
-bool CreateAccount(const char16_t* user, Buffer<char16_t>* password, SwitchFailure* failure) {
+bool CreateAccount(const Buffer<char16_t>& user, Buffer<char16_t>* password,
+                   SwitchFailure* failure) {
   return SetMadePassword(
       user, SwitchStep::CreateAccount,
-      [user](const char16_t* made) { return platform::AddLocalUser(user, made, kMadeAccountFlags); },
+      [&user](const char16_t* made) {
+        return platform::AddLocalUser(user.c_str(), made, kMadeAccountFlags);
+      },
       password, failure);
 }
 
-bool ResetPassword(const char16_t* user, const platform::LocalAccountRecord& record,
+bool ResetPassword(const Buffer<char16_t>& user, const platform::LocalAccountRecord& record,
                    Buffer<char16_t>* password, SwitchFailure* failure) {
   if (!SetMadePassword(
           user, SwitchStep::SetPassword,
-          [user](const char16_t* made) { return platform::SetLocalUserPassword(user, made); },
+          [&user](const char16_t* made) {
+            return platform::SetLocalUserPassword(user.c_str(), made);
+          },
           password, failure)) {
     return false;
   }
   // Nobody could give a new one when it expired.
   if ((record.flags & platform::kUfDontExpirePasswd) != 0) return true;
   const std::uint32_t flags = (record.flags & ~kUfPasswordExpired) | platform::kUfDontExpirePasswd;
-  const Status set = platform::SetLocalUserFlags(user, flags);
+  const Status set = platform::SetLocalUserFlags(user.c_str(), flags);
   return set == platform::kErrorSuccess || Fail(failure, SwitchStep::PasswordNeverExpires, set);
 }
 
-bool JoinUsers(const char16_t* user, SwitchFailure* failure) {
+bool JoinUsers(const Buffer<char16_t>& user, SwitchFailure* failure) {
   platform::LocalAccountRecord record;
-  const Status read = platform::ReadLocalAccount(user, &record);
+  const Status read = platform::ReadLocalAccount(user.c_str(), &record);
   if (read != platform::kErrorSuccess) return Fail(failure, SwitchStep::ReadAccount, read);
   const Status joined = platform::AddLocalGroupMember(kUsersSid, record.sid.c_str());
   return joined == platform::kErrorSuccess || joined == platform::kErrorMemberInAlias ||
@@ -326,9 +335,9 @@ bool JoinUsers(const char16_t* user, SwitchFailure* failure) {
 bool GiveNewPassword(const SwitchOnRequest& switchOn, Buffer<char16_t>* password,
                      SwitchFailure* failure) {
   Run& run = *static_cast<Run*>(switchOn.context);
-  const char16_t* user = run.local.account.name.c_str();
+  const Buffer<char16_t>& user = run.local.account.name;
   platform::LocalAccountRecord record;
-  const Status read = platform::ReadLocalAccount(user, &record);
+  const Status read = platform::ReadLocalAccount(user.c_str(), &record);
   if (read == platform::kNerrUserNotFound && run.request->create) {
     if (!CreateAccount(user, password, failure)) return false;
     run.outcome->created = true;
@@ -341,7 +350,7 @@ bool GiveNewPassword(const SwitchOnRequest& switchOn, Buffer<char16_t>* password
   // A member of Users may log on at the console; a second run puts right a
   // first that stopped before.
   if (run.request->create && !JoinUsers(user, failure)) return false;
-  const Status answer = CheckLogon(user, run.local.domain.c_str(), password->c_str());
+  const Status answer = CheckLogon(user.c_str(), run.local.domain.c_str(), password->c_str());
   return answer == platform::kErrorSuccess || Fail(failure, SwitchStep::CheckNewPassword, answer);
 }
 

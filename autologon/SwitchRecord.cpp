@@ -145,16 +145,16 @@ void AppendEndedAccount(const Fields& fields, bool chinese, Text* text) {
   if (chinese) text->Append(u" 的");
 }
 
-// That the account's password was set anew, never what it is.
+// That the account's password was set anew, never what it is: English and
+// Chinese, after a switch on and after one that failed.
+constexpr std::u16string_view kNewPasswordTexts[2][2] = {
+    {u" The account's password was changed; running it again finishes the switch.",
+     u"该账户的密码已更改；再次运行即可完成切换。"},
+    {u" The account was given a new password that nobody knows.",
+     u"已为该账户设置无人知晓的新密码。"}};
+
 void AppendNewPassword(const SwitchedOn& account, bool chinese, bool switched, Text* text) {
-  if (!account.newPassword) return;
-  if (switched) {
-    text->Append(chinese ? u"已为该账户设置无人知晓的新密码。"
-                         : u" The account was given a new password that nobody knows.");
-  } else {
-    text->Append(chinese ? u"该账户的密码已更改；再次运行即可完成切换。"
-                         : u" The account's password was changed; running it again finishes the switch.");
-  }
+  if (account.newPassword) text->Append(kNewPasswordTexts[switched ? 1 : 0][chinese ? 1 : 0]);
 }
 
 }  // namespace

@@ -261,6 +261,7 @@ TEST_F(NewPasswordTest, EachCaseOfTheOptionLeavesItsEndStateAndNeverSaysThePassw
         break;
     }
     EXPECT_FALSE(SaysPassword(console, after)) << "the new password was shown or recorded";
+    EXPECT_EQ(mem::UnwipedSecretCopies(), 0u) << "a copy of the secret was not wiped";
     EXPECT_EQ(mem::CountOf("LogonUser") > 0, c.end != Case::End::Unchanged || c.exitCode == 0)
         << "a refusal that needs no logon made one";
   }

@@ -337,8 +337,8 @@ constexpr Phrase kDataLoss = {
     u8"现已无法读取：EFS 加密的文件、保存的凭据（凭据管理器）、其程序的 DPAPI 机密。\n"};
 
 // Why this name can have no password nobody knows; nothing was read or written.
-int RefuseNewPassword(autologon::NewPasswordRefusal refusal, std::u16string_view name,
-                      Language language, const Io& io) {
+int SayNewPasswordRefused(autologon::NewPasswordRefusal refusal, std::u16string_view name,
+                          Language language, const Io& io) {
   using autologon::NewPasswordRefusal;
   Text text;
   text.Append(kPrefix.In(language));
@@ -456,7 +456,7 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
     const autologon::NewPasswordRefusal refusal =
         autologon::RefuseNewPasswordName(arguments.userName);
     if (refusal != autologon::NewPasswordRefusal::None) {
-      return RefuseNewPassword(refusal, arguments.userName, language, io);
+      return SayNewPasswordRefused(refusal, arguments.userName, language, io);
     }
     if (RefusePipedPassword(language, io)) return kExitUsage;
     if (autologon::LocalAccountName(arguments.userName, &local) == platform::kErrorSuccess) {
@@ -524,11 +524,14 @@ int RunStatus(const Arguments& arguments, Language language, const Io& io) {
 // Switching on with a password nobody knows: refused with nothing read or
 // written for a name that is no local account, or with a password piped.
 int RunOnNewPassword(const Arguments& arguments, Language language, const Io& io) {
-  if (RefusePipedPassword(language, io)) return kExitUsage;
-  const autologon::NewPasswordRefusal refusal =
-      autologon::RefuseNewPassword(arguments.userName, arguments.create);
+  // The name's form first, then the pipe, then the account: each asks more.
+  autologon::NewPasswordRefusal refusal = autologon::RefuseNewPasswordName(arguments.userName);
+  if (refusal == autologon::NewPasswordRefusal::None) {
+    if (RefusePipedPassword(language, io)) return kExitUsage;
+    refusal = autologon::RefuseNewPassword(arguments.userName, arguments.create);
+  }
   if (refusal != autologon::NewPasswordRefusal::None) {
-    return RefuseNewPassword(refusal, arguments.userName, language, io);
+    return SayNewPasswordRefused(refusal, arguments.userName, language, io);
   }
   autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
                               language == Language::Chinese);

@@ -368,18 +368,21 @@ bool RefusePipedPassword(Language language, const Io& io) {
   return true;
 }
 
-// What became of the account, beside the status line: on standard error,
-// but for what --json carries in its object.
+// What became of the account, beside the status line: the account made
+// where the status line goes, the warning and the failure's consequence on
+// standard error; with --json the object carries the first two.
 void WriteAccountLines(const Arguments& arguments, const SwitchFailure& failure,
                        const autologon::NewPasswordOutcome& outcome, int code, Language language,
                        const Io& io) {
-  Text text;
   if (outcome.created && !arguments.json) {
-    text.Append(kPrefix.In(language));
-    text.Append(kCreated.In(language));
-    text.Append(arguments.userName);
-    text.Append(kCreatedWhat.In(language));
+    Text made;
+    made.Append(kPrefix.In(language));
+    made.Append(kCreated.In(language));
+    made.Append(arguments.userName);
+    made.Append(kCreatedWhat.In(language));
+    Say(io, code != kExitOk, made);
   }
+  Text text;
   if (failure.newPasswordSet && outcome.profile != autologon::Known::No && !arguments.json) {
     text.Append(kPrefix.In(language));
     text.Append(kDataLoss.In(language));

@@ -283,8 +283,10 @@ TEST_F(NewPasswordTest, CreateMakesAStandardUserInUsersFoundByItsSidWhateverItsN
     EXPECT_TRUE(mem::InLocalGroup(kUsersSid, made->sid)) << "not a member of Users";
     EXPECT_FALSE(mem::InLocalGroup(u"S-1-5-32-544", made->sid));
     ExpectSwitchedOnWithNewPassword("Kiosk2", u"<none>");
-    EXPECT_TRUE(Contains(console.err, u"made the local account Kiosk2: a standard user (a member "
-                                      u"of Users) whose password never expires."));
+    EXPECT_TRUE(Contains(console.out, u"made the local account Kiosk2: a standard user (a member "
+                                      u"of Users) whose password never expires."))
+        << Narrow(console.out);
+    EXPECT_TRUE(console.err.empty()) << Narrow(console.err);
     EXPECT_FALSE(Contains(console.err, u"warning")) << "a new account has no profile to lose";
     EXPECT_FALSE(SaysPassword(console, AccountPassword("kiosk2")));
 

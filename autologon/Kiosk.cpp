@@ -13,23 +13,38 @@ const char TenantPolicySubKey[] =
 
 namespace {
 
-// A key that holds anything: an empty one configures nothing.
-bool HoldsAnything(const char* subKey) {
+// The configuration's profiles and configs (AssignedAccessConfiguration's
+// Profiles\{id} and Configs\{id}, their own keys below): keys that hold
+// only empty keys configure nothing.
+constexpr std::uint32_t kConfigurationDepth = 3;
+
+bool AnyValueIn(const char* subKey) {
   platform::UniqueKey key;
-  if (OpenMachineKey(subKey, &key) != platform::kErrorSuccess) return false;
-  std::uint32_t values = 0;
-  std::uint64_t written = 0;
-  std::uint32_t subKeys = 0;
-  return (platform::QueryKeyInfo(key.Get(), &values, &written) == platform::kErrorSuccess &&
-          values > 0) ||
-         (platform::QuerySubKeyCount(key.Get(), &subKeys) == platform::kErrorSuccess &&
-          subKeys > 0);
+  bool found = false;
+  return OpenMachineKey(subKey, &key) == platform::kErrorSuccess &&
+         platform::AnyValueBelow(key.Get(), kConfigurationDepth, &found) ==
+             platform::kErrorSuccess &&
+         found;
+}
+
+// The CSP's nodes that configure a kiosk, as its reference names them
+// (Status and StatusConfiguration only report).
+bool CspHoldsAConfiguration() {
+  for (const char16_t* node : {u"Configuration", u"KioskModeApp", u"ShellLauncher"}) {
+    std::uint32_t type = 0;
+    platform::Buffer<char16_t> text;
+    if (ReadMachineString(AssignedAccessCspSubKey, node, &type, &text) &&
+        !UpToNul(text.view()).empty()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 bool AssignedAccessConfigured() {
-  return HoldsAnything(AssignedAccessSubKey) || HoldsAnything(AssignedAccessCspSubKey);
+  return AnyValueIn(AssignedAccessSubKey) || CspHoldsAConfiguration();
 }
 
 bool PreferredTenantDomainSet() {

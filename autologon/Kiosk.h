@@ -9,7 +9,10 @@ namespace autologon {
 // may set them again.
 extern const char AssignedAccessSubKey[];
 extern const char AssignedAccessCspSubKey[];
-// Either key holds a value or a sub-key.
+// A configuration holds something: a value in AssignedAccessConfiguration
+// or a key below it (a profile, a config), or one of the CSP's
+// Configuration, KioskModeApp or ShellLauncher not empty. Empty keys
+// configure nothing.
 bool AssignedAccessConfigured();
 
 // Entra's preferred tenant domain, which Microsoft's kiosk guidance says

@@ -36,7 +36,8 @@ bool SystemVirtualAccount(std::u16string_view sid) {
 
 bool StartUpLogon(const platform::LogonEvent& event) {
   return (event.eventId == kEventLoggedOn || event.eventId == kEventFailed) &&
-         event.logonType == 2 && AtTheConsole(event.logonProcessName.view()) &&
+         (event.logonType == 2 || event.logonType == 11) &&
+         AtTheConsole(event.logonProcessName.view()) &&
          !SystemVirtualAccount(event.targetUserSid.view());
 }
 
@@ -170,10 +171,18 @@ bool StartsAnew(const platform::StartEvent& event) {
          (event.eventId == kEventBootType && (event.bootType == 0 || event.bootType == 1));
 }
 
-void ReadLastStartUp(LastStartUp* lastStartUp) {
+namespace {
+
+bool Refused(platform::Status rc) {
+  return rc == platform::kErrorAccessDenied || rc == platform::kErrorPrivilegeNotHeld;
+}
+
+// The audit policy and the search, once; the audit query's answer.
+platform::Status ReadOnce(LastStartUp* lastStartUp) {
   *lastStartUp = LastStartUp{};
   bool audited = false;
-  if (platform::LogonFailuresAudited(&audited) == platform::kErrorSuccess) {
+  const platform::Status audit = platform::LogonFailuresAudited(&audited);
+  if (audit == platform::kErrorSuccess) {
     lastStartUp->failureAuditing = audited ? Known::Yes : Known::No;
   }
   const platform::Status bound = StartUpBound(&lastStartUp->bootTime);
@@ -182,7 +191,7 @@ void ReadLastStartUp(LastStartUp* lastStartUp) {
   if (ReadOf(bound) == StartUpRead::NoEventLogApi) {
     lastStartUp->read = StartUpRead::NoEventLogApi;
     lastStartUp->error = bound;
-    return;
+    return audit;
   }
   ReadBudget budget;
   StartUpSearch search{lastStartUp, &budget};
@@ -196,20 +205,38 @@ void ReadLastStartUp(LastStartUp* lastStartUp) {
   if (rc != platform::kErrorSuccess) {
     lastStartUp->read = ReadOf(rc);
     lastStartUp->error = rc;
-    return;
+    return audit;
   }
   if (!search.found) {
     lastStartUp->read = budget.Spent() ? StartUpRead::TimeLimit : StartUpRead::NoEvent;
-    return;
+    return audit;
   }
   if (search.outOfMemory) {
     lastStartUp->read = StartUpRead::Failed;
     lastStartUp->error = platform::kErrorOutOfMemory;
     lastStartUp->userName.Clear();
     lastStartUp->domainName.Clear();
-    return;
+    return audit;
   }
   lastStartUp->read = StartUpRead::Read;
+  return audit;
+}
+
+}  // namespace
+
+// A hardened machine may refuse administrators the Security log or the
+// audit policy without SeSecurityPrivilege: it is enabled once, after a
+// refusal only, for both reads again, and disabled after (each use may be
+// an audited event).
+void ReadLastStartUp(LastStartUp* lastStartUp) {
+  const platform::Status audit = ReadOnce(lastStartUp);
+  if (!Refused(audit) && lastStartUp->read != StartUpRead::AccessDenied) return;
+  bool wasEnabled = false;
+  if (platform::EnableSecurityPrivilege(&wasEnabled) != platform::kErrorSuccess || wasEnabled) {
+    return;
+  }
+  ReadOnce(lastStartUp);
+  platform::DisableSecurityPrivilege();
 }
 
 }  // namespace autologon

@@ -14,8 +14,7 @@ bool ActionOf(std::uint32_t eventId, SwitchAction* action) {
   switch (eventId) {
     case kEventSwitchedOn: *action = SwitchAction::On; return true;
     case kEventSwitchedOff: *action = SwitchAction::Off; return true;
-    case kEventSwitchOnFailed:
-    case kEventSwitchOffFailed: *action = SwitchAction::Failed; return true;
+    // A failed attempt changed nothing: never the switch that stands.
     default: return false;
   }
 }

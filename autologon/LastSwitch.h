@@ -25,7 +25,9 @@ struct LastSwitch {
   platform::Buffer<char16_t> account;  // switched to, or whose auto-logon was switched off
 };
 
-// The newest event of the source "Velmora"; writes nothing.
+// The newest record of a switch made (on or off) of the source "Velmora":
+// a hint, not proof, since any account that can write the Application log
+// can write under that name. Writes nothing.
 void ReadLastSwitch(LastSwitch* last);
 
 // The last switch turned auto-logon on, and the machine no longer holds it:

@@ -103,6 +103,25 @@ bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* n
          NumberOf(values[kRecordTime], time);
 }
 
+bool StartUpLogonQuery(std::uint64_t number, Buffer<char16_t>* xpath) {
+  constexpr std::u16string_view kHead =
+      u"*[System[(EventID=4624 or EventID=4625) and EventRecordID>=";
+  constexpr std::u16string_view kTail =
+      u"]] and *[EventData[Data[@Name='LogonType']='2' or Data[@Name='LogonType']='11']]";
+  char16_t text[kHead.size() + 20 + kTail.size()];
+  std::size_t size = 0;
+  for (char16_t c : kHead) text[size++] = c;
+  char16_t digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) text[size++] = digits[--count];
+  for (char16_t c : kTail) text[size++] = c;
+  return xpath->Assign(std::u16string_view(text, size));
+}
+
 bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event) {
   *event = LogonEvent{};
   std::uint64_t time = 0;

@@ -67,6 +67,12 @@ extern const char16_t* const kRecordValuePaths[kRecordFieldCount];
 bool ToRecord(const RenderedValue (&values)[kRecordFieldCount], std::uint64_t* number,
               std::uint64_t* time);
 
+// The start-up's logons from record number on: events 4624 and 4625 of
+// logon type 2 (at the console) or 11 (a domain account's cached logon,
+// when no domain controller answers at start-up), as one XPath query that
+// the event log service filters. False when memory runs out.
+bool StartUpLogonQuery(std::uint64_t number, Buffer<char16_t>* xpath);
+
 // The event from the values of kValuePaths. False when the event id, time
 // or logon type is missing, or memory runs out.
 bool ToLogonEvent(const RenderedValue (&values)[kFieldCount], LogonEvent* event);

@@ -56,6 +56,8 @@ constexpr Status kErrorTimeout = 1460;
 constexpr Status kErrorPathNotFound = 3;
 constexpr Status kErrorAlreadyExists = 183;
 constexpr Status kErrorOldWinVersion = 1150;
+constexpr Status kErrorNotAllAssigned = 1300;
+constexpr Status kErrorPrivilegeNotHeld = 1314;
 
 // ---------------------------------------------------------------------------
 // The registry
@@ -95,8 +97,10 @@ Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWrite
 Status QueryValueSize(Key key, const char16_t* valueName, std::uint32_t* type,
                       std::uint32_t* bytes);
 
-// RegQueryInfoKeyW on an opened key: the number of sub-keys right under it.
-Status QuerySubKeyCount(Key key, std::uint32_t* subKeys);
+// Whether an opened key, or a key below it at most depth levels down, holds
+// a value (RegQueryInfoKeyW, RegEnumKeyExW and RegOpenKeyExW, in the 64-bit
+// view): keys that hold only empty keys hold nothing.
+Status AnyValueBelow(Key key, std::uint32_t depth, bool* found);
 
 // Owner of an opened key.
 struct KeyCloser {
@@ -324,9 +328,18 @@ Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest);
 // When one record was created, read alone; kErrorNotFound when the log no
 // longer holds it.
 Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time);
-// The records from number on, oldest first: visit gets each (an event that
-// is no logon with eventId 0) until it answers false or the records end.
+// The start-up's logons from record number on, oldest first, as one query
+// that the log filters (LogonEventQuery.h: events 4624 and 4625 of logon
+// type 2 or 11): visit gets each until it answers false or they end.
 Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context);
+// SeSecurityPrivilege enabled in this process's token (AdjustTokenPrivileges),
+// and whether it was enabled before; kErrorNotAllAssigned when the token
+// does not hold it. A hardened machine may let administrators read the
+// Security log and the audit policy only with it; each use may be audited
+// (event 4673), so it is enabled only after a refusal.
+Status EnableSecurityPrivilege(bool* wasEnabled);
+// Disabled again.
+void DisableSecurityPrivilege();
 
 // A record of the System log that the system started: event 12 of
 // Microsoft-Windows-Kernel-General ("The operating system started"), or
@@ -362,7 +375,8 @@ Status ReportSwitchEvent(std::uint16_t type, std::uint32_t eventId, const char16
 
 // AuditQuerySystemPolicy for the Logon subcategory
 // ({0CCE9215-69AE-11D9-BED3-505054503030}): whether its failures are
-// audited. Needs administrator rights.
+// audited. Needs administrator rights (kErrorPrivilegeNotHeld or
+// kErrorAccessDenied otherwise, or where it needs SeSecurityPrivilege).
 Status LogonFailuresAudited(bool* audited);
 
 // One event of the source "Velmora", with the strings status reads back
@@ -374,9 +388,10 @@ struct SwitchEvent {
   Buffer<char16_t> runner;
   Buffer<char16_t> account;
 };
-// The newest such event (EvtQuery on the Application log, newest first,
-// loaded from the system folder). kErrorNoMoreItems when the log holds
-// none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
+// The newest such event of a switch made, on or off (EvtQuery on the
+// Application log, newest first, loaded from the system folder), among the
+// few newest the query gives (SwitchEventQuery.h); a failed attempt's
+// record is never read. kErrorNoMoreItems when the log holds none; kErrorCallNotImplemented, kErrorModNotFound or kErrorProcNotFound:
 // the system has no event log reader.
 Status ReadNewestSwitchEvent(SwitchEvent* event);
 
@@ -390,26 +405,26 @@ Status ReadNewestSwitchEvent(SwitchEvent* event);
 bool LoadDllsFromSystemFolderOnly();
 
 // The machine-wide lock that one switch on or off holds from its first
-// write to its last: a mutex in a private namespace that only elevated
-// administrators can make or open, or "Global\Velmora.Switch" where the
-// system has no private namespaces. The holder is the namespace's maker and
-// holds it with the mutex: a namespace can no longer be opened once its
-// maker has ended.
+// write to its last: a private namespace that only elevated administrators
+// (and SYSTEM) can make, held by making it and let go by destroying it, or
+// the mutex "Global\Velmora.Switch" where the system has no private
+// namespaces.
 enum class LockBoundary : std::uintptr_t {};
 enum class LockNamespace : std::uintptr_t {};
 enum class LockMutex : std::uintptr_t {};
 struct SwitchLock {
   LockNamespace space{};  // none on the fallback
-  LockMutex mutex{};
+  LockMutex mutex{};      // the fallback's only
 };
 inline bool operator==(const SwitchLock& a, const SwitchLock& b) {
   return a.space == b.space && a.mutex == b.mutex;
 }
 inline bool operator!=(const SwitchLock& a, const SwitchLock& b) { return !(a == b); }
 // Waits at most timeoutMs for any other holder, in this or another process,
-// to let go; kErrorTimeout when none did. A lock whose holder ended without
-// letting go is taken over. (SwitchLock.cpp: where the lock lives follows
-// from the system's answers to the calls below.)
+// to let go or end; kErrorTimeout when none did, and the system's answer
+// when it refuses the lock (kErrorAccessDenied to a standard user or an
+// unelevated program). (SwitchLock.cpp: where the lock lives follows from
+// the system's answers to the calls below.)
 Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out);
 void ReleaseSwitchLock(SwitchLock lock);
 struct SwitchLockReleaser {
@@ -429,12 +444,10 @@ void DeleteBoundary(LockBoundary boundary);
 // make the namespace. The call may move the descriptor.
 Status AddHighIntegrityLabel(LockBoundary* boundary);
 // CreatePrivateNamespaceW with the lock's security (administrators and
-// SYSTEM only); kErrorAlreadyExists when one with this boundary and alias
-// is there.
+// SYSTEM only, the High mandatory label); kErrorAlreadyExists while one of
+// this boundary and alias stands, kErrorAccessDenied to a caller outside
+// the boundary.
 Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
-// OpenPrivateNamespaceW.
-Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out);
-void CloseLockNamespace(LockNamespace space);
 // ClosePrivateNamespace with PRIVATE_NAMESPACE_FLAG_DESTROY, by its maker.
 void DestroyLockNamespace(LockNamespace space);
 // CreateMutexW with the lock's security, not owned; the one a holder of a
@@ -445,25 +458,22 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out);
 Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs);
 // ReleaseMutex.
 void ReleaseLockMutex(LockMutex mutex);
-// A few milliseconds' Sleep, between two rounds of TakeSwitchLock that
-// found the namespace's maker going.
-void PauseBeforeRetry();
+// milliseconds between two tries of TakeSwitchLock, through the HandleWait
+// set below (a window goes on answering meanwhile).
+void PauseBeforeRetry(std::uint32_t milliseconds);
 void CloseLockMutex(LockMutex mutex);
 struct BoundaryDeleter {
   void operator()(LockBoundary boundary) const { DeleteBoundary(boundary); }
-};
-struct LockNamespaceCloser {
-  void operator()(LockNamespace space) const { CloseLockNamespace(space); }
 };
 struct LockMutexCloser {
   void operator()(LockMutex mutex) const { CloseLockMutex(mutex); }
 };
 using UniqueBoundary = Unique<LockBoundary, BoundaryDeleter>;
-using UniqueLockNamespace = Unique<LockNamespace, LockNamespaceCloser>;
 using UniqueLockMutex = Unique<LockMutex, LockMutexCloser>;
 
 // How TakeSwitchLock waits on this process's threads: handle is the lock's
-// HANDLE, milliseconds the most to wait; the answer is WaitForSingleObject's
+// HANDLE (its pause between tries waits on the process itself, which never
+// ends meanwhile), milliseconds the most to wait; the answer is WaitForSingleObject's
 // (WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT or WAIT_FAILED). A window
 // program sets one that keeps its window answering; null waits plainly.
 using HandleWait = std::uint32_t (*)(void* handle, std::uint32_t milliseconds);

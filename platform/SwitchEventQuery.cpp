@@ -3,7 +3,11 @@
 
 namespace platform::eventlog {
 
-const char16_t* const kSwitchQuery = u"*[System[Provider[@Name='Velmora']]]";
+// The records of a switch made (1: on, 2: off), never a failed attempt's
+// (3, 4): a switch that timed out waiting for the lock must not hide the
+// one that stands.
+const char16_t* const kSwitchQuery =
+    u"*[System[Provider[@Name='Velmora'] and (EventID=1 or EventID=2)]]";
 
 // The first string is the whole text; the program, who ran it and the
 // account follow it.

@@ -13,6 +13,9 @@ namespace platform::eventlog {
 
 constexpr const char16_t* kSwitchChannel = u"Application";
 extern const char16_t* const kSwitchQuery;
+// How many of the query's newest records are read at most for one that
+// reads as a switch: a bound, whatever else the log holds under the name.
+constexpr int kSwitchEventsRead = 8;
 enum SwitchField : std::size_t {
   kSwitchEventId,
   kSwitchTime,

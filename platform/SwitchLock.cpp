@@ -1,17 +1,14 @@
-// Where the switch lock lives, chosen from the system's answers: in a
-// private namespace whose boundary holds the Administrators SID and the High
+// Where the switch lock lives, chosen from the system's answers: the private
+// namespace itself, whose boundary holds the Administrators SID and the High
 // integrity label, so that no other account and no lower-integrity process
-// (an administrator's own unelevated programs) can make or hold it first;
-// under its old global name only where the system has no private namespaces
-// (Wine). Both programs and every session share it.
+// (an administrator's own unelevated programs) can make it first; a named
+// mutex under its old global name only where the system has no private
+// namespaces (Wine). Both programs and every session share it.
 //
-// A private namespace lives only as long as its maker holds it: once the
-// process that made it ends, it can no longer be opened, while what is
-// already open in it keeps working. So only the namespace's maker holds the
-// lock. A taker that finds the namespace made elsewhere waits for its mutex,
-// which the maker holds while it switches, and then makes the namespace
-// anew: had its maker ended while another waited, a third taker would
-// otherwise make a namespace of its own and switch beside the waiter.
+// CreatePrivateNamespace is exclusive: while a namespace of this boundary
+// and alias stands, it fails with ERROR_ALREADY_EXISTS. Making it is taking
+// the lock, destroying it is letting go. Nobody opens it, so its maker's
+// handle is its only one: when the maker ends, the namespace goes with it.
 #include "Platform.h"
 
 namespace platform {
@@ -19,13 +16,10 @@ namespace {
 
 constexpr char16_t kBoundaryName[] = u"Velmora";
 constexpr char16_t kAlias[] = u"Velmora";
-constexpr char16_t kPrivateName[] = u"Velmora\\Switch";
 constexpr char16_t kGlobalName[] = u"Global\\Velmora.Switch";
-// Rounds of waiting and making again, besides the time limit: each ends
-// when a maker lets go or ends, so a few suffice. A round that found no
-// maker to wait for (one ending, its handles not yet all closed) pauses
-// before the next.
-constexpr int kRounds = 64;
+// Between two tries while another switch holds the namespace: short beside
+// a switch, long beside a system call.
+constexpr std::uint32_t kRetryPauseMs = 50;
 
 bool NoPrivateNamespaces(Status rc) {
   return rc == kErrorModNotFound || rc == kErrorProcNotFound || rc == kErrorCallNotImplemented;
@@ -47,12 +41,12 @@ std::uint32_t Remaining(std::uint64_t start, std::uint32_t timeoutMs) {
   return spent >= timeoutMs ? 0 : static_cast<std::uint32_t>(timeoutMs - spent);
 }
 
-// The mutex under name, waited for.
-Status HoldMutex(const char16_t* name, std::uint32_t timeoutMs, UniqueLockMutex* mutex) {
-  Status rc = OpenLockMutex(name, mutex->Put());
-  if (rc != kErrorSuccess) return rc;
-  rc = WaitForLockMutex(mutex->Get(), timeoutMs);
-  if (rc != kErrorSuccess) mutex->Reset();
+// The mutex under the global name, waited for.
+Status HoldGlobalMutex(std::uint32_t timeoutMs, SwitchLock* out) {
+  UniqueLockMutex mutex;
+  Status rc = OpenLockMutex(kGlobalName, mutex.Put());
+  if (rc == kErrorSuccess) rc = WaitForLockMutex(mutex.Get(), timeoutMs);
+  if (rc == kErrorSuccess) out->mutex = mutex.Release();
   return rc;
 }
 
@@ -63,52 +57,25 @@ Status TakeSwitchLock(std::uint32_t timeoutMs, SwitchLock* out) {
   const std::uint64_t start = TickCount();
   UniqueBoundary boundary;
   Status rc = Boundary(&boundary);
-  UniqueLockMutex mutex;
-  if (NoPrivateNamespaces(rc)) {
-    rc = HoldMutex(kGlobalName, timeoutMs, &mutex);
-    if (rc == kErrorSuccess) out->mutex = mutex.Release();
-    return rc;
-  }
+  if (NoPrivateNamespaces(rc)) return HoldGlobalMutex(timeoutMs, out);
   if (rc != kErrorSuccess) return rc;
-  // What the last round met, when the rounds run out.
-  Status last = kErrorTimeout;
-  for (int round = 0; round < kRounds; ++round) {
-    if (round > 0) PauseBeforeRetry();
-    UniqueLockNamespace space;
-    rc = CreateLockNamespace(boundary.Get(), kAlias, space.Put());
-    const bool made = rc == kErrorSuccess;
-    if (rc == kErrorAlreadyExists) {
-      rc = OpenLockNamespace(boundary.Get(), kAlias, space.Put());
-      // Its maker let go between the two answers: make it again. (Every
-      // round so is a namespace this process may not see.)
-      if (rc == kErrorFileNotFound || rc == kErrorPathNotFound) {
-        last = rc;
-        continue;
-      }
-    }
-    if (rc != kErrorSuccess) return rc;
-    rc = HoldMutex(kPrivateName, Remaining(start, timeoutMs), &mutex);
-    if (rc != kErrorSuccess) return rc;
-    if (made) {
-      out->space = space.Release();
-      out->mutex = mutex.Release();
-      return kErrorSuccess;
-    }
-    // The maker has let go or ended; the namespace goes with it.
-    ReleaseLockMutex(mutex.Get());
-    mutex.Reset();
-    last = kErrorTimeout;
-    if (Remaining(start, timeoutMs) == 0 && round > 0) break;
+  for (;;) {
+    rc = CreateLockNamespace(boundary.Get(), kAlias, &out->space);
+    // Any other answer (a standard user's ERROR_ACCESS_DENIED) waits for
+    // nothing.
+    if (rc != kErrorAlreadyExists) return rc;
+    const std::uint32_t left = Remaining(start, timeoutMs);
+    if (left == 0) return kErrorTimeout;
+    PauseBeforeRetry(left < kRetryPauseMs ? left : kRetryPauseMs);
   }
-  return last;
 }
 
 void ReleaseSwitchLock(SwitchLock lock) {
-  // The namespace first: a waiter woken by the mutex then finds none and
-  // makes its own, instead of one whose maker is about to go.
   if (lock.space != LockNamespace{}) DestroyLockNamespace(lock.space);
-  ReleaseLockMutex(lock.mutex);
-  CloseLockMutex(lock.mutex);
+  if (lock.mutex != LockMutex{}) {
+    ReleaseLockMutex(lock.mutex);
+    CloseLockMutex(lock.mutex);
+  }
 }
 
 }  // namespace platform

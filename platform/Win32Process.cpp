@@ -25,17 +25,20 @@ Status LastError() {
 // SYSTEM by a management agent: each default would keep the other out. Full
 // access for administrators and SYSTEM, nobody else: a user who cannot
 // write Winlogon has no switch to wait for, and must not hold the lock to
-// stop the administrators' switches. The same for the namespace and the
-// mutex.
-constexpr wchar_t kLockSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
+// stop the administrators' switches. The namespace carries the High label
+// as its boundary does, so no lower-integrity process may change it; the
+// fallback's mutex (Wine) keeps the form it always had.
+constexpr wchar_t kNamespaceSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)S:(ML;;NW;;;HI)";
+constexpr wchar_t kMutexSecurity[] = L"D:P(A;;GA;;;BA)(A;;GA;;;SY)";
 
 struct LocalFreer {
   void operator()(PSECURITY_DESCRIPTOR descriptor) const { ::LocalFree(descriptor); }
 };
 using UniqueDescriptor = Unique<PSECURITY_DESCRIPTOR, LocalFreer>;
 
-Status LockSecurity(UniqueDescriptor* descriptor, SECURITY_ATTRIBUTES* attributes) {
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1,
+Status LockSecurity(const wchar_t* sddl, UniqueDescriptor* descriptor,
+                    SECURITY_ATTRIBUTES* attributes) {
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
                                                               descriptor->Put(), nullptr)) {
     return LastError();
   }
@@ -107,7 +110,7 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
   *out = LockNamespace{};
   UniqueDescriptor descriptor;
   SECURITY_ATTRIBUTES attributes{};
-  const Status described = LockSecurity(&descriptor, &attributes);
+  const Status described = LockSecurity(kNamespaceSecurity, &descriptor, &attributes);
   if (described != kErrorSuccess) return described;
   HANDLE space = ::CreatePrivateNamespaceW(&attributes, ToHandle(boundary),
                                            reinterpret_cast<const wchar_t*>(alias));
@@ -115,17 +118,6 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
   *out = FromHandle<LockNamespace>(space);
   return kErrorSuccess;
 }
-
-Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
-  *out = LockNamespace{};
-  HANDLE space =
-      ::OpenPrivateNamespaceW(ToHandle(boundary), reinterpret_cast<const wchar_t*>(alias));
-  if (space == nullptr) return LastError();
-  *out = FromHandle<LockNamespace>(space);
-  return kErrorSuccess;
-}
-
-void CloseLockNamespace(LockNamespace space) { ::ClosePrivateNamespace(ToHandle(space), 0); }
 
 void DestroyLockNamespace(LockNamespace space) {
   ::ClosePrivateNamespace(ToHandle(space), PRIVATE_NAMESPACE_FLAG_DESTROY);
@@ -135,7 +127,7 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out) {
   *out = LockMutex{};
   UniqueDescriptor descriptor;
   SECURITY_ATTRIBUTES attributes{};
-  const Status described = LockSecurity(&descriptor, &attributes);
+  const Status described = LockSecurity(kMutexSecurity, &descriptor, &attributes);
   if (described != kErrorSuccess) return described;
   const auto* wide = reinterpret_cast<const wchar_t*>(name);
   HANDLE mutex = ::CreateMutexW(&attributes, FALSE, wide);
@@ -162,7 +154,15 @@ Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
 
 void ReleaseLockMutex(LockMutex mutex) { ::ReleaseMutex(ToHandle(mutex)); }
 
-void PauseBeforeRetry() { ::Sleep(10); }
+void PauseBeforeRetry(std::uint32_t milliseconds) {
+  // The process's own handle is signalled only when it ends: a wait on it is
+  // a pause that a window's wait fills with its messages.
+  if (g_wait != nullptr) {
+    g_wait(::GetCurrentProcess(), milliseconds);
+  } else {
+    ::Sleep(milliseconds);
+  }
+}
 
 void CloseLockMutex(LockMutex mutex) { ::CloseHandle(ToHandle(mutex)); }
 

@@ -219,51 +219,6 @@ struct Query {
   Buffer<char16_t> sidTexts[N];
 };
 
-// SeSecurityPrivilege enabled in this process's token for as long as it
-// lives, then put back as it was: a hardened machine may let administrators
-// read the Security log only with it (an administrator's token holds it,
-// disabled).
-class SecurityPrivilege {
- public:
-  SecurityPrivilege() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
-                            &token)) {
-      return;
-    }
-    token_.Reset(win32::FromHandle<ProcessToken>(token));
-    TOKEN_PRIVILEGES wanted{};
-    wanted.PrivilegeCount = 1;
-    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (!::LookupPrivilegeValueW(nullptr, L"SeSecurityPrivilege", &wanted.Privileges[0].Luid)) {
-      return;
-    }
-    DWORD size = sizeof previous_;
-    // Succeeds with ERROR_NOT_ALL_ASSIGNED when the token lacks it.
-    enabled_ = ::AdjustTokenPrivileges(win32::ToHandle(token_.Get()), FALSE, &wanted,
-                                       sizeof previous_, &previous_, &size) != FALSE &&
-               ::GetLastError() == ERROR_SUCCESS;
-  }
-  ~SecurityPrivilege() {
-    if (enabled_) {
-      ::AdjustTokenPrivileges(win32::ToHandle(token_.Get()), FALSE, &previous_, 0, nullptr,
-                              nullptr);
-    }
-  }
-  SecurityPrivilege(const SecurityPrivilege&) = delete;
-  SecurityPrivilege& operator=(const SecurityPrivilege&) = delete;
-  bool enabled() const { return enabled_; }
-
- private:
-  enum class ProcessToken : std::uintptr_t {};
-  struct TokenCloser {
-    void operator()(ProcessToken token) const { ::CloseHandle(win32::ToHandle(token)); }
-  };
-  Unique<ProcessToken, TokenCloser> token_;
-  TOKEN_PRIVILEGES previous_{};
-  bool enabled_ = false;
-};
-
 // Runs xpath on channel in direction, with a context that renders paths.
 template <std::size_t N>
 Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpath,
@@ -279,16 +234,7 @@ Status Open(const EventLogApi& api, const char16_t* channel, const char16_t* xpa
                   reinterpret_cast<const wchar_t*>(xpath), EvtQueryChannelPath | direction)));
   };
   query();
-  DWORD error = out->query ? ERROR_SUCCESS : ::GetLastError();
-  if (error == ERROR_ACCESS_DENIED) {
-    // The channel's access is checked when the query opens it: the
-    // privilege is needed only that long.
-    const SecurityPrivilege privilege;
-    if (privilege.enabled()) {
-      query();
-      error = out->query ? ERROR_SUCCESS : ::GetLastError();
-    }
-  }
+  const DWORD error = out->query ? ERROR_SUCCESS : ::GetLastError();
   if (!out->query) {
     // Wine 8's EvtQuery is a stub that answers null and sets no error.
     return error != ERROR_SUCCESS ? static_cast<Status>(error) : kErrorCallNotImplemented;
@@ -435,37 +381,66 @@ Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time) {
 }
 
 Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* context) {
+  Buffer<char16_t> xpath;
+  if (!eventlog::StartUpLogonQuery(number, &xpath)) return kErrorOutOfMemory;
   return WithEventLogApi([&](const EventLogApi& api) {
-    // One query, two ways to read it: by number to find the start, then
-    // each record's logon fields.
-    Query<eventlog::kRecordFieldCount> records;
-    Status rc = Open(api, eventlog::kChannel, u"*", EvtQueryForwardDirection,
-                     eventlog::kRecordValuePaths, &records);
-    std::uint64_t time = 0;
-    if (rc == kErrorSuccess) rc = SeekRecord(api, &records, number, &time);
-    if (rc != kErrorSuccess) return rc;
-    Query<eventlog::kFieldCount> logons;
-    logons.query.Reset(records.query.Release());
-    LPCWSTR paths[eventlog::kFieldCount];
-    for (std::size_t i = 0; i < eventlog::kFieldCount; ++i) {
-      paths[i] = reinterpret_cast<LPCWSTR>(eventlog::kValuePaths[i]);
-    }
-    logons.context.Reset(win32::FromHandle<RenderContext>(api.createRenderContext(
-        static_cast<DWORD>(eventlog::kFieldCount), paths, EvtRenderContextValues)));
-    if (!logons.context) return static_cast<Status>(::GetLastError());
     LogonEvent event;
-    for (;;) {
-      eventlog::RenderedValue values[eventlog::kFieldCount];
-      rc = Next(api, &logons, values);
-      if (rc == kErrorNoMoreItems) return kErrorSuccess;
-      if (rc != kErrorSuccess) return rc;
-      // A record that is no logon is handed on as such.
-      if (!eventlog::ToLogonEvent(values, &event)) event = LogonEvent{};
-      if (!visit(context, event)) return kErrorSuccess;
-    }
+    return QueryEvents(api, eventlog::kChannel, xpath.c_str(), EvtQueryForwardDirection,
+                       eventlog::kValuePaths,
+                       [&](const eventlog::RenderedValue (&values)[eventlog::kFieldCount]) {
+                         // One the query let through that reads as no logon
+                         // is handed on as such.
+                         if (!eventlog::ToLogonEvent(values, &event)) event = LogonEvent{};
+                         return visit(context, event);
+                       });
   });
 }
 
+namespace {
+
+enum class ProcessToken : std::uintptr_t {};
+struct TokenCloser {
+  void operator()(ProcessToken token) const { ::CloseHandle(win32::ToHandle(token)); }
+};
+
+Status AdjustSecurityPrivilege(DWORD attributes, bool* wasEnabled) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                          &token)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  const Unique<ProcessToken, TokenCloser> owned(win32::FromHandle<ProcessToken>(token));
+  TOKEN_PRIVILEGES wanted{};
+  wanted.PrivilegeCount = 1;
+  wanted.Privileges[0].Attributes = attributes;
+  if (!::LookupPrivilegeValueW(nullptr, L"SeSecurityPrivilege", &wanted.Privileges[0].Luid)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  TOKEN_PRIVILEGES before{};
+  DWORD size = sizeof before;
+  // Succeeds with ERROR_NOT_ALL_ASSIGNED when the token lacks it.
+  if (!::AdjustTokenPrivileges(token, FALSE, &wanted, sizeof before, &before, &size)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_SUCCESS) return static_cast<Status>(error);
+  // The previous state lists only what changed: nothing, when it was so.
+  *wasEnabled = before.PrivilegeCount == 0 ||
+                (before.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED) != 0;
+  return kErrorSuccess;
+}
+
+}  // namespace
+
+Status EnableSecurityPrivilege(bool* wasEnabled) {
+  *wasEnabled = false;
+  return AdjustSecurityPrivilege(SE_PRIVILEGE_ENABLED, wasEnabled);
+}
+
+void DisableSecurityPrivilege() {
+  bool ignored = false;
+  AdjustSecurityPrivilege(0, &ignored);
+}
 
 Status ReadStartEvents(StartEventVisitor visit, void* context) {
   return WithEventLogApi([&](const EventLogApi& api) {
@@ -555,13 +530,34 @@ void WipeSecret(Buffer<char16_t>* copy) {
 
 namespace platform {
 
-Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
-  DWORD count = 0;
-  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(win32::ToHandle(key)), nullptr, nullptr,
-                                     nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr);
-  *subKeys = rc == ERROR_SUCCESS ? count : 0;
-  return static_cast<Status>(rc);
+Status AnyValueBelow(Key key, std::uint32_t depth, bool* found) {
+  *found = false;
+  const HKEY hkey = static_cast<HKEY>(win32::ToHandle(key));
+  DWORD subKeys = 0;
+  DWORD values = 0;
+  LONG rc = ::RegQueryInfoKeyW(hkey, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                               &values, nullptr, nullptr, nullptr, nullptr);
+  if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+  if (values > 0) {
+    *found = true;
+    return kErrorSuccess;
+  }
+  if (depth == 0) return kErrorSuccess;
+  for (DWORD i = 0; i < subKeys && !*found; ++i) {
+    wchar_t name[256];  // a key name's limit, with its NUL
+    DWORD length = 256;
+    rc = ::RegEnumKeyExW(hkey, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;  // one deleted meanwhile
+    if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+    HKEY child = nullptr;
+    rc = ::RegOpenKeyExW(hkey, name, 0, KEY_READ | KEY_WOW64_64KEY, &child);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;
+    if (rc != ERROR_SUCCESS) return static_cast<Status>(rc);
+    const UniqueKey owned(win32::FromHandle<Key>(child));
+    const Status below = AnyValueBelow(owned.Get(), depth - 1, found);
+    if (below != kErrorSuccess) return below;
+  }
+  return kErrorSuccess;
 }
 
 }  // namespace platform
@@ -576,13 +572,14 @@ namespace platform {
 Status ReadNewestSwitchEvent(SwitchEvent* event) {
   *event = SwitchEvent{};
   bool found = false;
+  int read = 0;
   const Status rc = WithEventLogApi([&](const EventLogApi& api) {
     return QueryEvents(api, eventlog::kSwitchChannel, eventlog::kSwitchQuery,
                        EvtQueryReverseDirection, eventlog::kSwitchValuePaths,
                        [&](const eventlog::RenderedValue (&values)[eventlog::kSwitchFieldCount]) {
                          // The newest that reads as a switch; the query ends there.
                          found = eventlog::ToSwitchEvent(values, event);
-                         return !found;
+                         return !found && ++read < eventlog::kSwitchEventsRead;
                        });
   });
   if (rc != kErrorSuccess) return rc;

@@ -80,7 +80,7 @@ programs=("$build/ui/Velmora.exe" "$build/cli/velmora-cli.exe")
 # unseen.
 python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
   --forbid-object 'velmora_cli_core|LastStartUp|LogonEventQuery|SwitchEventQuery|LastSwitch|Kiosk\.cpp|PasswordSecretRead|AutoLogonState|WantedState|Account\.cpp|Laps\.cpp|Win32NetPlatform|Win32StatusPlatform|Win32AuditPlatform' \
-  --forbid-code 'ReadLogonEvents|InputBytesToWide|Utf8ToWide|WideToUtf8|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword|LogonFailuresAudited|LapsManages|ReadNewestSwitchEvent|QuerySubKeyCount|AssignedAccessConfigured|SecretIsRestartSignOnToken' ||
+  --forbid-code 'ReadLogonEvents|InputBytesToWide|Utf8ToWide|WideToUtf8|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword|LogonFailuresAudited|LapsManages|ReadNewestSwitchEvent|AnyValueBelow|EnableSecurityPrivilege|StartUpLogonQuery|AssignedAccessConfigured|SecretIsRestartSignOnToken' ||
   fail "Velmora.exe carries code it never calls"
 python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \
   --forbid-object 'velmora_ui|Form1|FontFallback' ||

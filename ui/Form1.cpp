@@ -424,8 +424,6 @@ void TForm1::DrawBevel(const DRAWITEMSTRUCT& item) {
   FillRect(item.hDC, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
 }
 
-void DeclareDpiAware() { SetProcessDPIAware(); }
-
 int SystemDpi() {
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) return kDesignDpi;

@@ -97,9 +97,8 @@ class TForm1 {
   HWND focusBeforeSwitch_ = nullptr;
 };
 
-// Declares the process dpi-aware, so the system does not stretch the window
-// and GetDeviceCaps reports the real dpi.
-void DeclareDpiAware();
+// The system dpi, which GetDeviceCaps reports as it is: the manifest
+// declares the program dpi-aware, so the system does not stretch the window.
 int SystemDpi();
 
 // One message, routed as the program's loop routes it: Tab and access keys

@@ -1,5 +1,5 @@
-// Program entry: declare dpi awareness, make the window, run the loop until
-// the window is closed.
+// Program entry: make the window, run the loop until the window is closed
+// (the manifest declares dpi awareness).
 #include "autologon/SwitchRecord.h"
 #include "platform/Platform.h"
 #include "ui/Form1.h"
@@ -12,7 +12,6 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpC
   platform::LoadDllsFromSystemFolderOnly();
   // Its switches go on the record as the window's, in its Chinese.
   autologon::RecordSwitchesAs(autologon::SwitchProgram::Window, true);
-  ui::DeclareDpiAware();
   const ui::FormClass formClass(hInstance);
   if (!formClass.Registered()) return 1;
   ui::TForm1 form;

@@ -190,8 +190,7 @@ SwitchStep StepOf(bool apply, const mem::Call& write, const std::string& path) {
 // The calls that take the switch lock.
 bool IsLockCall(const std::string& op) {
   return op == "CreateAdministratorsBoundary" || op == "AddHighIntegrityLabel" ||
-         op == "CreateLockNamespace" ||
-         op == "OpenLockNamespace" || op == "OpenLockMutex" || op == "WaitForLockMutex";
+         op == "CreateLockNamespace" || op == "OpenLockMutex" || op == "WaitForLockMutex";
 }
 
 // What failing one call of the clean run means.

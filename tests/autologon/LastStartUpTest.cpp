@@ -173,12 +173,23 @@ const std::vector<ReaderCase>& ReaderCases() {
        StartUpRead::Read, false, u"KIOSK-01\\kiosk", LogonReason::AccountDisabled, 0xC0000072},
       {"a logon at the very instant of the start counts", {Logon(kBoot, 4624, u"kiosk")}, 0,
        StartUpRead::Read, true, u"KIOSK-01\\kiosk", LogonReason::None, 0},
-      {"type 2 from another logon process, types 10 and 11 at the console: ignored",
+      {"types 2 and 11 from another logon process, types 10 and 3 at the console: ignored",
        {ByLogonProcess(Logon(at, 4624, u"svc"), u"Advapi  "),
         ByLogonProcess(Logon(at, 4625, u"x", 0xC000006A), u"seclogo"),
         ByLogonProcess(Logon(at, 4624, u"y"), u"-"), ByLogonProcess(Logon(at, 4624, u"z"), u""),
-        OfType(Logon(at, 4624, u"rdp"), 10), OfType(Logon(at, 4625, u"cached", 0xC000006A), 11)},
+        ByLogonProcess(OfType(Logon(at, 4624, u"runas"), 11), u"Advapi  "),
+        OfType(Logon(at, 4624, u"rdp"), 10), OfType(Logon(at, 4624, u"net"), 3)},
        0, StartUpRead::NoEvent, false, u"", LogonReason::None, 0},
+      // When no domain controller answers at start-up, a domain account logs
+      // on with its cached credentials: logon type 11.
+      {"a domain account's cached logon at the console is the start-up's",
+       With(SystemLogons(at - kSecond),
+            {OfType(Logon(at, 4625, u"cached", 0xC000006A), 11),
+             Logon(at + 60 * kSecond, 4624, u"admin")}),
+       0, StartUpRead::Read, false, u"KIOSK-01\\cached", LogonReason::WrongPassword, 0xC000006A},
+      {"a cached logon that succeeded",
+       {OfType(Logon(at, 4624, u"cached"), 11)}, 0, StartUpRead::Read, true,
+       u"KIOSK-01\\cached", LogonReason::None, 0},
       {"User32 in any case, padded or not",
        {ByLogonProcess(Logon(at, 4624, u"kiosk"), u"user32")}, 0, StartUpRead::Read, true,
        u"KIOSK-01\\kiosk", LogonReason::None, 0},
@@ -413,9 +424,14 @@ TEST_F(LastStartUpTest, AMillionRecordsBeforeTheStartCostAFewReads) {
 // reason, in JSON and in both languages.
 TEST_F(LastStartUpTest, ASearchPastItsTimeLimitGivesUpAndSaysSo) {
   mem::AddSystemEvent(OsStarted(kBoot));
-  // A millisecond a record: 20,000 records of services since the start
+  // A millisecond a record: 20,000 interactive logons of programs (which the
+  // query lets through, the logon process tells apart) since the start
   // before the console logon, four times what the limit allows.
-  mem::FillSecurityLog({20000, kBoot + kSecond, kSecond / 100, 1});
+  mem::FillSecurityLog({0, 0, 0, 1});
+  for (std::uint64_t i = 0; i < 20000; ++i) {
+    mem::AddLoggedEvent(
+        ByLogonProcess(Logon(kBoot + kSecond + i * (kSecond / 100), 4624, u"svc"), u"Advapi  "));
+  }
   mem::AddLoggedEvent(Logon(kBoot + 300 * kSecond, 4625, u"kiosk", 0xC000006A));
   LastStartUp last;
   autologon::ReadLastStartUp(&last);
@@ -516,6 +532,74 @@ TEST_F(LastStartUpTest, ValuePathsAskForTheLogonFieldsAndTheRecordsNumberAndTime
   EXPECT_EQ(time, kBoot);
   values[ev::kRecordTime].type = ev::kVarUInt64;
   EXPECT_FALSE(ev::ToRecord(values, &number, &time));
+}
+
+// The start-up's logons are asked of the log by event, logon type and
+// record number: the service filters, the reader never reads every record.
+TEST_F(LastStartUpTest, StartUpLogonQueryAsksForTheEventsAndTheLogonTypes) {
+  platform::Buffer<char16_t> xpath;
+  ASSERT_TRUE(ev::StartUpLogonQuery(4000123, &xpath));
+  EXPECT_EQ(Narrow(xpath.view()),
+            "*[System[(EventID=4624 or EventID=4625) and EventRecordID>=4000123]] and "
+            "*[EventData[Data[@Name='LogonType']='2' or Data[@Name='LogonType']='11']]");
+  ASSERT_TRUE(ev::StartUpLogonQuery(18446744073709551615ull, &xpath));
+  EXPECT_NE(Narrow(xpath.view()).find("EventRecordID>=18446744073709551615]]"), std::string::npos);
+  ASSERT_TRUE(ev::StartUpLogonQuery(0, &xpath));
+  EXPECT_NE(Narrow(xpath.view()).find("EventRecordID>=0]]"), std::string::npos);
+}
+
+std::string JsonOf(const LastStartUp& last);
+
+// SeSecurityPrivilege: enabled only when a read was refused, once for the
+// whole search (each use may be an audited event on a hardened machine),
+// and disabled after.
+TEST_F(LastStartUpTest, TheSecurityPrivilegeIsEnabledOnceOnlyWhenRefusedAndDisabledAfter) {
+  struct Case {
+    const char* name;
+    bool needed;      // the machine refuses a token without it enabled
+    bool held;        // the token holds it (an administrator's)
+    platform::Status answer;  // the log's answer beside it
+    StartUpRead read;
+    std::size_t enables;
+    const char* auditing;  // failureAuditing in JSON
+  };
+  const Case cases[] = {
+      {"the log and the audit policy answer: never enabled", false, true, 0, StartUpRead::Read,
+       0, "true"},
+      {"a hardened machine: enabled once for both, and the start-up read", true, true, 0,
+       StartUpRead::Read, 1, "true"},
+      {"a token without it: asked once, nothing read", true, false, 0,
+       StartUpRead::AccessDenied, 1, "null"},
+      {"refused whatever the privilege: asked once, then given up", false, true,
+       platform::kErrorAccessDenied, StartUpRead::AccessDenied, 1, "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::SetBootTime(kBoot);
+    mem::FillSecurityLog({100000, kBoot - 100000 * kSecond, kSecond, 0});
+    mem::AddLoggedEvent(Logon(kBoot + kSecond, 4625, u"kiosk", 0xC000006A));
+    mem::SetSecurityPrivilegeNeeded(c.needed);
+    mem::SetSecurityPrivilegeHeld(c.held);
+    mem::SetEventLogAnswer(c.answer);
+    LastStartUp last;
+    autologon::ReadLastStartUp(&last);
+    EXPECT_EQ(last.read, c.read);
+    std::size_t enables = 0;
+    std::size_t disables = 0;
+    for (const auto& call : mem::Calls()) {
+      enables += call.op == "EnableSecurityPrivilege" ? 1 : 0;
+      disables += call.op == "DisableSecurityPrivilege" ? 1 : 0;
+    }
+    EXPECT_EQ(enables, c.enables);
+    EXPECT_EQ(disables, c.held ? c.enables : 0u) << "not put back as it was";
+    EXPECT_FALSE(mem::SecurityPrivilegeEnabled()) << "left enabled";
+    if (c.read == StartUpRead::Read) {
+      EXPECT_NE(JsonOf(last).find(std::string(",\"failureAuditing\":") + c.auditing + "}"),
+                std::string::npos)
+          << JsonOf(last);
+    }
+  }
 }
 
 TEST_F(LastStartUpTest, StartQueryAsksTheSystemLogForTheRecordsOfAStart) {

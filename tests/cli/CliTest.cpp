@@ -1155,6 +1155,35 @@ const std::vector<TruthCase> kTruthCases = {
        }
      },
      false, {}, {}, {"\"willLogOn\":true"}},
+    {"kiosk keys that hold only empty keys configure nothing",
+     [] {
+       OnForKiosk();
+       for (const std::string& path :
+            {std::string(kAssignedAccess) + "\\Profiles\\{9A2A490F-10F6-4764-974A-43B19E722C23}",
+             std::string(kAssignedAccess) + "\\Configs\\{1}\\Account",
+             std::string(kAssignedAccessCsp) + "\\Status"}) {
+         platform::Key key{};
+         ASSERT_EQ(platform::CreateKey(mem::kHkeyLocalMachine, path.c_str(), 0,
+                                       platform::kKeyWrite | platform::kKeyWow64_64Key, &key),
+                   platform::kErrorSuccess);
+         platform::CloseKey(key);
+       }
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"the CSP's nodes empty, or only its status configured, configure nothing",
+     [] {
+       OnForKiosk();
+       Put(kAssignedAccessCsp, "Configuration", "");
+       Put(kAssignedAccessCsp, "KioskModeApp", "");
+       SetDword(kAssignedAccessCsp, "StatusConfiguration", 1);
+     },
+     false, {}, {}, {"\"willLogOn\":true"}},
+    {"assigned-access: the CSP's single-app kiosk",
+     [] {
+       OnForKiosk();
+       Put(kAssignedAccessCsp, "KioskModeApp", "{\"Account\":\"kiosk\",\"AUMID\":\"x!App\"}");
+     },
+     false, {}, {"assigned-access"}, {}},
     {"preferred-tenant-domain: Entra's preferred tenant set",
      [] {
        OnForKiosk();
@@ -1429,16 +1458,29 @@ const std::vector<LastSwitchCase> kLastSwitchCases = {
      "\"by\":\"TESTPC\\\\admin\",\"account\":\"CORP\\\\kiosk\"}",
      {}, {}, {u"Last switch on the record: off, at 2100-03-01T12:00:00Z"},
      {u"记录中的上一次切换：关闭，时间 2100-03-01T12:00:00Z"}},
-    {"a failed switch on, from the window: no warning",
+    // A failed attempt changed nothing: its record is no switch.
+    {"a failed switch on, from the window, alone: none on the record, no warning",
      [] {
        mem::FailEvery("LsaStoreSecret", platform::kErrorAccessDenied);
        autologon::RecordSwitchesAs(autologon::SwitchProgram::Window, true);
        autologon::ApplyAutoLogonW(u"CORP\\kiosk", kStoredSecret, false);
        mem::FailEvery("LsaStoreSecret", platform::kErrorSuccess);
+       ASSERT_EQ(mem::ReportedEvents().back().eventId, autologon::kEventSwitchOnFailed);
      },
-     "{\"at\":\"2024-01-02T03:04:05Z\",\"action\":\"failed\",\"program\":\"Velmora\","
-     "\"by\":\"TESTPC\\\\admin\",\"account\":\"CORP\\\\kiosk\"}",
-     {}, {}, {u"Last switch on the record: failed, at 2024-01-02T03:04:05Z"}, {}},
+     "null", {}, {},
+     {u"Last switch on the record: none found (or the Application log cannot be read)."}, {}},
+    {"switched on, then a newer failed record (a switch that timed out on the lock): the "
+     "switch that stands",
+     [] {
+       SwitchOnWithCli(u"CORP\\kiosk");
+       mem::HoldSwitchLockElsewhere(true);
+       FakeConsole console;
+       console.password = kStoredSecret;
+       EXPECT_NE(RunLine({u"on", u"CORP\\mallory"}, &console), 0);
+       mem::HoldSwitchLockElsewhere(false);
+       ASSERT_EQ(mem::ReportedEvents().back().eventId, autologon::kEventSwitchOnFailed);
+     },
+     kOnRecord, {}, {}, {u"Last switch on the record: on, at 2024-01-02T03:04:05Z"}, {}},
     {"the log cannot be read: no last switch and no warning",
      [] {
        SwitchOnWithCli(u"CORP\\kiosk");

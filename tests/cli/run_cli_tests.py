@@ -1195,6 +1195,10 @@ def switch_record_in_wine_trace(w):
          ["Switching automatic logon on for CORP\\kiosk failed at step StoreSecret: Windows "
           "error 2.", " with velmora-cli."]),
     ]
+    # A message file named before, in a folder its user can change: the next
+    # event takes the name away.
+    w.reg(["add", SOURCE_KEY, "/v", "EventMessageFile", "/t", "REG_EXPAND_SZ", "/d",
+           w.dos(w.exe), "/f", "/reg:64"])
     runner = None
     for name, env, state, args, stdin, code, level, texts in runs:
         w.reset(state)
@@ -1228,11 +1232,14 @@ def switch_record_in_wine_trace(w):
               % name)
         no_password_in(out, err, name)
 
-    # The source is registered to the program's message table, which shows
-    # the text in Event Viewer and Get-WinEvent.
+    # The source names a message file only where only administrators and
+    # SYSTEM can change it. Wine gives every file its user as owner, with
+    # full access, so no copy here is named (tests/windows shows one that
+    # is), and the one named before is named no more: each event's first
+    # string holds its whole text.
     values = w.query("64", SOURCE_KEY)
-    check(values.get("EventMessageFile", ("", ""))[1].lower() == w.dos(w.exe).lower(),
-          "the source names this program: %r" % values)
+    check("EventMessageFile" not in values,
+          "the source names a file its user can change: %r" % values)
     check(values.get("TypesSupported") == ("REG_DWORD", "0x7"), "types supported: %r" % values)
 
     # Nothing changed, a refusal, a read: no event.
@@ -1310,6 +1317,9 @@ def status_kiosk_and_tenant_policy_planted(w):
         ("the CSP's configuration", [(ASSIGNED_ACCESS_CSP, {"Configuration": "<x/>"})],
          ["assigned-access"]),
         ("empty kiosk keys", [(ASSIGNED_ACCESS, {}), (ASSIGNED_ACCESS_CSP, {})], []),
+        ("kiosk keys holding only empty keys",
+         [(profile, {}), (ASSIGNED_ACCESS + r"\Configs\{1}", {}),
+          (ASSIGNED_ACCESS_CSP, {"Configuration": ""})], []),
         ("the preferred tenant", [(TENANT_POLICY, {"PreferredAadTenantDomainName":
                                                    "contoso.example"})],
          ["preferred-tenant-domain"]),

@@ -24,6 +24,11 @@ struct EventLog {
   bool ordered = false;
   std::uint64_t recordsRead = 0;
   std::uint64_t ticks = 0;
+  // A hardened machine: the log and the audit policy refuse a token without
+  // SeSecurityPrivilege enabled.
+  bool needsPrivilege = false;
+  bool privilegeHeld = true;
+  bool privilegeEnabled = false;
 };
 
 constexpr std::size_t kFiller = ~std::size_t{0};
@@ -94,6 +99,18 @@ void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber) {
   Log().ordered = false;
 }
 std::uint64_t SecurityRecordsRead() { return Log().recordsRead; }
+void AdvanceTicks(std::uint64_t milliseconds) { Log().ticks += milliseconds; }
+void SetSecurityPrivilegeNeeded(bool needed) { Log().needsPrivilege = needed; }
+void SetSecurityPrivilegeHeld(bool held) { Log().privilegeHeld = held; }
+void SetSecurityPrivilegeEnabled(bool enabled) { Log().privilegeEnabled = enabled; }
+bool SecurityPrivilegeEnabled() { return Log().privilegeEnabled; }
+
+// What the Security log answers a read: refused without the privilege
+// where it is needed.
+Status SecurityLogAnswer() {
+  if (Log().answer != kErrorSuccess) return Log().answer;
+  return Log().needsPrivilege && !Log().privilegeEnabled ? kErrorAccessDenied : kErrorSuccess;
+}
 
 }  // namespace memory
 
@@ -102,7 +119,7 @@ Status SecurityLogSpan(std::uint64_t* oldest, std::uint64_t* newest) {
   memory::Call call{"SecurityLogSpan", 0, {}, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   memory::EventLog& log = memory::Log();
-  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  if (Status answer = memory::SecurityLogAnswer()) return memory::Answered(answer);
   memory::Order();
   if (log.order.empty()) return memory::Answered(kErrorNoMoreItems);
   // The first record and the last, each read.
@@ -132,7 +149,7 @@ Status SecurityRecordTime(std::uint64_t number, std::uint64_t* time) {
   memory::Call call{"SecurityRecordTime", 0, {}, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   memory::EventLog& log = memory::Log();
-  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  if (Status answer = memory::SecurityLogAnswer()) return memory::Answered(answer);
   memory::Order();
   std::size_t position = 0;
   if (!memory::PositionOf(number, &position)) {
@@ -149,14 +166,20 @@ Status ReadSecurityRecords(std::uint64_t number, LogonEventVisitor visit, void* 
   if (Status injected = memory::Record(call)) return injected;
   const std::size_t index = W().calls.size() - 1;
   memory::EventLog& log = memory::Log();
-  if (log.answer != kErrorSuccess) return memory::Answered(log.answer);
+  if (Status answer = memory::SecurityLogAnswer()) return memory::Answered(answer);
   memory::Order();
   std::size_t position = 0;
   if (!memory::PositionOf(number, &position)) return memory::Answered(kErrorNotFound);
   for (; position < log.order.size(); ++position) {
     LogonEvent out;
-    if (log.order[position] != memory::kFiller) {
+    // What the query lets through: 4624 and 4625 of logon type 2 or 11.
+    if (log.order[position] == memory::kFiller) continue;
+    {
       const memory::LoggedEvent& event = log.events[log.order[position]];
+      if ((event.eventId != 4624 && event.eventId != 4625) ||
+          (event.logonType != 2 && event.logonType != 11)) {
+        continue;
+      }
       out.time = event.time;
       out.eventId = event.eventId;
       out.logonType = event.logonType;
@@ -295,9 +318,29 @@ Status LogonFailuresAudited(bool* audited) {
   if (Status injected = memory::Record(Call{"LogonFailuresAudited", 0, {}, 0, 0, {}, 0})) {
     return injected;
   }
-  W().calls.back().result = memory::RecordState().auditAnswer;
-  if (memory::RecordState().auditAnswer == kErrorSuccess) *audited = memory::RecordState().failuresAudited;
-  return memory::RecordState().auditAnswer;
+  Status answer = memory::RecordState().auditAnswer;
+  if (answer == kErrorSuccess && memory::SecurityLogAnswer() == kErrorAccessDenied) {
+    answer = kErrorPrivilegeNotHeld;
+  }
+  W().calls.back().result = answer;
+  if (answer == kErrorSuccess) *audited = memory::RecordState().failuresAudited;
+  return answer;
+}
+
+Status EnableSecurityPrivilege(bool* wasEnabled) {
+  *wasEnabled = false;
+  if (Status injected = memory::Record(Call{"EnableSecurityPrivilege", 0, {}, 0, 0, {}, 0})) {
+    return injected;
+  }
+  if (!memory::Log().privilegeHeld) return memory::Answered(kErrorNotAllAssigned);
+  *wasEnabled = memory::Log().privilegeEnabled;
+  memory::Log().privilegeEnabled = true;
+  return kErrorSuccess;
+}
+
+void DisableSecurityPrivilege() {
+  W().calls.push_back(Call{"DisableSecurityPrivilege", 0, {}, 0, 0, {}, 0});
+  memory::Log().privilegeEnabled = false;
 }
 
 }  // namespace platform
@@ -329,9 +372,14 @@ Status ReadNewestSwitchEvent(SwitchEvent* event) {
   if (Status injected = memory::Record(call)) return injected;
   Status rc = memory::ApplicationLogAnswer();
   const auto& events = memory::RecordState().events;
-  if (rc == kErrorSuccess && events.empty()) rc = kErrorNoMoreItems;
+  // What the query lets through (a switch made, on or off), newest first.
+  const memory::ReportedEvent* found = nullptr;
+  for (auto it = events.rbegin(); it != events.rend() && found == nullptr; ++it) {
+    if (it->eventId == 1 || it->eventId == 2) found = &*it;
+  }
+  if (rc == kErrorSuccess && found == nullptr) rc = kErrorNoMoreItems;
   if (rc == kErrorSuccess) {
-    const memory::ReportedEvent& newest = events.back();
+    const memory::ReportedEvent& newest = *found;
     event->time = newest.time;
     event->eventId = newest.eventId;
     // Strings past those given read as empty, as the log renders them.

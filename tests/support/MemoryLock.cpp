@@ -6,25 +6,26 @@ namespace {
 
 // The lock's kernel objects across processes, as Microsoft documents them:
 // a private namespace is found by its boundary (here: whether it carries
-// the High label) and alias; a process can make one only at its own
-// integrity level or below; once its maker closes it or ends, it can no
-// longer be opened and a new one may be made, while the objects already
-// open in it keep working. A mutex closed by its holder is abandoned.
+// the High label) and alias; only a caller inside the boundary (its token
+// holds the Administrators SID, at the label's integrity level or above)
+// may make one, and making one while one of the same boundary stands fails
+// with ERROR_ALREADY_EXISTS; it goes when its maker destroys or closes it,
+// or ends (nobody else opens it). The fallback's mutex under its global
+// name: a mutex closed by its holder is abandoned.
 struct LockNamespaceObject {
   std::uint32_t label = 0;  // the boundary's integrity label, 0 for none
   int maker = 0;
-  bool alive = true;  // can be found by Create and Open
+  bool alive = true;
 };
 struct LockMutexObject {
   std::string name;
-  std::size_t space = 0;        // index + 1 into namespaces; 0: global
-  std::uintptr_t owner = 0;     // the handle that holds it, 0: free
+  std::uintptr_t owner = 0;  // the handle that holds it, 0: free
 };
 struct LockHandle {
   enum Kind { kBoundary, kNamespace, kMutex } kind = kBoundary;
   int process = 0;
-  std::size_t object = 0;      // namespace or mutex index
-  std::uint32_t label = 0;     // a boundary's
+  std::size_t object = 0;   // namespace or mutex index
+  std::uint32_t label = 0;  // a boundary's
 };
 
 struct LockState {
@@ -32,10 +33,11 @@ struct LockState {
   bool integrityLabels = true;    // Windows 7 on; Wine 8 has none
   int process = kThisProcess;     // who makes the calls now
   std::map<int, std::uint32_t> integrity;  // by process; High when unset
+  std::map<int, bool> administrator;       // by process; true when unset
   std::vector<LockNamespaceObject> namespaces;
   std::vector<LockMutexObject> mutexes;
   std::map<std::uintptr_t, LockHandle> handles;
-  std::string mutexName;
+  std::string lastMade;
   std::function<void()> wait;
   std::uintptr_t next = 0xB000;
 };
@@ -55,6 +57,11 @@ std::uint32_t IntegrityOf(int process) {
   return it == Lock().integrity.end() ? kIntegrityHigh : it->second;
 }
 
+bool AdministratorOf(int process) {
+  auto it = Lock().administrator.find(process);
+  return it == Lock().administrator.end() || it->second;
+}
+
 std::uintptr_t NewHandle(const LockHandle& handle) {
   const std::uintptr_t raw = Lock().next++;
   Lock().handles[raw] = handle;
@@ -70,14 +77,20 @@ std::size_t FindNamespace(std::uint32_t label) {
   return 0;
 }
 
-void CloseHandle(std::uintptr_t raw, bool destroy) {
+std::size_t MakeNamespace(int process, std::uint32_t label) {
+  Lock().namespaces.push_back({label, process, true});
+  Lock().lastMade = "Velmora";
+  return NewHandle({LockHandle::kNamespace, process, Lock().namespaces.size() - 1, 0});
+}
+
+void CloseHandle(std::uintptr_t raw) {
   auto it = Lock().handles.find(raw);
   if (it == Lock().handles.end()) return;
   const LockHandle handle = it->second;
   Lock().handles.erase(it);
   if (handle.kind == LockHandle::kNamespace) {
-    LockNamespaceObject& space = Lock().namespaces[handle.object];
-    if (destroy || space.maker == handle.process) space.alive = false;
+    // Its only handle: nobody opens it.
+    Lock().namespaces[handle.object].alive = false;
   } else if (handle.kind == LockHandle::kMutex) {
     // Closed while held: abandoned, which a waiter takes.
     LockMutexObject& mutex = Lock().mutexes[handle.object];
@@ -85,23 +98,11 @@ void CloseHandle(std::uintptr_t raw, bool destroy) {
   }
 }
 
-// The namespace this process has open most recently, 0 for none: where a
-// name with the alias's prefix is looked up.
-std::size_t OpenNamespaceOf(int process) {
-  std::size_t found = 0;
-  for (const auto& [raw, handle] : Lock().handles) {
-    if (handle.kind == LockHandle::kNamespace && handle.process == process) {
-      found = handle.object + 1;
-    }
-  }
-  return found;
-}
-
-bool AnyMutexHeld() {
-  for (const LockMutexObject& mutex : Lock().mutexes) {
-    if (mutex.owner != 0) return true;
-  }
-  return false;
+// The global mutex held by process, as a switch of the fallback holds it.
+void HoldGlobalMutexAs(int process) {
+  if (Lock().mutexes.empty()) Lock().mutexes.push_back({"Global\\Velmora.Switch", 0});
+  const std::uintptr_t raw = NewHandle({LockHandle::kMutex, process, 0, 0});
+  if (Lock().mutexes[0].owner == 0) Lock().mutexes[0].owner = raw;
 }
 
 }  // namespace
@@ -120,66 +121,41 @@ void EndProcess(int process) {
   for (const auto& [raw, handle] : Lock().handles) {
     if (handle.process == process) own.push_back(raw);
   }
-  for (std::uintptr_t raw : own) CloseHandle(raw, false);
+  for (std::uintptr_t raw : own) CloseHandle(raw);
 }
 
 void SetProcessIntegrity(int process, std::uint32_t level) { Lock().integrity[process] = level; }
-
-namespace {
-
-// process holds the lock's mutex: in the namespace of this label it finds
-// or makes, or under the global name where there are no namespaces.
-void HoldLockAs(int process, std::uint32_t label) {
-  std::size_t space = 0;
-  std::string name = "Global\\Velmora.Switch";
-  if (Lock().privateNamespaces) {
-    space = FindNamespace(label);
-    if (space == 0) {
-      Lock().namespaces.push_back({label, process, true});
-      space = Lock().namespaces.size();
-      NewHandle({LockHandle::kNamespace, process, space - 1, 0});
-    }
-    name = "Velmora\\Switch";
-  }
-  std::size_t index = Lock().mutexes.size();
-  for (std::size_t i = 0; i < Lock().mutexes.size(); ++i) {
-    if (Lock().mutexes[i].space == space && Lock().mutexes[i].name == name) index = i;
-  }
-  if (index == Lock().mutexes.size()) Lock().mutexes.push_back({name, space, 0});
-  const std::uintptr_t raw = NewHandle({LockHandle::kMutex, process, index, 0});
-  if (Lock().mutexes[index].owner == 0) Lock().mutexes[index].owner = raw;
+void SetProcessAdministrator(int process, bool administrator) {
+  Lock().administrator[process] = administrator;
 }
 
-}  // namespace
-
-void SquatLockNamespace(int process, std::uint32_t label) { HoldLockAs(process, label); }
+void SquatLockNamespace(int process, std::uint32_t label) { MakeNamespace(process, label); }
 
 void HoldSwitchLockElsewhere(bool held) {
-  if (held) {
-    HoldLockAs(kElsewhere, kIntegrityHigh);
-  } else {
+  if (!held) {
     EndProcess(kElsewhere);
+  } else if (Lock().privateNamespaces) {
+    MakeNamespace(kElsewhere, kIntegrityHigh);
+  } else {
+    HoldGlobalMutexAs(kElsewhere);
   }
 }
 
-bool SwitchLockHeld() { return AnyMutexHeld(); }
+int SwitchLockHolder() {
+  if (const std::size_t space = FindNamespace(kIntegrityHigh)) {
+    return Lock().namespaces[space - 1].maker;
+  }
+  for (const LockMutexObject& mutex : Lock().mutexes) {
+    if (mutex.owner != 0) return Lock().handles.at(mutex.owner).process;
+  }
+  return 0;
+}
+
+bool SwitchLockHeld() { return SwitchLockHolder() != 0; }
 void OnSwitchLockWait(std::function<void()> wait) { Lock().wait = std::move(wait); }
 void SetPrivateNamespaces(bool present) { Lock().privateNamespaces = present; }
 void SetIntegrityLabels(bool present) { Lock().integrityLabels = present; }
-
-void MakeLockNamespaceElsewhere(bool made) {
-  if (!made) {
-    EndProcess(kElsewhere);
-    return;
-  }
-  AsProcess(kElsewhere, [] {
-    const std::size_t index = Lock().namespaces.size();
-    Lock().namespaces.push_back({kIntegrityHigh, kElsewhere, true});
-    NewHandle({LockHandle::kNamespace, kElsewhere, index, 0});
-  });
-}
-
-std::string SwitchLockName() { return Lock().mutexName; }
+std::string SwitchLockName() { return Lock().lastMade; }
 
 std::size_t OpenLockHandleCount() {
   std::size_t count = 0;
@@ -187,13 +163,6 @@ std::size_t OpenLockHandleCount() {
     if (handle.process == kThisProcess) ++count;
   }
   return count;
-}
-
-int SwitchLockHolder() {
-  for (const LockMutexObject& mutex : Lock().mutexes) {
-    if (mutex.owner != 0) return Lock().handles.at(mutex.owner).process;
-  }
-  return 0;
 }
 
 std::size_t LiveLockNamespaces() {
@@ -239,35 +208,19 @@ Status CreateLockNamespace(LockBoundary boundary, const char16_t* alias, LockNam
   Call call{"CreateLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   const std::uint32_t label = Lock().handles.at(memory::Raw(boundary)).label;
+  // The caller must be inside the boundary, whoever made the namespace.
+  const int process = Lock().process;
+  if (!memory::AdministratorOf(process) || label > memory::IntegrityOf(process)) {
+    return memory::Answered(kErrorAccessDenied);
+  }
   if (memory::FindNamespace(label) != 0) return memory::Answered(kErrorAlreadyExists);
-  // Only at the maker's own integrity level or below.
-  if (label > memory::IntegrityOf(Lock().process)) return memory::Answered(kErrorAccessDenied);
-  const std::size_t index = Lock().namespaces.size();
-  Lock().namespaces.push_back({label, Lock().process, true});
-  *out = static_cast<LockNamespace>(
-      memory::NewHandle({memory::LockHandle::kNamespace, Lock().process, index, 0}));
+  *out = static_cast<LockNamespace>(memory::MakeNamespace(process, label));
   return kErrorSuccess;
-}
-
-Status OpenLockNamespace(LockBoundary boundary, const char16_t* alias, LockNamespace* out) {
-  *out = {};
-  Call call{"OpenLockNamespace", memory::Raw(boundary), memory::NarrowName(alias), 0, 0, {}, 0};
-  if (Status injected = memory::Record(call)) return injected;
-  const std::size_t found = memory::FindNamespace(Lock().handles.at(memory::Raw(boundary)).label);
-  if (found == 0) return memory::Answered(kErrorFileNotFound);
-  *out = static_cast<LockNamespace>(
-      memory::NewHandle({memory::LockHandle::kNamespace, Lock().process, found - 1, 0}));
-  return kErrorSuccess;
-}
-
-void CloseLockNamespace(LockNamespace space) {
-  W().calls.push_back(Call{"CloseLockNamespace", memory::Raw(space), {}, 0, 0, {}, 0});
-  memory::CloseHandle(memory::Raw(space), false);
 }
 
 void DestroyLockNamespace(LockNamespace space) {
   W().calls.push_back(Call{"DestroyLockNamespace", memory::Raw(space), {}, 0, 0, {}, 0});
-  memory::CloseHandle(memory::Raw(space), true);
+  memory::CloseHandle(memory::Raw(space));
 }
 
 Status OpenLockMutex(const char16_t* name, LockMutex* out) {
@@ -275,18 +228,10 @@ Status OpenLockMutex(const char16_t* name, LockMutex* out) {
   const std::string narrow = memory::NarrowName(name);
   Call call{"OpenLockMutex", 0, narrow, 0, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
-  // A name inside the namespace means something only while one is open.
-  const bool global = narrow.rfind("Global\\", 0) == 0;
-  const std::size_t space = global ? 0 : memory::OpenNamespaceOf(Lock().process);
-  if (!global && space == 0) return memory::Answered(kErrorPathNotFound);
-  std::size_t index = Lock().mutexes.size();
-  for (std::size_t i = 0; i < Lock().mutexes.size(); ++i) {
-    if (Lock().mutexes[i].space == space && Lock().mutexes[i].name == narrow) index = i;
-  }
-  if (index == Lock().mutexes.size()) Lock().mutexes.push_back({narrow, space, 0});
-  Lock().mutexName = narrow;
+  if (Lock().mutexes.empty()) Lock().mutexes.push_back({narrow, 0});
+  Lock().lastMade = narrow;
   *out = static_cast<LockMutex>(
-      memory::NewHandle({memory::LockHandle::kMutex, Lock().process, index, 0}));
+      memory::NewHandle({memory::LockHandle::kMutex, Lock().process, 0, 0}));
   return kErrorSuccess;
 }
 
@@ -295,32 +240,41 @@ Status WaitForLockMutex(LockMutex mutex, std::uint32_t timeoutMs) {
   if (Status injected = memory::Record(call)) return injected;
   memory::LockState& lock = Lock();
   const std::size_t record = W().calls.size() - 1;
-  const std::size_t object = lock.handles.at(memory::Raw(mutex)).object;
   const int process = lock.process;
-  if (lock.mutexes[object].owner != 0 && lock.wait) {
+  if (lock.mutexes[0].owner != 0 && lock.wait) {
     const auto wait = lock.wait;  // it may set another, and make calls of its own
     wait();
     lock.process = process;
   }
-  if (lock.mutexes[object].owner != 0) return memory::Answered(record, kErrorTimeout);
-  lock.mutexes[object].owner = memory::Raw(mutex);
+  if (lock.mutexes[0].owner != 0) return memory::Answered(record, kErrorTimeout);
+  lock.mutexes[0].owner = memory::Raw(mutex);
   return kErrorSuccess;
 }
 
 void ReleaseLockMutex(LockMutex mutex) {
   W().calls.push_back(Call{"ReleaseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
-  auto it = Lock().handles.find(memory::Raw(mutex));
-  if (it == Lock().handles.end()) return;
-  memory::LockMutexObject& object = Lock().mutexes[it->second.object];
-  if (object.owner == memory::Raw(mutex)) object.owner = 0;
+  if (!Lock().mutexes.empty() && Lock().mutexes[0].owner == memory::Raw(mutex)) {
+    Lock().mutexes[0].owner = 0;
+  }
 }
 
-// No time passes: the rounds are bounded by their number.
-void PauseBeforeRetry() { W().calls.push_back(Call{"PauseBeforeRetry", 0, {}, 0, 0, {}, 0}); }
+// The time passes on the clock the time limit reads; what another process
+// does meanwhile is the test's wait.
+void PauseBeforeRetry(std::uint32_t milliseconds) {
+  W().calls.push_back(Call{"PauseBeforeRetry", 0, {}, milliseconds, 0, {}, 0});
+  memory::AdvanceTicks(milliseconds);
+  memory::LockState& lock = Lock();
+  if (lock.wait) {
+    const int process = lock.process;
+    const auto wait = lock.wait;
+    wait();
+    lock.process = process;
+  }
+}
 
 void CloseLockMutex(LockMutex mutex) {
   W().calls.push_back(Call{"CloseLockMutex", memory::Raw(mutex), {}, 0, 0, {}, 0});
-  memory::CloseHandle(memory::Raw(mutex), false);
+  memory::CloseHandle(memory::Raw(mutex));
 }
 
 void SetHandleWait(HandleWait /*wait*/) {}

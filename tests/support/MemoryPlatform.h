@@ -158,8 +158,19 @@ struct FillerRecords {
 };
 // The log's records are numbered from firstNumber (older ones were dropped).
 void FillSecurityLog(const FillerRecords& filler, std::uint64_t firstNumber = 1);
-// How many records the reads of the Security log read since Reset.
+// How many records the reads of the Security log read since Reset (the
+// start-up's query reads only those it lets through).
 std::uint64_t SecurityRecordsRead();
+// A hardened machine (default false): the Security log and the audit
+// policy refuse a token whose SeSecurityPrivilege is not enabled.
+void SetSecurityPrivilegeNeeded(bool needed);
+// Whether the token holds the privilege (default true: an administrator's),
+// and whether it is enabled (default false).
+void SetSecurityPrivilegeHeld(bool held);
+void SetSecurityPrivilegeEnabled(bool enabled);
+bool SecurityPrivilegeEnabled();
+// The answer every read of the Security log gets now.
+Status SecurityLogAnswer();
 
 // One record of the System log, as ReadStartEvents reads it: only event 12
 // of Kernel-General and event 27 of Kernel-Boot pass its query.
@@ -257,38 +268,42 @@ constexpr std::uint32_t kIntegritySystem = 0x4000;
 // The platform calls calls makes are made by process (a switch of another
 // program, say, through the same TakeSwitchLock).
 void AsProcess(int process, const std::function<void()>& calls);
-// process ends: every handle it holds is closed, a namespace it made can no
-// longer be opened, a mutex it held is abandoned.
+// process ends: every handle it holds is closed, a namespace it made goes,
+// a mutex it held is abandoned.
 void EndProcess(int process);
 // process's integrity level (High unless set: an elevated program).
 void SetProcessIntegrity(int process, std::uint32_t level);
+// Whether process's token holds the Administrators SID (true unless set; a
+// standard user's does not).
+void SetProcessAdministrator(int process, bool administrator);
 // Whether AddIntegrityLabelToBoundaryDescriptor exists (default true).
 void SetIntegrityLabels(bool present);
 // process makes a namespace for the lock's boundary with this label (0:
-// none, as a boundary without one) and holds the mutex in it, as a squatter
-// would.
+// none, as a boundary without one), as a squatter would.
 void SquatLockNamespace(int process, std::uint32_t label);
-// The process that holds a lock mutex now, 0 when none does.
+// The process that holds the lock now (the maker of the High-labelled
+// namespace, or the global mutex's holder), 0 when none does.
 int SwitchLockHolder();
-// Namespaces that can still be opened.
+// Namespaces that stand now.
 std::size_t LiveLockNamespaces();
 
-// Another process takes the lock (true) or lets it go (false): an elevated
-// switch, the maker of the namespace holding the mutex in it.
+// Another process takes the lock (true) or ends (false): an elevated
+// switch, the maker of the namespace (the holder of the global mutex where
+// there are no namespaces).
 void HoldSwitchLockElsewhere(bool held);
 // Whether anybody holds the lock now: another process, or a taker of this
 // one that has not let go.
 bool SwitchLockHeld();
-// Stands for the wait when TakeSwitchLock finds the lock held (the window
-// answers its messages then, another holder may let go); the lock is taken
-// when it is free afterwards, else the wait ends in kErrorTimeout.
+// Stands for each wait when TakeSwitchLock finds the lock held (each pause
+// between two tries, the wait for the global mutex): the window answers its
+// messages then, another holder may let go. A pause moves TickCount on by
+// its length.
 void OnSwitchLockWait(std::function<void()> wait);
 // Whether the system has private namespaces (default true; false answers
 // as Wine 8 does).
 void SetPrivateNamespaces(bool present);
-// Another process made the lock's namespace and keeps it open.
-void MakeLockNamespaceElsewhere(bool made);
-// The name of the last lock mutex opened, "" before any.
+// What the last lock made or opened was: the namespace's alias "Velmora",
+// or the mutex's name; "" before any.
 std::string SwitchLockName();
 // Boundaries, namespaces and mutexes of the lock not yet let go.
 std::size_t OpenLockHandleCount();

@@ -341,16 +341,29 @@ Status QueryKeyInfo(Key key, std::uint32_t* valueCount, std::uint64_t* lastWrite
 
 namespace platform {
 
-Status QuerySubKeyCount(Key key, std::uint32_t* subKeys) {
-  *subKeys = 0;
-  Call call{"RegQuerySubKeyCount", memory::Raw(key), {}, 0, 0, {}, 0};
+namespace {
+
+bool AnyValueIn(const memory::shared::Node& node, std::uint32_t depth) {
+  if (!node.values.empty()) return true;
+  if (depth == 0) return false;
+  for (const auto& [name, child] : node.children) {
+    if (AnyValueIn(*child, depth - 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status AnyValueBelow(Key key, std::uint32_t depth, bool* found) {
+  *found = false;
+  Call call{"RegAnyValueBelow", memory::Raw(key), {}, depth, 0, {}, 0};
   if (Status injected = memory::Record(call)) return injected;
   auto it = memory::W().open.find(key);
   if (it == memory::W().open.end()) {
     memory::W().calls.back().result = kErrorInvalidParameter;
     return kErrorInvalidParameter;
   }
-  *subKeys = static_cast<std::uint32_t>(it->second->children.size());
+  *found = AnyValueIn(*it->second, depth);
   return kErrorSuccess;
 }
 

@@ -33,6 +33,8 @@ std::string AsAnsiReads(const Value& value);
 // Application log's answer (MemoryEventLogs.cpp).
 std::vector<std::u16string>& LogonPasswordsGiven();
 void ResetApplicationLog();
+// TickCount moves on by milliseconds (MemoryEventLogs.cpp).
+void AdvanceTicks(std::uint64_t milliseconds);
 
 // Shared by every part of the model: found with the parts' own helpers,
 // as anonymous namespaces are.

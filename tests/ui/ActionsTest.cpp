@@ -376,8 +376,8 @@ TEST_F(FormTest, WhileApplyWaitsForAnotherSwitchTheWindowAnswersButStartsNothing
     EXPECT_TRUE(windowDuringWait) << "the window closed under the switch";
     EXPECT_FALSE(buttonsEnabledDuringWait);
     EXPECT_EQ(Status(), c.status);
-    // Each switch makes one boundary for the lock (and may wait more than
-    // once: a namespace made elsewhere is made anew once its maker goes).
+    // Each switch makes one boundary for the lock (and tries to make the
+    // namespace again after each pause).
     std::size_t takes = 0;
     for (const auto& call : mem::Calls()) {
       takes += call.op == "CreateAdministratorsBoundary" ? 1 : 0;
@@ -424,6 +424,25 @@ TEST_F(FormTest, TheLockWaitAnswersMessagesUntilTheHolderLetsGo) {
   holder.join();
   CloseHandle(letGo);
   CloseHandle(mutex);
+}
+
+// The pause between two tries of the lock waits on the process itself,
+// which stays unsignalled: the window answers meanwhile, and the pause ends
+// in WAIT_TIMEOUT.
+TEST_F(FormTest, ThePauseBetweenTwoTriesOfTheLockAnswersMessages) {
+  Open();
+  SetWindowTextW(form().Label6, L"");
+  std::thread sender([&] {
+    SendMessageW(form().Label6, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"answered"));
+  });
+  // Pauses until the message came (only a pause that answers lets it in);
+  // each ends at its time.
+  for (int pause = 0; pause < 600 && Status() != L"answered"; ++pause) {
+    ASSERT_EQ(ui::WaitAnswering(GetCurrentProcess(), 50), static_cast<std::uint32_t>(WAIT_TIMEOUT));
+  }
+  EXPECT_EQ(Status(), L"answered");
+  Pump();
+  sender.join();
 }
 
 // Names Winlogon could not pair get the wrong-name text; nothing is written.

@@ -1,4 +1,5 @@
-// The window tests start as the program does: dpi-aware, class registered.
+// The window tests start as the program does: dpi-aware by the same
+// manifest (the resources are the program's), class registered.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include "ui/Form1.h"
 
 int main(int argc, char** argv) {
-  ui::DeclareDpiAware();
   testing::InitGoogleTest(&argc, argv);
   const ui::FormClass formClass(GetModuleHandleW(nullptr));
   if (!formClass.Registered()) return 2;

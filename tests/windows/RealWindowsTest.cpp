@@ -17,6 +17,7 @@
 #include <userenv.h>
 #include <wincrypt.h>
 #include <winevt.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,11 @@ Ran Run(const std::wstring& commandLine, const std::string& input,
   return ran;
 }
 
+// Run under a name a test's body can call (there, Run names the test's own).
+Ran RunCommand(const std::wstring& commandLine, const std::string& input) {
+  return Run(commandLine, input);
+}
+
 Ran RunCli(const std::wstring& arguments, const std::wstring& password = L"") {
   return Run(L"\"" + Cli() + L"\" " + arguments, password.empty() ? "" : Utf8(password) + "\r\n");
 }
@@ -253,6 +259,42 @@ std::wstring PublicFolder() {
   return path;
 }
 
+std::wstring ProgramFilesFolder() {
+  wchar_t path[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"ProgramFiles", path, MAX_PATH) == 0) return L"C:\\Program Files";
+  return path;
+}
+
+// Users may change folder and what it holds.
+void LetUsersChange(const std::wstring& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)", SDDL_REVISION_1,
+          &descriptor, nullptr)) {
+    return;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+}
+
+// The message file the source names, or "".
+std::wstring RegisteredMessageFile() {
+  wchar_t path[MAX_PATH + 1] = {};
+  DWORD size = sizeof path - sizeof path[0];
+  if (RegGetValueW(HKEY_LOCAL_MACHINE,
+                   L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Velmora",
+                   L"EventMessageFile", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                   nullptr, path, &size) != ERROR_SUCCESS) {
+    return L"";
+  }
+  return path;
+}
+
 // The throwaway account, made once for all the tests, deleted after them,
 // and auto-logon switched off again.
 class RealWindowsTest : public ::testing::Test {
@@ -269,11 +311,17 @@ class RealWindowsTest : public ::testing::Test {
     DWORD badField = 0;
     made_ = NetUserAdd(nullptr, 1, reinterpret_cast<BYTE*>(&info), &badField) == NERR_Success;
     if (made_) GrantLogOnLocally(user_, true);
-    // Copies a standard user can run.
+    // Copies a standard user can run, in a folder users may change.
     shared_ = PublicFolder() + L"\\velmora-test-" + RandomHex(8);
     CreateDirectoryW(shared_.c_str(), nullptr);
+    LetUsersChange(shared_);
     CopyFileW(ThisProgram().c_str(), (shared_ + L"\\velmora_windows_tests.exe").c_str(), FALSE);
     CopyFileW(Cli().c_str(), (shared_ + L"\\velmora-cli.exe").c_str(), FALSE);
+    // And one where only administrators and SYSTEM can change it, as an
+    // installed program lies.
+    trusted_ = ProgramFilesFolder() + L"\\velmora-test-" + RandomHex(8);
+    CreateDirectoryW(trusted_.c_str(), nullptr);
+    CopyFileW(Cli().c_str(), TrustedCli().c_str(), FALSE);
   }
 
   static void TearDownTestSuite() {
@@ -282,6 +330,8 @@ class RealWindowsTest : public ::testing::Test {
     DeleteFileW((shared_ + L"\\velmora_windows_tests.exe").c_str());
     DeleteFileW((shared_ + L"\\velmora-cli.exe").c_str());
     RemoveDirectoryW(shared_.c_str());
+    DeleteFileW(TrustedCli().c_str());
+    RemoveDirectoryW(trusted_.c_str());
     if (!made_) return;
     // Its rights, the profile a logon with profile made, then the account.
     GrantLogOnLocally(user_, false);
@@ -300,6 +350,7 @@ class RealWindowsTest : public ::testing::Test {
   }
 
   static std::wstring Dotted() { return L".\\" + user_; }
+  static std::wstring TrustedCli() { return trusted_ + L"\\velmora-cli.exe"; }
 
   // This program's helper mode run as the standard user; its exit code.
   static DWORD RunAsTheUser(const std::wstring& arguments) {
@@ -325,12 +376,14 @@ class RealWindowsTest : public ::testing::Test {
   static std::wstring user_;
   static std::wstring password_;
   static std::wstring shared_;
+  static std::wstring trusted_;
   static bool made_;
 };
 
 std::wstring RealWindowsTest::user_;
 std::wstring RealWindowsTest::password_;
 std::wstring RealWindowsTest::shared_;
+std::wstring RealWindowsTest::trusted_;
 bool RealWindowsTest::made_ = false;
 
 TEST_F(RealWindowsTest, OnStoresTheLsaSecretAndStatusVerifyLogsOn) {
@@ -411,11 +464,76 @@ TEST_F(RealWindowsTest, TheStartUpSearchReadsTheRealSecurityLog) {
   }
 }
 
+// The Security log's channel access without Administrators, as a hardened
+// machine may have it, put back as it was at the end.
+class SecurityChannelWithoutAdministrators {
+ public:
+  SecurityChannelWithoutAdministrators() {
+    if (config_.h == nullptr) return;
+    DWORD used = 0;
+    EvtGetChannelConfigProperty(config_.h, EvtChannelConfigAccess, 0, 0, nullptr, &used);
+    std::vector<BYTE> buffer(used);
+    if (!EvtGetChannelConfigProperty(config_.h, EvtChannelConfigAccess, 0, used,
+                                     reinterpret_cast<EVT_VARIANT*>(buffer.data()), &used)) {
+      return;
+    }
+    was_ = reinterpret_cast<EVT_VARIANT*>(buffer.data())->StringVal;
+    changed_ = Set(L"O:BAG:SYD:(A;;0xf0007;;;SY)");
+  }
+  ~SecurityChannelWithoutAdministrators() {
+    if (changed_) Set(was_.c_str());
+  }
+  SecurityChannelWithoutAdministrators(const SecurityChannelWithoutAdministrators&) = delete;
+  SecurityChannelWithoutAdministrators& operator=(const SecurityChannelWithoutAdministrators&) =
+      delete;
+  bool changed() const { return changed_; }
+
+ private:
+  bool Set(const wchar_t* sddl) {
+    EVT_VARIANT value{};
+    value.Type = EvtVarTypeString;
+    value.StringVal = sddl;
+    return EvtSetChannelConfigProperty(config_.h, EvtChannelConfigAccess, 0, &value) &&
+           EvtSaveChannelConfig(config_.h, 0);
+  }
+  EvtHandle config_{EvtOpenChannelConfig(nullptr, L"Security", 0)};
+  std::wstring was_;
+  bool changed_ = false;
+};
+
+// Refused the Security log without it, the search enables SeSecurityPrivilege
+// (which lets its holder read the log, as Microsoft's event logging security
+// says), reads, and leaves the token's privilege exactly as it found it.
+TEST_F(RealWindowsTest, TheSecurityPrivilegeOpensARefusedLogAndIsPutBack) {
+  NEEDS_REAL_WINDOWS("Wine's EvtQuery is a stub");
+  const DWORD before = SecurityPrivilegeState();
+  ASSERT_EQ(before & SE_PRIVILEGE_ENABLED, 0u) << "enabled before the test";
+  autologon::LastStartUp last;
+  {
+    const SecurityChannelWithoutAdministrators hardened;
+    ASSERT_TRUE(hardened.changed()) << "the Security channel's access: " << GetLastError();
+    autologon::ReadLastStartUp(&last);
+    EXPECT_EQ(SecurityPrivilegeState(), before) << "the privilege was not put back";
+  }
+  EXPECT_TRUE(last.read == autologon::StartUpRead::Read ||
+              last.read == autologon::StartUpRead::NoEvent)
+      << "read " << static_cast<int>(last.read) << ", error " << last.error;
+}
+
 TEST_F(RealWindowsTest, TheRecordReadsBackAsEventViewerShowsIt) {
   NEEDS_REAL_WINDOWS("Wine's event log only traces ReportEventW");
+  const auto trustedCli = [](const std::wstring& arguments, const std::wstring& password) {
+    return RunCommand(L"\"" + TrustedCli() + L"\" " + arguments,
+               password.empty() ? "" : Utf8(password) + "\r\n");
+  };
   // Off first: an "on" that finds it on as asked writes no event.
-  ASSERT_EQ(RunCli(L"off").exitCode, 0u);
-  ASSERT_EQ(RunCli(L"on " + Dotted(), password_).exitCode, 0u);
+  ASSERT_EQ(trustedCli(L"off", L"").exitCode, 0u);
+  ASSERT_EQ(trustedCli(L"on " + Dotted(), password_).exitCode, 0u);
+  // The copy where only administrators and SYSTEM can change it is named.
+  EXPECT_EQ(CompareStringOrdinal(RegisteredMessageFile().c_str(), -1, TrustedCli().c_str(), -1,
+                                 TRUE),
+            CSTR_EQUAL)
+      << Utf8(RegisteredMessageFile());
   const EvtHandle query(EvtQuery(nullptr, L"Application", L"*[System[Provider[@Name='Velmora']]]",
                                  EvtQueryChannelPath | EvtQueryReverseDirection));
   ASSERT_NE(query.h, nullptr) << GetLastError();
@@ -436,23 +554,84 @@ TEST_F(RealWindowsTest, TheRecordReadsBackAsEventViewerShowsIt) {
   EXPECT_NE(text.find(user_), std::wstring::npos) << Utf8(text);
   EXPECT_NE(text.find(L"velmora-cli"), std::wstring::npos) << Utf8(text);
   EXPECT_EQ(text.find(password_), std::wstring::npos) << "the password in the record";
+
+  // A copy in a folder users may change never takes the name over.
+  ASSERT_EQ(RunCommand(L"\"" + shared_ + L"\\velmora-cli.exe\" off", "").exitCode, 0u);
+  EXPECT_EQ(CompareStringOrdinal(RegisteredMessageFile().c_str(), -1, TrustedCli().c_str(), -1,
+                                 TRUE),
+            CSTR_EQUAL)
+      << "a copy users may change was named: " << Utf8(RegisteredMessageFile());
+  // Named before 1.5.0 (or by hand), such a file is named no more after the
+  // next event.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Velmora",
+                          0, KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  const std::wstring planted = shared_ + L"\\velmora-cli.exe";
+  RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                 reinterpret_cast<const BYTE*>(planted.c_str()),
+                 static_cast<DWORD>((planted.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  ASSERT_EQ(RunCommand(L"\"" + planted + L"\" on " + Dotted(), Utf8(password_) + "\r\n").exitCode, 0u);
+  EXPECT_EQ(RegisteredMessageFile(), L"") << "a file users may change is still named";
 }
 
-TEST_F(RealWindowsTest, TheLockNamespaceIsRefusedToAStandardUsersProcess) {
+// status reads back the switch that stands: the last "on" of this run, for
+// the test account as Winlogon pairs it with this computer.
+TEST_F(RealWindowsTest, TheLastSwitchReadsBackAfterOn) {
+  NEEDS_REAL_WINDOWS("Wine's EvtQuery is a stub");
+  ASSERT_EQ(RunCli(L"off").exitCode, 0u);
+  ASSERT_EQ(RunCli(L"on " + Dotted(), password_).exitCode, 0u);
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameExW(ComputerNamePhysicalNetBIOS, computer, &size));
+  const Ran status = RunCli(L"status --json");
+  const std::size_t at = status.output.find("\"lastSwitch\":{");
+  ASSERT_NE(at, std::string::npos) << status.output;
+  const std::string last = status.output.substr(at, status.output.find('}', at) - at);
+  EXPECT_NE(last.find("\"action\":\"on\""), std::string::npos) << last;
+  EXPECT_NE(last.find("\"program\":\"velmora-cli\""), std::string::npos) << last;
+  EXPECT_NE(last.find("\"account\":\"" + Utf8(computer) + "\\\\" + Utf8(user_) + "\""),
+            std::string::npos)
+      << last;
+  EXPECT_EQ(status.output.find("changed-since-last-switch"), std::string::npos) << status.output;
+}
+
+// A hosted runner is a clean machine: no kiosk configured, no preferred
+// tenant, whatever empty keys Windows keeps for them.
+TEST_F(RealWindowsTest, ACleanMachineWarnsOfNoKioskAndNoTenant) {
+  NEEDS_REAL_WINDOWS("Wine's registry holds no keys of Windows' kiosk");
+  const Ran status = RunCli(L"status --json");
+  const std::size_t at = status.output.find("\"warnings\":[");
+  ASSERT_NE(at, std::string::npos) << status.output;
+  const std::string warnings = status.output.substr(at, status.output.find(']', at) - at);
+  EXPECT_EQ(warnings.find("assigned-access"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("preferred-tenant-domain"), std::string::npos) << warnings;
+}
+
+// The exact answer: a standard user's process is outside the namespace's
+// boundary (no Administrators SID, Medium integrity), so it can neither make
+// the namespace nor wait for it. A helper that crashed or never ran exits
+// with another code and fails the case.
+TEST_F(RealWindowsTest, TheLockIsRefusedToAStandardUsersProcess) {
   NEEDS_REAL_WINDOWS("Wine has no private namespaces");
   {
     platform::UniqueSwitchLock held;
     ASSERT_EQ(platform::TakeSwitchLock(0, held.Put()), platform::kErrorSuccess);
     ASSERT_NE(held.Get().space, platform::LockNamespace{}) << "no private namespace";
+    EXPECT_EQ(held.Get().mutex, platform::LockMutex{}) << "a mutex beside the namespace";
+    // A second taker of this process finds it made, and waits.
+    platform::UniqueSwitchLock second;
+    EXPECT_EQ(platform::TakeSwitchLock(100, second.Put()), platform::kErrorTimeout);
     // Made here, elevated: the standard user is refused, not made to wait.
-    const DWORD whileHeld = RunAsTheUser(L"--take-switch-lock");
-    EXPECT_NE(whileHeld, platform::kErrorSuccess);
-    EXPECT_NE(whileHeld, platform::kErrorTimeout);
+    EXPECT_EQ(RunAsTheUser(L"--take-switch-lock"), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << "the taking";
   }
   // Nor can it make the namespace first.
-  const DWORD alone = RunAsTheUser(L"--take-switch-lock");
-  EXPECT_NE(alone, platform::kErrorSuccess);
-  // And the elevated switch still takes it.
+  EXPECT_EQ(RunAsTheUser(L"--take-switch-lock"), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+      << "the making";
+  // And the elevated switch still takes it: letting go destroyed it.
   platform::UniqueSwitchLock again;
   EXPECT_EQ(platform::TakeSwitchLock(0, again.Put()), platform::kErrorSuccess);
 }
@@ -560,7 +739,7 @@ TEST_F(RealWindowsTest, NewPasswordMakesTheAccountThatSignsOnAndARunAgainChanges
 }
 
 // Both programs carry their manifest: no elevation asked for, Windows 7 to
-// 11, no common controls 6.
+// 11, no common controls 6; the window's declares dpi awareness.
 TEST(Manifest, BothProgramsAskForNoElevationAndNameWindows7To11) {
   for (const std::wstring& program : {Window(), Cli()}) {
     SCOPED_TRACE(Utf8(program));
@@ -583,8 +762,43 @@ TEST(Manifest, BothProgramsAskForNoElevationAndNameWindows7To11) {
           << os;
     }
     EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
-    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    // The window declares its dpi awareness there, as Microsoft recommends
+    // (not by a call at start-up); the console program has no window.
+    const bool window = program == Window();
+    EXPECT_EQ(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                            "WindowsSettings\">true</dpiAware>") != std::string::npos,
+              window);
   }
+}
+
+// The manifest's declaration takes effect: the window's process is system
+// dpi-aware without any call (Wine shows no difference: its unaware
+// programs are not scaled).
+TEST(Manifest, TheWindowsProcessIsDpiAwareFromItsStart) {
+  NEEDS_REAL_WINDOWS("Wine does not scale a program that is not dpi-aware");
+  using GetAwareness = HRESULT(WINAPI*)(HANDLE, int*);
+  const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ASSERT_NE(shcore, nullptr) << "Windows 8.1 or later has GetProcessDpiAwareness";
+  // Through void (*)(), the one cast between function types GCC lets pass.
+  const auto getAwareness = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+  ASSERT_NE(getAwareness, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = L"\"" + Window() + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process))
+      << GetLastError();
+  Handle ownProcess(process.hProcess), ownThread(process.hThread);
+  // Its window up: the process has read its manifest and started its loop.
+  EXPECT_EQ(WaitForInputIdle(process.hProcess, 60000), 0u);
+  int awareness = -1;
+  EXPECT_EQ(getAwareness(process.hProcess, &awareness), S_OK);
+  EXPECT_EQ(awareness, 1) << "PROCESS_SYSTEM_DPI_AWARE";
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  FreeLibrary(shcore);
 }
 
 // Helper: TakeSwitchLock as this process is; the answer as the exit code.

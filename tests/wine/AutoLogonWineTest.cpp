@@ -61,13 +61,20 @@ std::string ComputerName() {
 class AutoLogonWineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Whole switches for names no account has, and the session's user as
+    // Wine answers it: only Wine's LogonUserW lets such a name through.
+    if (!wine_test::UnderWine()) {
+      GTEST_SKIP() << "holds only under Wine: its LogonUserW accepts any name and password";
+    }
     Clear();
     secretsWork_ = LsaSecretsWork();
     switchedOn_ = secretsWork_ ? AutoLogonStatus::SwitchedOn : AutoLogonStatus::SwitchOnFailed;
     // What AutoAdminLogon holds after a switch-on that this platform allows.
     on_ = Sz(secretsWork_ ? "1" : "0");
   }
-  void TearDown() override { Clear(); }
+  void TearDown() override {
+    if (wine_test::UnderWine()) Clear();
+  }
 
   static void Clear() {
     wine_test::DeleteOurValues();

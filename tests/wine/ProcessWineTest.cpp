@@ -1,6 +1,9 @@
 // The real platform's process-wide calls under Wine: the switch lock between
-// two holders, a lock its holder left, and where DLLs load from.
+// two holders, a lock its holder left (Wine's fallback, the global mutex),
+// the pause between two tries of the lock, and where DLLs load from.
 #include "platform/Platform.h"
+
+#include "WineRegistry.h"
 
 #include <windows.h>
 
@@ -26,7 +29,6 @@ class OtherHolder {
       } else {
         // Ends without letting go, as a killed program does.
         CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(lock.mutex)));
-        if (lock.space != platform::LockNamespace{}) platform::CloseLockNamespace(lock.space);
       }
     });
     WaitForSingleObject(holding_, INFINITE);
@@ -51,7 +53,13 @@ class OtherHolder {
   std::thread thread_;
 };
 
+// A real Windows has private namespaces: the lock is never the global
+// mutex there (tests/windows takes it from a standard user's process).
 TEST(ProcessWineTest, TheSwitchLockHasOneHolderAndIsTakenOverWhenLeft) {
+  if (!wine_test::UnderWine()) {
+    GTEST_SKIP() << "holds only under Wine: without private namespaces the lock is the mutex "
+                    "Global\\Velmora.Switch";
+  }
   {
     OtherHolder other(true);
     ASSERT_EQ(other.taken(), platform::kErrorSuccess);
@@ -73,6 +81,26 @@ TEST(ProcessWineTest, TheSwitchLockHasOneHolderAndIsTakenOverWhenLeft) {
         << "a lock its holder left is taken over";
     CloseHandle(waiter);
   }
+}
+
+// What the pause between two tries waited on, through the wait a window sets.
+HANDLE g_waitedOn = nullptr;
+std::uint32_t RecordingWait(void* handle, std::uint32_t milliseconds) {
+  g_waitedOn = handle;
+  return WaitForSingleObject(handle, milliseconds);
+}
+
+// The pause goes through the window's wait, so that the window answers
+// meanwhile, and lasts about as long as asked: it waits on a handle that
+// is not signalled before the process ends.
+TEST(ProcessWineTest, ThePauseBetweenTwoTriesGoesThroughTheWindowsWait) {
+  platform::SetHandleWait(&RecordingWait);
+  const ULONGLONG start = GetTickCount64();
+  platform::PauseBeforeRetry(60);
+  const ULONGLONG spent = GetTickCount64() - start;
+  platform::SetHandleWait(nullptr);
+  EXPECT_EQ(g_waitedOn, GetCurrentProcess());
+  EXPECT_GE(spent, 40u) << "the pause did not wait";
 }
 
 std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\') + 1); }

@@ -17,6 +17,13 @@ constexpr const char* kOurValues[] = {"AutoAdminLogon", "DefaultUserName", "Defa
                                       "ForceAutoLogon", "DefaultDomainName", "AutoLogonCount",
                                       "LegalNoticeCaption", "LegalNoticeText"};
 
+// Whether this runs under Wine (a real Windows runs this program too, in
+// the Windows lane): what holds only under Wine is skipped there by name.
+inline bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 struct StoredValue {
   DWORD type = 0;
   std::string data;  // exactly the bytes stored

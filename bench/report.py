@@ -48,7 +48,8 @@ DESIGN_CALLS = {
 # Guards, not goals: over one, something came in that should not have (a
 # runtime linked by mistake, the other program's code). They never justify
 # writing by hand what the toolchain or Windows gives.
-GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 128}
+# velmora-cli links the C++ library for its JSON reader (bench/RESULTS.md).
+GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 416}
 
 
 def sections_of(dump, file_size):

@@ -68,7 +68,8 @@ struct CommandWord {
 constexpr CommandWord kCommands[] = {{u"on", Command::On},
                                      {u"off", Command::Off},
                                      {u"status", Command::Status},
-                                     {u"check", Command::Check}};
+                                     {u"check", Command::Check},
+                                     {u"dsc", Command::Dsc}};
 
 // The command word, compared as Windows compares names.
 bool CommandOf(std::u16string_view word, Command* command) {
@@ -78,6 +79,28 @@ bool CommandOf(std::u16string_view word, Command* command) {
   if (known == std::end(kCommands)) return false;
   *command = known->command;
   return true;
+}
+
+struct DscWord {
+  std::u16string_view word;
+  DscOperation operation;
+};
+constexpr DscWord kDscOperations[] = {{u"get", DscOperation::Get},
+                                      {u"test", DscOperation::Test},
+                                      {u"set", DscOperation::Set},
+                                      {u"export", DscOperation::Export}};
+
+// "dsc OPERATION" and nothing more: the instance comes on standard input.
+Arguments ParseDsc(int count, const char16_t* const* args, Arguments parsed) {
+  if (count < 2) return Fail(parsed, UsageError::BadDscOperation);
+  if (count > 2) return Fail(parsed, UsageError::ExtraArgument);
+  const std::u16string_view word = ViewOf(args[1]);
+  const DscWord* known =
+      std::find_if(std::begin(kDscOperations), std::end(kDscOperations),
+                   [&](const DscWord& row) { return platform::EqualNoCase(word, row.word); });
+  if (known == std::end(kDscOperations)) return Fail(parsed, UsageError::BadDscOperation);
+  parsed.dscOperation = known->operation;
+  return parsed;
 }
 
 }  // namespace
@@ -100,6 +123,7 @@ Arguments ParseArguments(int count, const char16_t* const* args) {
                 command);
   }
 
+  if (parsed.command == Command::Dsc) return ParseDsc(count, args, parsed);
   const bool named = parsed.command == Command::On || parsed.command == Command::Check;
   bool haveName = false;
   bool optionsEnded = false;
@@ -176,6 +200,8 @@ constexpr Phrase kUsage = {
     u8"                 [--with-password | --new-password]\n"
     u8"                        exit 0 when automatic logon is on for NAME just so\n"
     u8"  velmora-cli status [--json] [--verify]   tell what the next start-up will do\n"
+    u8"  velmora-cli dsc get|test|set|export      a DSC v3 resource (Velmora/AutoLogon):\n"
+    u8"                        one JSON object on standard input, JSON lines out\n"
     u8"  velmora-cli --help                       show this text\n"
     u8"\n"
     u8"The password is the first line of standard input when that is a pipe or a\n"
@@ -243,6 +269,8 @@ constexpr Phrase kUsage = {
         u8"                 [--with-password | --new-password]\n"
         u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
         u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
+        u8"  velmora-cli dsc get|test|set|export      DSC v3 资源（Velmora/AutoLogon）：\n"
+        u8"                        标准输入为一个 JSON 对象，输出 JSON 行\n"
         u8"  velmora-cli --help                       显示本说明\n"
         u8"\n"
         u8"标准输入为管道或文件时，密码取其第一行（有字节顺序标记时为 UTF-16，\n"
@@ -304,6 +332,8 @@ constexpr Phrase kBadName = {
     u8"the user name has an empty domain part or more than one backslash: use name, "
     u8"DOMAIN\\name, .\\name or name@domain.",
     u8"用户名的域部分为空或含有多个反斜杠：请用 用户名、域\\用户名、.\\用户名 或 用户名@域。"};
+constexpr Phrase kBadDscOperation = {u8"\"dsc\" needs get, test, set or export.",
+                                     u8"“dsc”需要 get、test、set 或 export。"};
 constexpr Phrase kExtraArgument = Phrase{u8"too many arguments.", u8"参数过多。"};
 constexpr Phrase kNeedsNewPassword = {
     u8"--rotate and --create go with --new-password only.",
@@ -346,6 +376,7 @@ void WriteUsageError(const Arguments& arguments, Language language, Text* out) {
     case UsageError::BadCount: out->Append(kBadCount.In(language)); break;
     case UsageError::NeedsNewPassword: out->Append(kNeedsNewPassword.In(language)); break;
     case UsageError::TwoPasswordChecks: out->Append(kTwoPasswordChecks.In(language)); break;
+    case UsageError::BadDscOperation: out->Append(kBadDscOperation.In(language)); break;
   }
   out->AppendAscii("\n\n");
   WriteUsage(language, out);

@@ -8,7 +8,10 @@
 
 namespace cli {
 
-enum class Command { Help, On, Off, Status, Check };
+enum class Command { Help, On, Off, Status, Check, Dsc };
+
+// "dsc get|test|set|export": a DSC v3 resource's operations (Dsc.h).
+enum class DscOperation { Get, Test, Set, Export };
 
 enum class UsageError {
   None,
@@ -23,6 +26,7 @@ enum class UsageError {
   BadCount,        // --count without a whole number from 1 to 999
   NeedsNewPassword,   // --rotate or --create without --new-password
   TwoPasswordChecks,  // check with both --with-password and --new-password
+  BadDscOperation,  // dsc without get, test, set or export
 };
 
 struct Arguments {
@@ -40,6 +44,7 @@ struct Arguments {
   bool newPassword = false;      // on, check: a password nobody knows
   bool rotate = false;           // on --new-password: a new one even when it stands
   bool create = false;           // on --new-password: make the account when there is none
+  DscOperation dscOperation = DscOperation::Get;  // dsc
 };
 
 // args are the arguments after the program name.

@@ -199,6 +199,12 @@ bool InputPiped(void* /*context*/) {
   return read != cli::InputError::Empty && read != cli::InputError::ReadFailed;
 }
 
+cli::DscInputError ReadInput(void* /*context*/, platform::Buffer<char>* bytes) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return cli::DscInputError::Empty;
+  return cli::ReadDscInput(ReadStream, &input, bytes);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -211,5 +217,6 @@ int wmain(int argc, wchar_t** argv) {
   io.readPassword = ReadPassword;
   io.write = Write;
   io.inputPiped = InputPiped;
+  io.readInput = ReadInput;
   return cli::Run(arguments, language, io);
 }

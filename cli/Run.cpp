@@ -2,6 +2,7 @@
 #include "Run.h"
 
 #include "Check.h"
+#include "Dsc.h"
 #include "StatusJson.h"
 #include "StatusFindings.h"
 #include "StatusReport.h"
@@ -184,9 +185,10 @@ bool SwitchedOn(AutoLogonStatus status) {
          status == AutoLogonStatus::SwitchedOnButPolicy;
 }
 
-// Auto-logon is machine-wide: taking it from another account is said.
+// Auto-logon is machine-wide: taking it from another account is said, as a
+// note without the program's prefix or a line end.
 void WriteReplaced(const autologon::MachineState& before, std::u16string_view name, bool refused,
-                   Language language, const Io& io) {
+                   Language language, Text* note) {
   using autologon::WinlogonValue;
   autologon::AccountName asked;
   if (!before.On(WinlogonValue::AutoAdminLogon) || !before.Has(WinlogonValue::DefaultUserName) ||
@@ -196,42 +198,39 @@ void WriteReplaced(const autologon::MachineState& before, std::u16string_view na
   }
   const platform::Buffer<char16_t> account = autologon::PrintAccount(before);
   const bool chinese = language == Language::Chinese;
-  Text line;
-  line.Append(kPrefix.In(language));
   if (refused) {
-    line.Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
-    line.Append(account.view());
-    line.Append(chinese ? u8" 开启（--no-replace）。\n"
-                        : u8" (--no-replace).\n");
+    note->Append(chinese ? u8"自动登录已为 " : u8"automatic logon is on for ");
+    note->Append(account.view());
+    note->Append(chinese ? u8" 开启（--no-replace）。" : u8" (--no-replace).");
   } else {
-    line.Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
-    line.Append(account.view());
-    line.Append(chinese ? u8" 的自动登录。\n" : u8".\n");
+    note->Append(chinese ? u8"已替换 " : u8"replaced automatic logon for ");
+    note->Append(account.view());
+    note->Append(chinese ? u8" 的自动登录。" : u8".");
   }
-  Say(io, true, line);
 }
 
-int RunAction(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
-              Language language, const Io& io, bool json = false) {
+}  // namespace
+
+int WriteOutcome(AutoLogonStatus status, const SwitchFailure& failure, std::u16string_view name,
+                 Language language, Text* line) {
   const int code = ExitCodeOf(status);
-  Text line;
-  AppendStatusLine(status, language, &line);
-  line.Append(u'\n');
+  AppendStatusLine(status, language, line);
+  line->Append(u'\n');
   if ((code == kExitFailed || code == kExitNeedsAdministrator) &&
       failure.step != SwitchStep::None) {
-    WriteFailedStep(failure, language, &line);
+    WriteFailedStep(failure, language, line);
   }
   if (failure.newPasswordKept) {
-    line.Append(kPrefix.In(language));
-    line.Append(kPasswordKept.In(language));
+    line->Append(kPrefix.In(language));
+    line->Append(kPasswordKept.In(language));
   }
   if (status == AutoLogonStatus::WrongPassword && IsPlainName(name)) {
-    WriteDomainHint(name, language, &line);
+    WriteDomainHint(name, language, line);
   }
-  // With --json, standard output holds the object alone.
-  Say(io, json || code != kExitOk, line);
   return code;
 }
+
+namespace {
 
 // Why no password was taken, and what to pipe instead.
 int RefuseInput(InputError error, Language language, const Io& io) {
@@ -284,12 +283,18 @@ constexpr Phrase kKioskConfigured = {
 
 // The kiosk may undo a switch, or be undone by one: said, never refused,
 // since an administrator may mean to take over.
-void WriteKioskLine(Language language, const Io& io) {
-  if (!autologon::AssignedAccessConfigured()) return;
+void WriteKioskNote(Language language, Text* note) {
+  if (autologon::AssignedAccessConfigured()) note->Append(kKioskConfigured.In(language));
+}
+
+// A note said as a line of its own, on standard error unless it is a result.
+void SayNote(const Text& note, Language language, const Io& io, bool toError = true) {
+  if (note.view().empty()) return;
   Text line;
   line.Append(kPrefix.In(language));
-  line.Append(kKioskConfigured.In(language));
-  Say(io, true, line);
+  line.Append(note.view());
+  line.Append(u'\n');
+  Say(io, toError, line);
 }
 
 // ---------------------------------------------------------------------------
@@ -327,14 +332,14 @@ constexpr Phrase kCreated = {
     u8"made the local account ",
     u8"已创建本地账户 "};
 constexpr Phrase kCreatedWhat = {
-    u8": a standard user (a member of Users) whose password never expires.\n",
-    u8"：标准用户（Users 组成员），密码永不过期。\n"};
+    u8": a standard user (a member of Users) whose password never expires.",
+    u8"：标准用户（Users 组成员），密码永不过期。"};
 constexpr Phrase kDataLoss = {
-    u8"warning: the password of an account with a profile on this computer was reset, so what "
+    u8"the password of an account with a profile on this computer was reset, so what "
     u8"Windows protected with the old one is now unreadable: EFS-encrypted files, saved "
-    u8"credentials (Credential Manager), the DPAPI secrets of its programs.\n",
-    u8"警告：已重置在本计算机上有配置文件的账户的密码，Windows 用旧密码保护的内容"
-    u8"现已无法读取：EFS 加密的文件、保存的凭据（凭据管理器）、其程序的 DPAPI 机密。\n"};
+    u8"credentials (Credential Manager), the DPAPI secrets of its programs.",
+    u8"已重置在本计算机上有配置文件的账户的密码，Windows 用旧密码保护的内容"
+    u8"现已无法读取：EFS 加密的文件、保存的凭据（凭据管理器）、其程序的 DPAPI 机密。"};
 
 // Why this name can have no password nobody knows; nothing was read or written.
 int SayNewPasswordRefused(autologon::NewPasswordRefusal refusal, std::u16string_view name,
@@ -368,33 +373,36 @@ bool RefusePipedPassword(Language language, const Io& io) {
   return true;
 }
 
-// What became of the account, beside the status line: the account made
-// where the status line goes, the warning and the failure's consequence on
-// standard error; with --json the object carries the first two.
-void WriteAccountLines(const Arguments& arguments, const SwitchFailure& failure,
+// What a switch with a new password says of the account, as notes
+// without the program's prefix or a line end: the account made, and what a
+// reset loses; after a failure, that the password was changed, in the line.
+struct AccountNotes {
+  Text made;
+  Text loss;
+};
+
+void WriteAccountNotes(const Arguments& arguments, const SwitchFailure& failure,
                        const autologon::NewPasswordOutcome& outcome, int code, Language language,
-                       const Io& io) {
-  if (outcome.created && !arguments.json) {
-    Text made;
-    made.Append(kPrefix.In(language));
-    made.Append(kCreated.In(language));
-    made.Append(arguments.userName);
-    made.Append(kCreatedWhat.In(language));
-    Say(io, code != kExitOk, made);
+                       AccountNotes* notes, Text* line) {
+  if (outcome.created) {
+    notes->made.Append(kCreated.In(language));
+    notes->made.Append(arguments.userName);
+    notes->made.Append(kCreatedWhat.In(language));
   }
-  Text text;
-  if (failure.newPasswordSet && outcome.profile != autologon::Known::No && !arguments.json) {
-    text.Append(kPrefix.In(language));
-    text.Append(kDataLoss.In(language));
+  if (failure.newPasswordSet && outcome.profile != autologon::Known::No) {
+    notes->loss.Append(kDataLoss.In(language));
   }
   if (failure.newPasswordSet && code != kExitOk) {
-    text.Append(kPrefix.In(language));
-    text.Append(kPasswordChanged.In(language));
+    line->Append(kPrefix.In(language));
+    line->Append(kPasswordChanged.In(language));
   }
-  if (!text.view().empty()) Say(io, true, text);
 }
 
-// "on" and "off" with what stood before and after, for --json.
+// "on" and "off": the outcome on standard output, or on standard error when
+// it failed. With --json the object alone goes to standard output, holding
+// the outcome's line and the notes, so that a run that did as asked writes
+// nothing to standard error (a remediation script's rule); a failure still
+// says there what failed.
 template <typename Switch>
 int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch,
               const autologon::NewPasswordOutcome* newPassword = nullptr) {
@@ -402,30 +410,43 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
   autologon::ReadMachineState(&before);
   SwitchFailure failure;
   const AutoLogonStatus status = doSwitch(&failure);
-  if (arguments.command == Command::On) {
-    if (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused) {
-      WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused,
-                    language, io);
-    }
+  Text replaced;
+  if (arguments.command == Command::On &&
+      (SwitchedOn(status) || status == AutoLogonStatus::ReplaceRefused)) {
+    WriteReplaced(before, arguments.userName, status == AutoLogonStatus::ReplaceRefused, language,
+                  &replaced);
   }
-  const int code = RunAction(status, failure, arguments.userName, language, io, arguments.json);
-  if (newPassword != nullptr) WriteAccountLines(arguments, failure, *newPassword, code, language, io);
-  WriteKioskLine(language, io);
+  Text kiosk;
+  WriteKioskNote(language, &kiosk);
+  Text line;
+  const int code = WriteOutcome(status, failure, arguments.userName, language, &line);
+  AccountNotes account;
+  if (newPassword != nullptr) {
+    WriteAccountNotes(arguments, failure, *newPassword, code, language, &account, &line);
+  }
+  if (!arguments.json || code != kExitOk) {
+    SayNote(replaced, language, io);
+    Say(io, arguments.json || code != kExitOk, line);
+    SayNote(account.made, language, io, code != kExitOk);
+    SayNote(account.loss, language, io);
+    SayNote(kiosk, language, io);
+  }
   if (arguments.json) {
     autologon::MachineState after;
     autologon::ReadMachineState(&after);
-    Text object;
-    NewPasswordJson account;
-    if (newPassword != nullptr) {
-      account.set = failure.newPasswordSet;
-      account.created = newPassword->created;
-      account.profileDataLoss =
-          failure.newPasswordSet && newPassword->profile != autologon::Known::No;
+    SwitchNotes notes;
+    notes.message = line.view();
+    if (!notes.message.empty() && notes.message.back() == u'\n') notes.message.remove_suffix(1);
+    for (const Text* note : {&replaced, &account.loss, &kiosk}) {
+      if (!note->view().empty()) notes.warnings[notes.warningCount++] = note->view();
     }
+    notes.newPassword = newPassword != nullptr;
+    notes.newPasswordSet = failure.newPasswordSet;
+    notes.accountCreated = newPassword != nullptr && newPassword->created;
+    Text object;
     // Only what was written is a change: a switch that failed at the lock,
     // or found nothing to do, changed nothing.
-    WriteSwitchJson(failure.wrote, before, after, &object,
-                    newPassword != nullptr ? &account : nullptr);
+    WriteSwitchJson(failure.wrote, before, after, notes, &object);
     Say(io, false, object);
   }
   return code;
@@ -606,6 +627,8 @@ int Run(const Arguments& arguments, Language language, const Io& io) {
       return RunOn(arguments, language, io);
     case Command::Check:
       return RunCheck(arguments, language, io);
+    case Command::Dsc:
+      return RunDsc(arguments.dscOperation, language, io);
   }
   return kExitFailed;
 }

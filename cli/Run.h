@@ -4,6 +4,7 @@
 
 #include "autologon/AutoLogon.h"
 #include "cli/CommandLine.h"
+#include "cli/DscInput.h"
 #include "cli/Output.h"
 #include "cli/PasswordInput.h"
 #include "platform/Buffer.h"
@@ -16,6 +17,11 @@ namespace cli {
 // The Chinese line is the window's status text itself.
 int ExitCodeOf(autologon::AutoLogonStatus status);
 void AppendStatusLine(autologon::AutoLogonStatus status, Language language, Text* out);
+// A switch's outcome: its line, and when it failed what failed (the step and
+// Windows' error, a password left stored, a hint for a plain name), ending in
+// a line end. Gives the exit code.
+int WriteOutcome(autologon::AutoLogonStatus status, const autologon::SwitchFailure& failure,
+                 std::u16string_view name, Language language, Text* line);
 
 // The console half, handed in by the program (and by tests).
 struct Io {
@@ -29,6 +35,8 @@ struct Io {
   // anything (a password piped as well), read no further than its first line
   // and wiped. Never asks at a console.
   bool (*inputPiped)(void* context) = nullptr;
+  // The whole of standard input, for "dsc" (ReadDscInput).
+  DscInputError (*readInput)(void* context, platform::Buffer<char>* bytes) = nullptr;
 };
 
 // Runs one parsed command line and gives the exit code. A usage error

@@ -11,127 +11,8 @@ namespace cli {
 using autologon::AutoLogonState;
 using autologon::Known;
 
-void AppendJsonString(std::u16string_view text, Text* out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out->Append(u'"');
-  for (char16_t c : text) {
-    switch (c) {
-      case u'"': out->AppendAscii("\\\""); break;
-      case u'\\': out->AppendAscii("\\\\"); break;
-      case u'\b': out->AppendAscii("\\b"); break;
-      case u'\f': out->AppendAscii("\\f"); break;
-      case u'\n': out->AppendAscii("\\n"); break;
-      case u'\r': out->AppendAscii("\\r"); break;
-      case u'\t': out->AppendAscii("\\t"); break;
-      default:
-        if (c < 0x20 || c >= 0x7f) {
-          out->AppendAscii("\\u");
-          for (int shift = 12; shift >= 0; shift -= 4) {
-            out->Append(static_cast<char16_t>(kHex[(c >> shift) & 0xf]));
-          }
-        } else {
-          out->Append(c);
-        }
-    }
-  }
-  out->Append(u'"');
-}
 
 namespace {
-
-std::string_view AnswerText(Known value) {
-  return value == Known::Unknown ? "null" : value == Known::Yes ? "true" : "false";
-}
-
-// One JSON object, key by key.
-class JsonObject {
- public:
-  JsonObject() { text_.Append(u'{'); }
-
-  void Bool(std::string_view key, bool value) {
-    Key(key);
-    text_.AppendAscii(value ? "true" : "false");
-  }
-  void Answer(std::string_view key, autologon::Known value) {
-    Key(key);
-    text_.AppendAscii(AnswerText(value));
-  }
-  void String(std::string_view key, bool present, std::u16string_view value) {
-    Key(key);
-    if (present) {
-      AppendJsonString(value, &text_);
-    } else {
-      text_.AppendAscii("null");
-    }
-  }
-  void Number(std::string_view key, bool present, std::uint32_t value) {
-    Key(key);
-    if (present) {
-      text_.AppendNumber(value);
-    } else {
-      text_.AppendAscii("null");
-    }
-  }
-  void Signed(std::string_view key, bool present, std::int32_t value) {
-    Key(key);
-    if (present) {
-      AppendSigned(value, &text_);
-    } else {
-      text_.AppendAscii("null");
-    }
-  }
-  void Time(std::string_view key, bool present, std::uint64_t fileTime) {
-    Key(key);
-    if (present) {
-      text_.Append(u'"');
-      AppendUtcTime(fileTime, &text_);
-      text_.Append(u'"');
-    } else {
-      text_.AppendAscii("null");
-    }
-  }
-  // An array of names.
-  template <typename Item, std::size_t N>
-  void Names(std::string_view key, const Item (&items)[N], std::size_t count,
-             std::string_view (*name)(Item)) {
-    Key(key);
-    text_.Append(u'[');
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) text_.Append(u',');
-      text_.Append(u'"');
-      text_.AppendAscii(name(items[i]));
-      text_.Append(u'"');
-    }
-    text_.Append(u']');
-  }
-
-  // A value that a writer of its own puts down.
-  template <typename Value>
-  void Written(std::string_view key, const Value& value, void (*write)(const Value&, Text*)) {
-    Key(key);
-    write(value, &text_);
-  }
-
-  // JSON text put down as it is.
-  void Raw(std::string_view key, std::u16string_view json) {
-    Key(key);
-    text_.Append(json);
-  }
-
-  void WriteTo(Text* out) {
-    text_.AppendAscii("}\n");
-    out->Append(text_.view());
-  }
-
- private:
-  void Key(std::string_view key) {
-    if (text_.view().size() > 1) text_.Append(u',');
-    text_.Append(u'"');
-    text_.AppendAscii(key);
-    text_.AppendAscii("\":");
-  }
-  Text text_;
-};
 
 // {"exists":...,"denyLogOnLocally":...}, each true, false or null.
 void WriteAccountJson(const autologon::AccountFacts& account, Text* out) {
@@ -269,18 +150,16 @@ void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t cou
 }
 
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out,
-                     const NewPasswordJson* newPassword) {
+                     const autologon::MachineState& after, const SwitchNotes& notes, Text* out) {
   JsonObject json;
   json.Bool("changed", changed);
   json.Written("before", before, WriteSwitchState);
   json.Written("after", after, WriteSwitchState);
-  if (newPassword != nullptr) {
-    json.Bool("newPasswordSet", newPassword->set);
-    json.Bool("accountCreated", newPassword->created);
-    const std::string_view warnings[] = {"password-reset-data-loss"};
-    json.Names("warnings", warnings, newPassword->profileDataLoss ? 1 : 0,
-               +[](std::string_view name) { return name; });
+  json.String("message", true, notes.message);
+  json.Texts("warnings", notes.warnings, notes.warningCount);
+  if (notes.newPassword) {
+    json.Bool("newPasswordSet", notes.newPasswordSet);
+    json.Bool("accountCreated", notes.accountCreated);
   }
   json.WriteTo(out);
 }

@@ -3,6 +3,7 @@
 
 #include "autologon/AutoLogonState.h"
 #include "cli/Check.h"
+#include "cli/JsonObject.h"
 #include "cli/Output.h"
 
 #include <cstddef>
@@ -15,10 +16,6 @@ struct LastStartUp;
 
 namespace cli {
 
-// JSON text in pure ASCII: quotes, backslashes and control characters
-// escaped, everything beyond ASCII as \uXXXX (UTF-16 units, so characters
-// beyond the BMP come out as their surrogate pair).
-void AppendJsonString(std::u16string_view text, Text* out);
 // With lastStartUp, its key too, last.
 void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
                      const autologon::LastStartUp* lastStartUp = nullptr);
@@ -28,16 +25,22 @@ void WriteStatusJson(const autologon::AutoLogonState& state, Text* out,
 void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t count,
                     const autologon::AutoLogonState& state,
                     const autologon::LastStartUp* lastStartUp, Text* out);
-// What "on --new-password --json" adds after them: whether the account was
-// given a new password and whether it was made, and the run's warnings.
-struct NewPasswordJson {
-  bool set = false;
-  bool created = false;
-  bool profileDataLoss = false;  // "password-reset-data-loss"
+// What a switch says besides its states: its outcome's line and the notes
+// (another account replaced, Windows' kiosk configured).
+// With a password nobody knows, also whether the account was given one and
+// whether it was made, and the warning of what a reset loses.
+struct SwitchNotes {
+  std::u16string_view message;
+  std::u16string_view warnings[3];
+  std::size_t warningCount = 0;
+  bool newPassword = false;  // --new-password: the two keys below are written
+  bool newPasswordSet = false;
+  bool accountCreated = false;
 };
-// "on --json" and "off --json": {"changed","before","after"}, never a password.
+// "on --json" and "off --json": {"changed","before","after","message",
+// "warnings"}, and after --new-password "newPasswordSet","accountCreated";
+// never a password.
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
-                     const autologon::MachineState& after, Text* out,
-                     const NewPasswordJson* newPassword = nullptr);
+                     const autologon::MachineState& after, const SwitchNotes& notes, Text* out);
 
 }  // namespace cli

@@ -28,23 +28,29 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-# The builds: configuring looks for clang-tidy and cppcheck; python3 for the
-# release zip and the benchmark report, with its YAML parser for the check
-# of the Windows workflow; git for the release's date.
+# The builds: configuring looks for clang-tidy and cppcheck and for
+# nlohmann-json, velmora-cli's JSON reader; python3 for the release zip and
+# the benchmark report, with its YAML parser for the check of the Windows
+# workflow; git for the release's date.
 packages=(cmake ninja-build g++ googletest libgtest-dev g++-mingw-w64-i686 clang
-  libclang-rt-14-dev clang-tidy cppcheck python3 python3-yaml git)
+  libclang-rt-14-dev clang-tidy cppcheck python3 python3-yaml git nlohmann-json3-dev)
 # The tests: Wine and its display, and signing a release. The x86-64 cross
-# compiler is for the benchmark's reference build.
+# compiler is for the benchmark's reference build. ansible-core (the engine
+# alone: without --no-install-recommends apt would add the "ansible" bundle
+# and its vendors' collections) runs the collection's playbooks, and
+# python3-jsonschema validates against Microsoft's DSC schemas.
 if [ -z "$build" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb fonts-wqy-zenhei
-    locales imagemagick osslsigncode openssl)
+    locales imagemagick osslsigncode openssl ansible-core python3-jsonschema)
 fi
 
 # A release build: the cross compiler (its -posix variant, the one the
-# toolchain file names), CMake and Ninja, python3 to pack and check the zip,
-# git for the commit the build record names.
+# toolchain file names), CMake and Ninja, nlohmann-json, python3 to pack and
+# check the zip, ansible-core's ansible-galaxy to build the collection, git
+# for the commit the build record names.
 if [ -n "$release" ]; then
-  packages=(cmake ninja-build g++-mingw-w64-i686-posix python3 git)
+  packages=(cmake ninja-build g++-mingw-w64-i686-posix nlohmann-json3-dev python3
+    ansible-core git)
 fi
 if [ -n "$sign" ]; then
   packages+=(osslsigncode openssl)

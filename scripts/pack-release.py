@@ -2,8 +2,11 @@
 """Writes the release zip from the built programs and the documents.
 
   pack-release.py --epoch SECONDS --out ZIP --guide MD --licence FILE
-                  --changelog MD --buildinfo FILE EXE...
+                  --changelog MD --buildinfo FILE EXE-OR-FILE...
   pack-release.py --like ZIP --out ZIP EXE...
+
+Each file named after the documents goes in as it is, under its own name:
+the programs, the DSC resource manifest, the collection's tarball.
 
 The same inputs always give the same bytes: entries sorted by name, every
 entry dated SOURCE_DATE_EPOCH (the commit's time, in UTC), fixed permissions,

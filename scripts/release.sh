@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release preset from scratch and writes
-# dist/velmora-<version>-win32.zip: Velmora.exe, velmora-cli.exe, the user
-# guide, the licence, the changelog, the build record BUILDINFO.txt and
-# SHA256SUMS, then checks the zip with scripts/verify-release.py.
+# dist/velmora-<version>-win32.zip: Velmora.exe, velmora-cli.exe, the DSC
+# v3 resource manifest velmora.dsc.resource.json beside it, the Ansible
+# collection velmora-autologon-<version>.tar.gz, the user guide, the
+# licence, the changelog, the build record BUILDINFO.txt and SHA256SUMS,
+# then checks the zip with scripts/verify-release.py.
 #
 #   release.sh [--sign]
 #
@@ -83,8 +85,16 @@ python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
   --forbid-code 'ReadLogonEvents|InputBytesToWide|Utf8ToWide|WideToUtf8|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword|LogonFailuresAudited|LapsManages|ReadNewestSwitchEvent|AnyValueBelow|EnableSecurityPrivilege|StartUpLogonQuery|AssignedAccessConfigured|SecretIsRestartSignOnToken' ||
   fail "Velmora.exe carries code it never calls"
 python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \
-  --forbid-object 'velmora_ui|Form1|FontFallback' ||
+  --forbid-object 'velmora_ui|Form1|FontFallback' --cxx-library-only-for 'DscInput\.cpp' ||
   fail "velmora-cli.exe carries code it never calls"
+# The map names only the first object that took each piece of the C++
+# library; every object of ours is read for a reference into it.
+python3 tests/package/check-cxx-references.py i686-w64-mingw32-gcc-nm-posix \
+  "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++.a)" --allow 'DscInput\.cpp' \
+  "$build"/cli/libvelmora_cli_core.a "$build"/libvelmora_core.a \
+  "$build"/libvelmora_platform_win32.a "$build"/libvelmora_event_query.a \
+  "$build"/cli/CMakeFiles/velmora-cli.dir/Main.cpp.obj ||
+  fail "velmora-cli.exe takes the C++ library for more than its JSON reader"
 
 # The build record: what a rebuild needs to give the same bytes, and those
 # bytes' hashes. Nothing of this machine beyond the tools' versions.
@@ -109,13 +119,18 @@ print("Packed-With: Python %s, zlib %s" % (platform.python_version(), zlib.ZLIB_
   done
 } >"$record"
 
+# The Ansible collection, its tarball as reproducible as the zip.
+collection=$build/velmora-autologon-$version.tar.gz
+python3 scripts/pack-collection.py --epoch "$SOURCE_DATE_EPOCH" --version "$version" \
+  --out "$collection" ansible
+
 mkdir -p dist
 zip=dist/velmora-$version-win32.zip
 # A signed zip left from an earlier run would not be this build's.
 rm -f "dist/velmora-$version-win32-signed.zip"
 python3 scripts/pack-release.py --epoch "$SOURCE_DATE_EPOCH" --out "$zip" \
   --guide "docs/使用说明.md" --licence LICENSE --changelog CHANGELOG.md \
-  --buildinfo "$record" "${programs[@]}"
+  --buildinfo "$record" "${programs[@]}" "$build/cli/velmora.dsc.resource.json" "$collection"
 python3 scripts/verify-release.py "$zip" --version "$version"
 echo "$zip: $(stat -c %s "$zip") bytes, sha256 $(sha256sum "$zip" | cut -d' ' -f1)," \
   "built in $(($(date +%s) - start)) s"

@@ -220,6 +220,36 @@ def add_cli(subsystem):
     return apply
 
 
+def drop_collection(entries):
+    entries[:] = [e for e in entries if not e[0].endswith(".tar.gz")]
+    resum(entries)
+
+
+def manifest_version(entries):
+    manifest = entry(entries, "velmora.dsc.resource.json")
+    manifest[1] = re.sub(rb'"version": "[^"]*"', b'"version": "9.9.9"', manifest[1])
+    resum(entries)
+
+
+def collection_file_changed(entries):
+    """A file of the collection changed inside its tarball, FILES.json not."""
+    import gzip
+    import io
+    import tarfile
+    tarball = next(e for e in entries if e[0].endswith(".tar.gz"))
+    out = io.BytesIO()
+    with tarfile.open(fileobj=io.BytesIO(tarball[1]), mode="r:gz") as tar, \
+            tarfile.open(fileobj=out, mode="w") as copy:
+        for member in tar.getmembers():
+            data = tar.extractfile(member).read() if member.isfile() else None
+            if member.name == "plugins/action/autologon.py":
+                data += b"# changed\n"
+                member.size = len(data)
+            copy.addfile(member, io.BytesIO(data) if data is not None else None)
+    tarball[1] = gzip.compress(out.getvalue(), mtime=0)
+    resum(entries)
+
+
 def drop_sum_line(entries):
     sums = entry(entries, "SHA256SUMS")
     sums[1] = b"".join(l for l in sums[1].splitlines(True) if b"LICENSE" not in l)
@@ -262,6 +292,14 @@ CASES = [
     ("version record numbers with a fourth", fixed_version_tweak, None,
      "FILEVERSION {version}.1 in the version record, expected {version}.0"),
     ("companion missing", drop("velmora-cli.exe", True), None, "missing: velmora-cli.exe"),
+    ("DSC manifest missing", drop("velmora.dsc.resource.json", True), None,
+     "missing: velmora.dsc.resource.json"),
+    ("DSC manifest of another version", manifest_version, None,
+     "velmora.dsc.resource.json: type 'Velmora/AutoLogon' version '9.9.9'"),
+    ("Ansible collection missing", drop_collection, None,
+     "missing: velmora-autologon-{version}.tar.gz"),
+    ("a collection file changed", collection_file_changed, None,
+     "plugins/action/autologon.py does not match FILES.json"),
     ("build record missing", drop("BUILDINFO.txt", True), None, "missing: BUILDINFO.txt"),
     ("changelog missing", drop("CHANGELOG.txt", True), None, "missing: CHANGELOG.txt"),
     ("changelog without this version", no_changelog_entry, None, "no entry for {version}"),

@@ -24,7 +24,7 @@ for preset in native fuzz windows; do
 done
 installed || exit 1
 
-prefixes=("$PWD"/build/windows/wineprefix{,-e2e,-cli1,-cli2})
+prefixes=("$PWD"/build/windows/wineprefix{,-e2e,-cli1,-cli2,-fleet})
 for prefix in "${prefixes[@]}" "$PWD"/build/windows/wineprefix-{pristine,dpi144}; do
   rm -rf "$prefix" "$prefix.lock"
 done

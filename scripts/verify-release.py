@@ -19,16 +19,25 @@ fault and exits 1.
 """
 import argparse
 import hashlib
+import io
+import json
 import os
 import re
 import struct
 import sys
+import tarfile
 import tempfile
 import time
 import zipfile
 
 REQUIRED = {"Velmora.exe", "velmora-cli.exe", "LICENSE.txt", "README.zh-CN.txt",
-            "CHANGELOG.txt", "BUILDINFO.txt", "SHA256SUMS"}
+            "CHANGELOG.txt", "BUILDINFO.txt", "SHA256SUMS", "velmora.dsc.resource.json"}
+MANIFEST_NAME = "velmora.dsc.resource.json"
+
+
+def collection_name(version):
+    """The Ansible collection's tarball, as ansible-galaxy names it."""
+    return "velmora-autologon-%s.tar.gz" % version
 SUBSYSTEM = {"Velmora.exe": (2, "GUI"), "velmora-cli.exe": (3, "console")}
 # DLLs a runtime linked in would pull along; none ships with Windows.
 FOREIGN_DLL = re.compile(r"^(libstdc\+\+|libgcc|libwinpthread|lib.*\.dll$)", re.I)
@@ -281,6 +290,54 @@ def check_text(name, data, fault, bom):
         fault("%s: line ends other than CRLF" % name)
 
 
+def check_dsc_manifest(data, version, fault):
+    """The DSC v3 resource manifest beside velmora-cli.exe: this version's,
+    for velmora-cli (the schemas themselves are checked by the tests)."""
+    try:
+        manifest = json.loads(data.decode("utf-8"))
+    except ValueError as error:
+        fault("%s: not JSON: %s" % (MANIFEST_NAME, error))
+        return
+    if manifest.get("type") != "Velmora/AutoLogon" or manifest.get("version") != version:
+        fault("%s: type %r version %r, expected Velmora/AutoLogon %s"
+              % (MANIFEST_NAME, manifest.get("type"), manifest.get("version"), version))
+    for method in ("get", "test", "set", "export"):
+        if (manifest.get(method) or {}).get("executable") != "velmora-cli":
+            fault("%s: %s does not run velmora-cli" % (MANIFEST_NAME, method))
+
+
+def check_collection(name, data, version, fault):
+    """The collection's tarball: this version's velmora.autologon, each file
+    as its FILES.json lists it, every member dated alike."""
+    try:
+        with tarfile.open(fileobj=io.BytesIO(data), mode="r:gz") as tar:
+            members = {m.name: m for m in tar.getmembers()}
+            read = {n: tar.extractfile(m).read() for n, m in members.items() if m.isfile()}
+    except (tarfile.TarError, OSError, EOFError) as error:
+        fault("%s: not a gzip tarball: %s" % (name, error))
+        return
+    try:
+        info = json.loads(read["MANIFEST.json"])["collection_info"]
+        listed = json.loads(read["FILES.json"])["files"]
+    except (KeyError, ValueError) as error:
+        fault("%s: no collection MANIFEST.json and FILES.json: %s" % (name, error))
+        return
+    if (info.get("namespace"), info.get("name"), info.get("version")) != (
+            "velmora", "autologon", version):
+        fault("%s: holds %s.%s %s, expected velmora.autologon %s"
+              % (name, info.get("namespace"), info.get("name"), info.get("version"), version))
+    for entry in listed:
+        if entry.get("ftype") != "file":
+            continue
+        got = read.get(entry["name"])
+        if got is None or hashlib.sha256(got).hexdigest() != entry.get("chksum_sha256"):
+            fault("%s: %s does not match FILES.json" % (name, entry["name"]))
+    if "plugins/action/autologon.py" not in read:
+        fault("%s: no action plugin" % name)
+    if len({m.mtime for m in members.values()}) > 1:
+        fault("%s: members carry different dates" % name)
+
+
 def verify(path, version=None):
     fault = Faults()
     m = re.fullmatch(r"velmora-(\d+\.\d+\.\d+)-win32(-signed)?\.zip", os.path.basename(path))
@@ -305,8 +362,9 @@ def verify(path, version=None):
             fault("entries not sorted: %s" % names)
         if len(set(names)) != len(names):
             fault("an entry appears twice: %s" % names)
-        missing = REQUIRED - set(names)
-        extra = set(names) - REQUIRED
+        required = REQUIRED | {collection_name(version)}
+        missing = required - set(names)
+        extra = set(names) - required
         if missing:
             fault("missing: %s" % ", ".join(sorted(missing)))
         if extra:
@@ -352,6 +410,8 @@ def verify(path, version=None):
     check_signatures(files, signed, fault)
     check_record(files, version, dates.pop(), signed, fault)
     check_changelog(files["CHANGELOG.txt"], version, fault)
+    check_dsc_manifest(files[MANIFEST_NAME], version, fault)
+    check_collection(collection_name(version), files[collection_name(version)], version, fault)
     check_text("README.zh-CN.txt", files["README.zh-CN.txt"], fault, bom=True)
     check_text("LICENSE.txt", files["LICENSE.txt"], fault, bom=False)
     check_text("BUILDINFO.txt", files["BUILDINFO.txt"], fault, bom=False)

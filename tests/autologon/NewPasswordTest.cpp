@@ -298,8 +298,9 @@ TEST_F(NewPasswordTest, CreateMakesAStandardUserInUsersFoundByItsSidWhateverItsN
     EXPECT_EQ(AccountPassword("kiosk2"), first);
     EXPECT_TRUE(Contains(again.out, u"{\"changed\":false,"));
     EXPECT_TRUE(Contains(again.out,
-                         u"\"newPasswordSet\":false,\"accountCreated\":false,\"warnings\":[]}"))
+                         u"\"warnings\":[],\"newPasswordSet\":false,\"accountCreated\":false}"))
         << Narrow(again.out);
+    EXPECT_TRUE(again.err.empty()) << "a run that did as asked wrote to standard error";
   }
 }
 
@@ -315,13 +316,15 @@ TEST_F(NewPasswordTest, AResetOverAProfileWarnsOfWhatTheOldPasswordProtected) {
     if (json) args.push_back(u"--json");
     EXPECT_EQ(RunLine(args, &console), 0);
     const std::u16string warning =
-        u"velmora-cli: warning: the password of an account with a profile on this computer was "
-        u"reset, so what Windows protected with the old one is now unreadable: EFS-encrypted "
-        u"files, saved credentials (Credential Manager), the DPAPI secrets of its programs.";
-    EXPECT_EQ(Contains(console.err, warning), !json) << Narrow(console.err);
+        u"the password of an account with a profile on this computer was reset, so what Windows "
+        u"protected with the old one is now unreadable: EFS-encrypted files, saved credentials "
+        u"(Credential Manager), the DPAPI secrets of its programs.";
+    EXPECT_EQ(Contains(console.err, u"velmora-cli: " + warning + u"\n"), !json)
+        << Narrow(console.err);
     if (json) {
-      EXPECT_TRUE(Contains(console.out, u"\"newPasswordSet\":true,\"accountCreated\":false,"
-                                        u"\"warnings\":[\"password-reset-data-loss\"]}"))
+      EXPECT_TRUE(console.err.empty()) << Narrow(console.err);
+      EXPECT_TRUE(Contains(console.out, u"\"warnings\":[\"" + warning +
+                                            u"\"],\"newPasswordSet\":true,\"accountCreated\":false}"))
           << Narrow(console.out);
     }
   }
@@ -332,7 +335,7 @@ TEST_F(NewPasswordTest, AResetOverAProfileWarnsOfWhatTheOldPasswordProtected) {
   FakeConsole chinese;
   chinese.givesPassword = false;
   EXPECT_EQ(RunLine({u"on", u"kiosk", u"--new-password"}, &chinese, cli::Language::Chinese), 0);
-  EXPECT_TRUE(Contains(chinese.err, u"警告：已重置在本计算机上有配置文件的账户的密码"))
+  EXPECT_TRUE(Contains(chinese.err, u"velmora-cli：已重置在本计算机上有配置文件的账户的密码"))
       << Narrow(chinese.err);
 }
 

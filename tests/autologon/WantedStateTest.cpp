@@ -247,11 +247,16 @@ TEST(WantedState, CheckOnAndOffAgainstEachStartingMachine) {
             << json;
       } else {
         EXPECT_TRUE(Writes().empty()) << "on wrote " << Writes().front();
-        // The same warning as the switch that wrote it.
-        EXPECT_EQ(Narrow(console.err),
-                  start.differing == std::vector<std::string>{"blockers"}
-                      ? "Note: set, but the logon notice will stop automatic logon!\n"
-                      : "Note: automatic logon is already set as asked, nothing was changed!\n");
+        // The same warning as the switch that wrote it, in the object: a
+        // run that did as asked leaves standard error empty.
+        EXPECT_EQ(Narrow(console.err), "");
+        EXPECT_NE(json.find(start.differing == std::vector<std::string>{"blockers"}
+                                ? "\"message\":\"Note: set, but the logon notice will stop "
+                                  "automatic logon!\""
+                                : "\"message\":\"Note: automatic logon is already set as asked, "
+                                  "nothing was changed!\""),
+                  std::string::npos)
+            << json;
       }
       EXPECT_FALSE(Contains(console.out + console.err, kPassword));
     }
@@ -276,7 +281,11 @@ TEST(WantedState, CheckOnAndOffAgainstEachStartingMachine) {
           << json;
       if (!start.offChanges) {
         EXPECT_TRUE(Writes().empty()) << "off wrote " << Writes().front();
-        EXPECT_EQ(Narrow(console.err), "Note: automatic logon is already off, nothing was changed!\n");
+        EXPECT_EQ(Narrow(console.err), "");
+        EXPECT_NE(json.find("\"message\":\"Note: automatic logon is already off, nothing was "
+                            "changed!\""),
+                  std::string::npos)
+            << json;
       } else {
         EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("0"));
         EXPECT_FALSE(mem::GetSecret(u"DefaultPassword").has_value());
@@ -355,11 +364,14 @@ TEST(WantedState, OnAndOffSayAssignedAccessOnStandardErrorAndStillSwitch) {
                     &on),
                 0);
       EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("1"));
-      EXPECT_EQ(Narrow(on.err).find("velmora-cli: " + kiosk) != std::string::npos, configured)
-          << Narrow(on.err);
-      if (json) {
-        EXPECT_EQ(Narrow(on.out).find(kiosk), std::string::npos);
-      }
+      // Without --json on standard error; with it in the object's warnings
+      // alone, so that standard error stays empty.
+      const auto said = [&](const Console& console) {
+        if (!json) return Narrow(console.err).find("velmora-cli: " + kiosk) != std::string::npos;
+        EXPECT_EQ(Narrow(console.err), "");
+        return Narrow(console.out).find("\"warnings\":[\"" + kiosk) != std::string::npos;
+      };
+      EXPECT_EQ(said(on), configured) << Narrow(on.out) << Narrow(on.err);
       Console check;
       EXPECT_EQ(Cli({u"check", u"CORP\\alice"}, &check), 0) << Narrow(check.out);
       EXPECT_EQ(Narrow(check.out).find("Warnings: assigned-access") != std::string::npos,
@@ -371,8 +383,7 @@ TEST(WantedState, OnAndOffSayAssignedAccessOnStandardErrorAndStillSwitch) {
                     &off),
                 0);
       EXPECT_EQ(ValueOf("AutoAdminLogon"), Sz("0"));
-      EXPECT_EQ(Narrow(off.err).find("velmora-cli: " + kiosk) != std::string::npos, configured)
-          << Narrow(off.err);
+      EXPECT_EQ(said(off), configured) << Narrow(off.out) << Narrow(off.err);
     }
   }
 }
@@ -561,7 +572,7 @@ TEST(WantedState, ACountAskedForIsWrittenAndStatusWarnsOfIt) {
   EXPECT_EQ(count->data, Dword(5));
   EXPECT_NE(Narrow(on.out).find(",\"after\":{\"autoAdminLogon\":true,\"userName\":\"alice\","
                                 "\"domainName\":\"CORP\",\"forceAutoLogon\":false,"
-                                "\"autoLogonCount\":5,\"passwordStored\":true}}"),
+                                "\"autoLogonCount\":5,\"passwordStored\":true},\"message\":"),
             std::string::npos)
       << Narrow(on.out);
   Console status;
@@ -688,8 +699,11 @@ TEST(WantedState, AfterOnOrOffCheckAgreesWithWhatTheSwitchLeftFromEveryStartingS
       const bool changed = Narrow(switchOn.out).rfind("{\"changed\":true,", 0) == 0;
       EXPECT_EQ(!changed, checkBefore == 0) << Narrow(switchOn.out);
       EXPECT_EQ(Writes().empty(), checkBefore == 0) << Narrow(switchOn.err);
-      EXPECT_EQ(Contains(switchOn.err, u"already set as asked"), checkBefore == 0)
-          << Narrow(switchOn.err);
+      // The outcome's line is in the object; standard error stays empty.
+      EXPECT_EQ(Contains(switchOn.out, u"\"message\":\"Note: automatic logon is already set as asked"),
+                checkBefore == 0)
+          << Narrow(switchOn.out);
+      EXPECT_EQ(Narrow(switchOn.err), "");
       Console after;
       const int checkAfter = Cli(Line({u"check", name}, row.options), &after);
       EXPECT_TRUE(checkAfter == 0 ||

@@ -1009,7 +1009,10 @@ def on_json_after_a_failed_store(w):
     except ValueError:
         check(False, "on --json: not one JSON object: %r" % out)
         return
-    check(list(got) == ["changed", "before", "after"], "on --json keys, got %r" % list(got))
+    check(list(got) == ["changed", "before", "after", "message", "warnings"],
+          "on --json keys, got %r" % list(got))
+    check(got["message"].startswith("Note: setting the system to log on automatically failed!\n"),
+          "on --json: the object holds the failure too, got %r" % got["message"])
     keys = ["autoAdminLogon", "userName", "domainName", "forceAutoLogon", "autoLogonCount",
             "passwordStored"]
     check(got["changed"] is True, "on --json: the failed switch changed the machine")
@@ -1252,6 +1255,61 @@ def switch_record_in_wine_trace(w):
     w.reset()
 
 
+def json_success_leaves_stderr_empty(w):
+    """With --json, a run that did what it was asked writes nothing to standard
+    error (Intune reports a remediation script that does as a script error):
+    off with and without a change, check as asked and not (exit 1), status;
+    a failure still says on standard error what failed."""
+    kiosk = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\AssignedAccessConfiguration\Profiles\{1}"
+    on = {"AutoAdminLogon": "1", "DefaultUserName": "kiosk", "DefaultPassword": PASSWORD,
+          "ForceAutoLogon": "1"}
+    runs = [
+        ("off over auto-logon on", on, ["off", "--json"], 0),
+        ("off with nothing to change", {}, ["off", "--json"], 0),
+        ("check not as asked", {}, ["check", "kiosk", "--json"], 1),
+        ("check --with-password", on, ["check", "kiosk", "--json", "--with-password"], 1),
+        ("check as asked but for the password", on, ["check", "kiosk", "--after-logoff",
+                                                     "--json"], 1),
+        ("status on", on, ["status", "--json"], None),
+        ("status off", {}, ["status", "--json"], 1),
+        ("status --verify", on, ["status", "--json", "--verify"], None),
+    ]
+    # Wine's 64-bit reg.exe deletes a key where the program reads it.
+    clear_kiosk = [REG64, "delete", kiosk.rsplit("\\", 2)[0], "/f", "/reg:64"]
+    for planted_kiosk in (False, True):
+        w.wine(clear_kiosk)
+        for name, state, args, code in runs:
+            what = "%s%s" % (name, ", kiosk configured" if planted_kiosk else "")
+            w.reset(state)
+            if planted_kiosk:
+                w.reg_import(w.value_lines(kiosk, {"AllAppsList": "Edge"}))
+            rc, out, err = w.cli(args, stdin=pipe())
+            check(code is None or rc == code, "%s: exit %r, got %d" % (what, code, rc))
+            check(err == b"", "%s: standard error is empty, got %r" % (what, err))
+            try:
+                said = json.loads(out.decode("ascii"))
+            except ValueError:
+                check(False, "%s: standard output is one JSON object: %r" % (what, out))
+                continue
+            check(out.count(b"\n") == 1, "%s: one line: %r" % (what, out))
+            if args[0] == "off":
+                check(said.get("message", "").startswith("Note: "),
+                      "%s: the outcome is in the object: %r" % (what, said))
+                check(any("Assigned Access" in n for n in said.get("warnings", []))
+                      == planted_kiosk, "%s: the kiosk note: %r" % (what, said.get("warnings")))
+            no_password_in(out, err, what)
+    w.wine(clear_kiosk)
+    # Switching on fails at Wine's LSA stub: standard error says what failed.
+    w.reset()
+    rc, out, err = w.cli(["on", "kiosk", "--json"], stdin=pipe())
+    check(rc == 1 and b"storing the password in LSA" in err,
+          "on --json failing says on standard error what failed: %d %r" % (rc, err))
+    check(json.loads(out.decode("ascii")).get("changed") is True,
+          "on --json failing still gives the object: %r" % out)
+    no_password_in(out, err, "on --json failing")
+    w.reset()
+
+
 def status_laps_policies(w):
     """LAPS policies planted in Wine's registry: the warning follows the root
     in force and the account it names."""
@@ -1370,12 +1428,21 @@ def status_kiosk_and_tenant_policy_planted(w):
             w.reset(on)
             rc, out, err = w.cli(["off", "--json"], env=env)
             check(rc == 0, "%s (%s): off exits 0, got %d: %r" % (name, lang, rc, err))
-            check(json.loads(out.decode("ascii", "replace")).get("changed") is True,
+            switched = json.loads(out.decode("ascii", "replace"))
+            check(switched.get("changed") is True,
                   "%s (%s): off switched: %r" % (name, lang, out))
             check(w.query("64").get("AutoAdminLogon") == ("REG_SZ", "0"),
                   "%s (%s): AutoAdminLogon is 0 after off" % (name, lang))
-            check((said[lang] in text_of(err, name)) == kiosk,
-                  "%s (%s): off says the kiosk: %r" % (name, lang, err))
+            # A run that did as asked says it in the object alone.
+            check(err == b"", "%s (%s): off --json leaves standard error empty: %r"
+                  % (name, lang, err))
+            note = said[lang].replace("velmora-cli: ", "").replace("velmora-cli：", "")
+            check(any(note in text for text in switched.get("warnings", [])) == kiosk,
+                  "%s (%s): off says the kiosk: %r" % (name, lang, switched.get("warnings")))
+            rc, out, err = w.cli(["off"], env=env)
+            check(rc == 0 and (said[lang] in text_of(err, name)) == kiosk,
+                  "%s (%s): off without --json says the kiosk on standard error: %r"
+                  % (name, lang, err))
             w.reset(on)
     clear()
     w.reset()
@@ -1476,7 +1543,8 @@ GROUPS = {
         off, status_winlogon_changed_at_moves, status_names_exact_in_every_locale,
         failed_on_says_why, ctrl_c_restores_echo, count_usage_errors,
         no_replace_against_another_account, local_names_as_windows_pairs_them,
-        status_laps_policies, status_kiosk_and_tenant_policy_planted, new_password_refusals),
+        status_laps_policies, status_kiosk_and_tenant_policy_planted,
+        json_success_leaves_stderr_empty, new_password_refusals),
 }
 SCENARIOS = {f.__name__: f for group in GROUPS.values() for f in group}
 

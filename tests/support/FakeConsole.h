@@ -64,6 +64,11 @@ struct FakeConsole {
       const cli::InputError error = cli::ReadPasswordInput(ReadWrite, self, &read);
       return error != cli::InputError::Empty && error != cli::InputError::ReadFailed;
     };
+    io.readInput = [](void* context, platform::Buffer<char>* bytes) {
+      auto* self = static_cast<FakeConsole*>(context);
+      if (self->writes.empty()) self->writes = {self->piped.value_or("")};
+      return cli::ReadDscInput(ReadWrite, self, bytes);
+    };
     io.write = [](void* context, bool toError, std::u16string_view text) {
       auto* self = static_cast<FakeConsole*>(context);
       (toError ? self->err : self->out).append(text);

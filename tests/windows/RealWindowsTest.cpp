@@ -163,6 +163,11 @@ Ran RunCli(const std::wstring& arguments, const std::wstring& password = L"") {
   return Run(L"\"" + Cli() + L"\" " + arguments, password.empty() ? "" : Utf8(password) + "\r\n");
 }
 
+// velmora-cli with these bytes as its standard input.
+Ran RunCliWithInput(const std::wstring& arguments, const std::string& input) {
+  return Run(L"\"" + Cli() + L"\" " + arguments, input);
+}
+
 // Every value of Winlogon's key in the 64-bit view, name -> type and bytes.
 std::map<std::wstring, std::pair<DWORD, std::string>> WinlogonValues() {
   std::map<std::wstring, std::pair<DWORD, std::string>> values;
@@ -421,6 +426,30 @@ TEST_F(RealWindowsTest, CheckWithPasswordAsksWindows) {
   EXPECT_EQ(right.exitCode, 0u) << right.output;
   const Ran wrong = RunCli(L"check " + Dotted() + L" --with-password", L"not-" + password_);
   EXPECT_NE(wrong.exitCode, 0u) << wrong.output;
+}
+
+// The DSC resource's set and test, as the DSC engine hands them a secureString
+// parameter: switched on with the LSA secret stored, then in the desired state.
+TEST_F(RealWindowsTest, DscSetStoresTheSecretAndTestFindsItInTheDesiredState) {
+  NEEDS_REAL_WINDOWS("Wine's LsaStorePrivateData is a stub that fails");
+  ASSERT_EQ(RunCli(L"off").exitCode, 0u);
+  std::string name = Utf8(Dotted());
+  for (std::size_t at = 0; (at = name.find('\\', at)) != std::string::npos; at += 2) {
+    name.insert(at, 1, '\\');
+  }
+  const std::string instance = "{\"name\":\"" + name + "\",\"password\":{\"secureString\":\"" +
+                               Utf8(password_) + "\"}}";
+  const Ran set = RunCliWithInput(L"dsc set", instance);
+  ASSERT_EQ(set.exitCode, 0u) << set.output;
+  EXPECT_NE(set.output.find("\"_exist\":true"), std::string::npos) << set.output;
+  std::wstring secret;
+  ASSERT_TRUE(ReadSecret(&secret)) << "no LSA secret DefaultPassword";
+  EXPECT_TRUE(secret == password_) << "the secret is not the password given";
+  SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+  const Ran test = RunCliWithInput(L"dsc test", instance);
+  EXPECT_EQ(test.exitCode, 0u) << test.output;
+  EXPECT_NE(test.output.find("\"_inDesiredState\":true"), std::string::npos) << test.output;
+  EXPECT_EQ(test.output.find(Utf8(password_)), std::string::npos) << "the password was printed";
 }
 
 // SeSecurityPrivilege's attributes in this process's token.

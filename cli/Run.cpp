@@ -2,6 +2,7 @@
 #include "Run.h"
 
 #include "Check.h"
+#include "NewPasswordText.h"
 #include "Dsc.h"
 #include "StatusJson.h"
 #include "StatusFindings.h"
@@ -300,67 +301,15 @@ void SayNote(const Text& note, Language language, const Io& io, bool toError = t
 // ---------------------------------------------------------------------------
 // A password nobody knows: its refusals, and what a run says of the account
 
-constexpr Phrase kLocalOnly = {u8"--new-password is for a local account of this computer: ",
-                               u8"--new-password 仅用于本计算机的本地账户："};
-constexpr Phrase kDomainAccount = {
-    u8" names an account of a domain, whose password only the domain sets.",
-    u8" 是域账户，其密码只能由域设置。"};
-constexpr Phrase kMicrosoftAccount = {
-    u8" is a Microsoft account or a domain account (name@domain, MicrosoftAccount\\name), "
-    u8"whose password this computer does not hold.",
-    u8" 是 Microsoft 账户或域账户（用户名@域、MicrosoftAccount\\用户名），"
-    u8"本计算机不保存其密码。"};
-constexpr Phrase kEntraAccount = {
-    u8" is a Microsoft Entra ID account (AzureAD\\name), whose password Entra holds.",
-    u8" 是 Microsoft Entra ID 账户（AzureAD\\用户名），其密码由 Entra 保存。"};
-constexpr Phrase kNoLocalAccount = {
-    u8"this computer has no local account ",
-    u8"本计算机没有本地账户 "};
-constexpr Phrase kCreateMakesOne = {u8"; --create makes one.", u8"；--create 可创建该账户。"};
-constexpr Phrase kNothingChanged = {u8" Nothing was changed.\n", u8"未做更改。\n"};
-constexpr Phrase kPipedAsWell = {
-    u8"--new-password makes the password itself, but standard input holds one as well: pipe "
-    u8"nothing (or run it from a console). Nothing was changed.\n",
-    u8"--new-password 会自行生成密码，但标准输入也传入了密码：请不要传入任何内容"
-    u8"（或在控制台中运行）。未做更改。\n"};
-constexpr Phrase kPasswordChanged = {
-    u8"the account's password was changed (to a new one nobody knows) before this step "
-    u8"failed, and automatic logon is off; run the same command again to finish the switch.\n",
-    u8"此步骤失败之前，该账户的密码已更改（改为无人知晓的新密码），自动登录已关闭；"
-    u8"再次运行同一命令即可完成切换。\n"};
-constexpr Phrase kCreated = {
-    u8"made the local account ",
-    u8"已创建本地账户 "};
-constexpr Phrase kCreatedWhat = {
-    u8": a standard user (a member of Users) whose password never expires.",
-    u8"：标准用户（Users 组成员），密码永不过期。"};
-constexpr Phrase kDataLoss = {
-    u8"the password of an account with a profile on this computer was reset, so what "
-    u8"Windows protected with the old one is now unreadable: EFS-encrypted files, saved "
-    u8"credentials (Credential Manager), the DPAPI secrets of its programs.",
-    u8"已重置在本计算机上有配置文件的账户的密码，Windows 用旧密码保护的内容"
-    u8"现已无法读取：EFS 加密的文件、保存的凭据（凭据管理器）、其程序的 DPAPI 机密。"};
-
-// Why this name can have no password nobody knows; nothing was read or written.
+// Why this name can have no password nobody knows; nothing was written.
 int SayNewPasswordRefused(autologon::NewPasswordRefusal refusal, std::u16string_view name,
                           Language language, const Io& io) {
-  using autologon::NewPasswordRefusal;
   Text text;
   text.Append(kPrefix.In(language));
-  if (refusal == NewPasswordRefusal::NoLocalAccount) {
-    text.Append(kNoLocalAccount.In(language));
-    text.Append(name);
-    text.Append(kCreateMakesOne.In(language));
-  } else {
-    text.Append(kLocalOnly.In(language));
-    text.Append(name);
-    text.Append(refusal == NewPasswordRefusal::DomainAccount      ? kDomainAccount.In(language)
-                : refusal == NewPasswordRefusal::MicrosoftAccount ? kMicrosoftAccount.In(language)
-                                                                   : kEntraAccount.In(language));
-  }
-  text.Append(kNothingChanged.In(language));
+  const int code = WriteNewPasswordRefusal(refusal, name, language, &text);
+  text.Append(u'\n');
   Say(io, true, text);
-  return refusal == NewPasswordRefusal::NoLocalAccount ? kExitRefused : kExitUsage;
+  return code;
 }
 
 // A password piped beside --new-password is refused, wiped unread.
@@ -368,7 +317,8 @@ bool RefusePipedPassword(Language language, const Io& io) {
   if (io.inputPiped == nullptr || !io.inputPiped(io.context)) return false;
   Text text;
   text.Append(kPrefix.In(language));
-  text.Append(kPipedAsWell.In(language));
+  WritePipedAsWell(language, &text);
+  text.Append(u'\n');
   Say(io, true, text);
   return true;
 }
@@ -384,17 +334,14 @@ struct AccountNotes {
 void WriteAccountNotes(const Arguments& arguments, const SwitchFailure& failure,
                        const autologon::NewPasswordOutcome& outcome, int code, Language language,
                        AccountNotes* notes, Text* line) {
-  if (outcome.created) {
-    notes->made.Append(kCreated.In(language));
-    notes->made.Append(arguments.userName);
-    notes->made.Append(kCreatedWhat.In(language));
-  }
+  if (outcome.created) WriteAccountMade(arguments.userName, language, &notes->made);
   if (failure.newPasswordSet && outcome.profile != autologon::Known::No) {
-    notes->loss.Append(kDataLoss.In(language));
+    WriteDataLoss(language, &notes->loss);
   }
   if (failure.newPasswordSet && code != kExitOk) {
     line->Append(kPrefix.In(language));
-    line->Append(kPasswordChanged.In(language));
+    WritePasswordChanged(language, line);
+    line->Append(u'\n');
   }
 }
 

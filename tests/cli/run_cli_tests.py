@@ -1513,6 +1513,18 @@ def new_password_refusals(w):
          "standard input holds one as well"),
         (["check", "kiosk", "--rotate"], None, 2, ENGLISH, "unknown option: --rotate"),
     ]
+    # The no-secret Intune detection's velmora-cli half: nothing piped, one
+    # JSON line, nothing on standard error (Intune's rule), not as asked here.
+    w.reset(planted)
+    rc, out, err = w.cli(["check", "kiosk", "--new-password", "--json"])
+    check(rc == 1 and err == b"" and out.count(b"\n") == 1,
+          "check --new-password --json: exit 1, one line, no stderr: %d %r %r" % (rc, out, err))
+    try:
+        said = json.loads(out.decode("ascii"))
+        check("password" in said.get("differingProperties", []),
+              "check --new-password --json: the stored password differs: %r" % said)
+    except ValueError:
+        check(False, "check --new-password --json: one JSON object: %r" % out)
     for args, stdin, code, env, said in refusals:
         what = "%r%s" % (args, " in Chinese" if env is CHINESE else "")
         w.reset(planted, v32={"DefaultPassword": "clear32"})

@@ -124,9 +124,25 @@ bool PasswordRefused(const Prepared& prepared) {
                     prepared.password.c_str()) == platform::kErrorLogonFailure;
 }
 
+// A password nobody knows, set on the account while auto-logon is off and
+// checked with Windows; when that fails, no password stays stored.
+bool SetNewPassword(const SwitchOnRequest& request, Prepared* prepared, SwitchFailure* outcome) {
+  SwitchPlan off;
+  PlanBeforeNewPassword(&off);
+  if (Execute(off, {}, outcome) != off.count) return false;
+  if (request.setNewPassword(request, &prepared->password, outcome)) return true;
+  if (outcome->step == SwitchStep::None) outcome->step = SwitchStep::CheckNewPassword;
+  SwitchPlan undo;
+  PlanNewPasswordFailed(&undo);
+  SwitchFailure undone;
+  Execute(undo, {}, &undone);
+  return false;
+}
+
 void Record(const SwitchOnRequest& request, const Prepared& prepared,
             const SwitchFailure& outcome) {
   SwitchedOn on;
+  on.newPassword = outcome.newPasswordSet;
   on.userName = prepared.account.name.view();
   on.domainName = prepared.domain.view();
   on.logOnAgainAfterLogOff = request.logOnAgainAfterLogOff;
@@ -149,7 +165,13 @@ void WriteAll(const SwitchOnRequest& request, const Prepared& prepared, SwitchFa
   const std::size_t stoppedAt = Execute(plan, prepared.password.view(), outcome);
   if (stoppedAt == plan.count) return;
   SwitchPlan rollBack;
-  PlanRollBack(plan, stoppedAt, &rollBack);
+  // With a new password, "0" stood before the plan: its first write failing
+  // leaves a password with no use, as any later one.
+  if (stoppedAt == 0 && request.setNewPassword != nullptr) {
+    PlanNewPasswordFailed(&rollBack);
+  } else {
+    PlanRollBack(plan, stoppedAt, &rollBack);
+  }
   SwitchFailure undone;
   Execute(rollBack, {}, &undone);
   bool stored = false;
@@ -186,7 +208,15 @@ AutoLogonStatus SwitchOnTelling(const SwitchOnRequest& request, SwitchFailure& o
   if (prepared.account.form == AccountForm::Plain) {
     PairedDomain(prepared.account, now, &prepared.domain);
   }
-  if (PasswordRefused(prepared)) return AutoLogonStatus::WrongPassword;
+  if (request.setNewPassword != nullptr) {
+    if (!SetNewPassword(request, &prepared, &outcome)) {
+      Record(request, prepared, outcome);
+      lock.Reset();
+      return Verdict(outcome, AutoLogonStatus::SwitchedOn, AutoLogonStatus::SwitchOnFailed);
+    }
+  } else if (PasswordRefused(prepared)) {
+    return AutoLogonStatus::WrongPassword;
+  }
 
   WriteAll(request, prepared, &outcome);
   // On the record while the lock is held, so that the log has the switches

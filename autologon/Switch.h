@@ -25,6 +25,9 @@ struct SwitchFailure {
   // The switch wrote or deleted something, whether it then failed or not
   // (also set when it succeeds; never by one that found nothing to change).
   bool wrote = false;
+  // The account was given a new password (--new-password), whether the
+  // switch then failed or not: its old password no longer logs on.
+  bool newPasswordSet = false;
 };
 
 // How long a switch waits for another to end before it gives up, writing
@@ -37,6 +40,11 @@ struct SwitchOnRequest;
 // machine holds already ends the switch (then true, with the status to give).
 using BeforeWriting = bool (*)(const WinlogonValues& now, const SwitchOnRequest& request,
                                AutoLogonStatus* stop);
+// Under the lock, after beforeWriting and with "AutoAdminLogon" = "0"
+// written: gives the account a password nobody knows, checked with Windows,
+// in place of the request's. False ends the switch, failure naming the step.
+using SetsNewPassword = bool (*)(const SwitchOnRequest& request,
+                                 platform::Buffer<char16_t>* password, SwitchFailure* failure);
 
 // What a caller asks of switching on.
 struct SwitchOnRequest {
@@ -54,6 +62,9 @@ struct SwitchOnRequest {
   // Refuse, writing nothing, when auto-logon is on for another account.
   bool noReplace = false;
   BeforeWriting beforeWriting = nullptr;
+  SetsNewPassword setNewPassword = nullptr;
+  // What beforeWriting and setNewPassword need beyond the request.
+  void* context = nullptr;
 };
 
 // The password is checked with Windows before anything is written (only

@@ -109,4 +109,15 @@ void PlanRollBack(const SwitchPlan& done, std::size_t failedAt, SwitchPlan* roll
   }
 }
 
+void PlanBeforeNewPassword(SwitchPlan* plan) {
+  Planner planner(plan);
+  planner.Write(SwitchStep::SwitchOff, WinlogonValue::AutoAdminLogon, "0");
+}
+
+void PlanNewPasswordFailed(SwitchPlan* plan) {
+  Planner planner(plan);
+  planner.GoOnAfterFailures();
+  planner.Secret(SwitchStep::DeleteSecret, StepAction::DeleteSecret);
+}
+
 }  // namespace autologon

@@ -64,5 +64,11 @@ void PlanSwitchOff(SwitchPlan* plan);
 // end a later switch early. Nothing when "0" itself failed, since then
 // nothing changed and the switch made before keeps its password.
 void PlanRollBack(const SwitchPlan& done, std::size_t failedAt, SwitchPlan* rollBack);
+// A password nobody knows is set on the account only once "AutoAdminLogon"
+// is "0": killed or failed after that, "1" never stands beside a password
+// the account no longer has. When setting it failed, the stored password is
+// deleted, as after any switch that failed once it wrote.
+void PlanBeforeNewPassword(SwitchPlan* plan);
+void PlanNewPasswordFailed(SwitchPlan* plan);
 
 }  // namespace autologon

@@ -127,6 +127,20 @@ void AppendFailure(const Fields& fields, Text* text) {
   text->AppendFilled(kAtStep.In(Current().language), {fields.step.view(), fields.error.view()});
 }
 
+// That the account's password was set anew, never what it is: after a
+// switch on, and after one that failed.
+constexpr WidePhrase kPasswordChanged = {
+    u" The account's password was changed; running it again finishes the switch.",
+    u"该账户的密码已更改；再次运行即可完成切换。"};
+constexpr WidePhrase kNewPasswordSet = {u" The account was given a new password that nobody knows.",
+                                        u"已为该账户设置无人知晓的新密码。"};
+
+void AppendNewPassword(const SwitchedOn& account, bool switched, Text* text) {
+  if (account.newPassword) {
+    text->Append((switched ? kNewPasswordSet : kPasswordChanged).In(Current().language));
+  }
+}
+
 }  // namespace
 
 void RecordSwitchesAs(SwitchProgram program, bool chinese) {
@@ -145,6 +159,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
     ReadFailure(failure, &fields);
     text.AppendFilled(kSwitchOnFailed.In(language), {fields.account.view()});
     AppendFailure(fields, &text);
+    AppendNewPassword(account, false, &text);
     AppendBy(fields, &text);
     Report(platform::kEventError, kEventSwitchOnFailed, fields);
     return;
@@ -160,6 +175,7 @@ void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure) {
   }
   text.AppendFilled(kSwitchedOn.In(language),
                     {fields.account.view(), force.In(language), count.view()});
+  AppendNewPassword(account, true, &text);
   AppendBy(fields, &text);
   Report(platform::kEventInformation, kEventSwitchedOn, fields);
 }

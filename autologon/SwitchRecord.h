@@ -34,6 +34,8 @@ struct SwitchedOn {
   bool logOnAgainAfterLogOff = false;
   bool forceLeftAsIs = false;  // the window without its tick keeps what stood
   std::uint32_t logonCount = 0;  // 0: none
+  // The account was given a password nobody knows (never the password).
+  bool newPassword = false;
 };
 // failure.step None: it switched on.
 void RecordSwitchOn(const SwitchedOn& account, const SwitchFailure& failure);

@@ -13,7 +13,8 @@ namespace autologon {
 // DeleteClearText and DeleteClearText32 delete "DefaultPassword" under
 // Winlogon and under WOW6432Node; DeleteValues32 the other auto-logon values
 // there; SwitchOff writes "AutoAdminLogon" = "0" and SwitchOn, the last
-// write, "1".
+// write, "1". The steps from ReadAccount on give a local account a password
+// nobody knows (velmora-cli's --new-password), before the LSA store.
 enum class SwitchStep : unsigned char {
   None,
   ComputerName,
@@ -31,6 +32,13 @@ enum class SwitchStep : unsigned char {
   DeleteSecret,
   SwitchLock,
   DeleteValues32,
+  ReadAccount,
+  MakePassword,
+  CreateAccount,
+  SetPassword,
+  JoinUsers,
+  PasswordNeverExpires,
+  CheckNewPassword,
 };
 
 struct StepRow {
@@ -69,6 +77,19 @@ inline constexpr StepRow kStepRows[] = {
     {SwitchStep::SwitchLock, u"SwitchLock", u8"taking the switch lock", u8"获取切换锁"},
     {SwitchStep::DeleteValues32, u"DeleteValues32", u8"deleting auto-logon values under WOW6432Node",
      u8"删除 WOW6432Node 下的自动登录值"},
+    {SwitchStep::ReadAccount, u"ReadAccount", u8"reading the local account", u8"读取本地账户"},
+    {SwitchStep::MakePassword, u"MakePassword", u8"making a new password (BCryptGenRandom)",
+     u8"生成新密码（BCryptGenRandom）"},
+    {SwitchStep::CreateAccount, u"CreateAccount", u8"creating the local account (NetUserAdd)",
+     u8"创建本地账户（NetUserAdd）"},
+    {SwitchStep::SetPassword, u"SetPassword",
+     u8"setting the account's new password (NetUserSetInfo)", u8"设置账户的新密码（NetUserSetInfo）"},
+    {SwitchStep::JoinUsers, u"JoinUsers", u8"adding the account to the local Users group",
+     u8"将账户加入本地 Users 组"},
+    {SwitchStep::PasswordNeverExpires, u"PasswordNeverExpires",
+     u8"making the account's password never expire", u8"将账户密码设为永不过期"},
+    {SwitchStep::CheckNewPassword, u"CheckNewPassword",
+     u8"checking the new password with Windows (LogonUserW)", u8"用 Windows（LogonUserW）检验新密码"},
 };
 constexpr std::size_t kSwitchStepCount = sizeof kStepRows / sizeof kStepRows[0];
 
@@ -79,7 +100,7 @@ constexpr bool StepRowsInOrder() {
   return true;
 }
 static_assert(StepRowsInOrder(), "one row per step, in the order of the enumeration");
-static_assert(static_cast<std::size_t>(SwitchStep::DeleteValues32) + 1 == kSwitchStepCount,
+static_assert(static_cast<std::size_t>(SwitchStep::CheckNewPassword) + 1 == kSwitchStepCount,
               "a row for the last step too");
 
 // The step's name on the record.

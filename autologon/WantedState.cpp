@@ -68,6 +68,20 @@ Known StoredSecretEquals(std::u16string_view password) {
   return differ == 0 && !token ? Known::Yes : Known::No;
 }
 
+bool RefusesReplacing(const WinlogonValues& now, const SwitchOnRequest& request) {
+  if (!request.noReplace) return false;
+  // A guard that cannot see which account is on refuses.
+  if (now.Unreadable(WinlogonValue::AutoAdminLogon)) return true;
+  // "1" beside no name logs nobody on: there is no account to replace.
+  const bool named = now.Has(WinlogonValue::DefaultUserName) ||
+                     now.Unreadable(WinlogonValue::DefaultUserName);
+  AccountName account;
+  const bool another =
+      ParseAccountName(request.userName, &account) != AccountParse::Ok ||
+      CompareAccount(account, now).Any();
+  return now.On(WinlogonValue::AutoAdminLogon) && named && another;
+}
+
 namespace {
 
 // What the machine holds under the lock, against what is asked: nothing to
@@ -80,20 +94,7 @@ bool AlreadyOnOrRefused(const WinlogonValues& now, const SwitchOnRequest& reques
     *stop = AutoLogonStatus::AlreadyOn;
     return true;
   }
-  if (!request.noReplace) return false;
-  // A guard that cannot see which account is on refuses.
-  if (now.Unreadable(WinlogonValue::AutoAdminLogon)) {
-    *stop = AutoLogonStatus::ReplaceRefused;
-    return true;
-  }
-  // "1" beside no name logs nobody on: there is no account to replace.
-  const bool named = now.Has(WinlogonValue::DefaultUserName) ||
-                     now.Unreadable(WinlogonValue::DefaultUserName);
-  AccountName account;
-  const bool another =
-      ParseAccountName(request.userName, &account) != AccountParse::Ok ||
-      CompareAccount(account, now).Any();
-  if (now.On(WinlogonValue::AutoAdminLogon) && named && another) {
+  if (RefusesReplacing(now, request)) {
     *stop = AutoLogonStatus::ReplaceRefused;
     return true;
   }

@@ -32,6 +32,10 @@ unsigned DifferencesFrom(const WinlogonValues& now, Known passwordStored,
 // No over restart sign-on's token, which is no password.
 Known StoredSecretEquals(std::u16string_view password);
 
+// With noReplace: whether auto-logon is on for another account than the
+// one asked, or what is on cannot be read; then "on" refuses, writing nothing.
+bool RefusesReplacing(const WinlogonValues& now, const SwitchOnRequest& request);
+
 // velmora-cli's "on": switches on exactly as asked (ForceAutoLogon deleted
 // without logOnAgainAfterLogOff), and writes nothing when the machine already
 // holds it (read under the switch lock, the secret compared in memory, no

@@ -49,7 +49,7 @@ DESIGN_CALLS = {
 # runtime linked by mistake, the other program's code). They never justify
 # writing by hand what the toolchain or Windows gives.
 # velmora-cli links the C++ library for its JSON reader (bench/RESULTS.md).
-GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 416}
+GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 432}
 
 
 def sections_of(dump, file_size):

@@ -122,6 +122,12 @@ Taken TakeOption(std::u16string_view arg, std::u16string_view next, Arguments* p
     parsed->noReplace = true;
   } else if (command == Command::Check && is(u"--with-password")) {
     parsed->withPassword = true;
+  } else if (named && is(u"--new-password")) {
+    parsed->newPassword = true;
+  } else if (command == Command::On && is(u"--rotate")) {
+    parsed->rotate = true;
+  } else if (command == Command::On && is(u"--create")) {
+    parsed->create = true;
   } else if (is(u"--json")) {
     parsed->json = true;
   } else if (command == Command::Status && is(u"--verify")) {
@@ -165,6 +171,10 @@ Arguments ParseRest(Arguments parsed, int count, const char16_t* const* args) {
       return Fail(parsed, UsageError::ExtraArgument);
     }
   }
+  if ((parsed.rotate || parsed.create) && !parsed.newPassword) {
+    return Fail(parsed, UsageError::NeedsNewPassword);
+  }
+  if (parsed.withPassword && parsed.newPassword) return Fail(parsed, UsageError::TwoPasswordChecks);
   const UsageError nameError = named ? CheckName(haveName, parsed.userName) : UsageError::None;
   return nameError == UsageError::None ? parsed : Fail(parsed, nameError);
 }
@@ -201,8 +211,13 @@ constexpr Phrase kUsage = {
     u8"  velmora-cli on NAME [--after-logoff] [--count N] [--no-replace] [--json]\n"
     u8"                        switch automatic logon on for NAME\n"
     u8"                        (name, DOMAIN\\name, .\\name or name@domain)\n"
+    u8"  velmora-cli on NAME --new-password [--rotate] [--create] [--after-logoff]\n"
+    u8"                 [--count N] [--no-replace] [--json]\n"
+    u8"                        give the local account NAME a new password that nobody\n"
+    u8"                        knows, and switch automatic logon on for it\n"
     u8"  velmora-cli off [--json]                 switch automatic logon off\n"
-    u8"  velmora-cli check NAME [--after-logoff] [--count N] [--json] [--with-password]\n"
+    u8"  velmora-cli check NAME [--after-logoff] [--count N] [--json]\n"
+    u8"                 [--with-password | --new-password]\n"
     u8"                        exit 0 when automatic logon is on for NAME just so\n"
     u8"  velmora-cli status [--json] [--verify]   tell what the next start-up will do\n"
     u8"  velmora-cli dsc get|test|set|export      a DSC v3 resource (Velmora/AutoLogon):\n"
@@ -220,6 +235,17 @@ constexpr Phrase kUsage = {
     u8"without it \"on\" deletes any count, so \"on NAME\" again clears one that\n"
     u8"status warns of (logon-count).\n"
     u8"--no-replace refuses (exit 6) when automatic logon is on for another account.\n"
+    u8"--new-password (a local account of this computer; pipe nothing): a random\n"
+    u8"password from the system's generator is set on NAME, made never to expire,\n"
+    u8"checked with a logon and stored in LSA; it is never shown. While automatic\n"
+    u8"logon stands for NAME with a stored password Windows accepts, nothing changes\n"
+    u8"(--rotate sets a new one all the same; \"check NAME --new-password\" asks).\n"
+    u8"--create makes NAME a standard user (a member of Users) when there is none.\n"
+    u8"A reset makes what Windows protected with the old password unreadable: EFS\n"
+    u8"files, saved credentials, DPAPI secrets. Refused (nothing changed): a domain,\n"
+    u8"Microsoft (name@domain) or Entra (AzureAD\\name) account, a name with no local\n"
+    u8"account. When a step after the reset fails, automatic logon is left off and\n"
+    u8"running the same command again finishes the switch.\n"
     u8"--json: \"on\" and \"off\" print {\"changed\",\"before\",\"after\"}; \"check\"\n"
              u8"prints {\"inDesiredState\",\"differingProperties\",\"state\"}.\n"
              u8"\"on\" and \"off\" write nothing when the machine is already as asked.\n"
@@ -255,8 +281,12 @@ constexpr Phrase kUsage = {
         u8"  velmora-cli on 用户名 [--after-logoff] [--count N] [--no-replace] [--json]\n"
         u8"                        为该用户开启自动登录\n"
         u8"                        （用户名、域\\用户名、.\\用户名 或 用户名@域）\n"
+        u8"  velmora-cli on 用户名 --new-password [--rotate] [--create] [--after-logoff]\n"
+        u8"                 [--count N] [--no-replace] [--json]\n"
+        u8"                        为本地账户设置无人知晓的新密码，并为其开启自动登录\n"
         u8"  velmora-cli off [--json]                 关闭自动登录\n"
-        u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json] [--with-password]\n"
+        u8"  velmora-cli check 用户名 [--after-logoff] [--count N] [--json]\n"
+        u8"                 [--with-password | --new-password]\n"
         u8"                        自动登录正按所需为该用户开启时退出码为 0\n"
         u8"  velmora-cli status [--json] [--verify]   说明下次启动时会发生什么\n"
         u8"  velmora-cli dsc get|test|set|export      DSC v3 资源（Velmora/AutoLogon）：\n"
@@ -272,6 +302,15 @@ constexpr Phrase kUsage = {
         u8"“on”删除任何计数，因此再次运行“on 用户名”即可清除 status 警告的计数\n"
         u8"（logon-count）。\n"
         u8"--no-replace：自动登录已为其他账户开启时拒绝（退出码 6）。\n"
+        u8"--new-password（仅限本计算机的本地账户；不要传入任何内容）：用系统的随机数\n"
+        u8"生成器生成密码，设置到该账户并设为永不过期，以一次登录检验后存入 LSA；\n"
+        u8"密码从不显示。自动登录已为该账户开启且存储的密码可被 Windows 接受时，\n"
+        u8"不做任何更改（--rotate 仍设置新密码；“check 用户名 --new-password”可查询）。\n"
+        u8"--create：该账户不存在时将其创建为标准用户（Users 组成员）。\n"
+        u8"重置密码后，Windows 用旧密码保护的内容将无法读取：EFS 文件、保存的凭据、\n"
+        u8"DPAPI 机密。拒绝（不做更改）：域账户、Microsoft 账户（用户名@域）、Entra\n"
+        u8"账户（AzureAD\\用户名）、没有本地账户的用户名。重置之后的某一步失败时，\n"
+        u8"自动登录保持关闭，再次运行同一命令即可完成切换。\n"
         u8"--json：“on”和“off”输出 {\"changed\",\"before\",\"after\"}；“check”输出\n"
         u8"{\"inDesiredState\",\"differingProperties\",\"state\"}。\n"
         u8"系统已是所需设置时，“on”和“off”不写入任何内容。\n"
@@ -322,6 +361,12 @@ constexpr UsageErrorRow kUsageErrors[] = {
       u8"密码从不取自命令行：请经标准输入传入，或在提示时输入。"}},
     {UsageError::BadCount,
      {u8"--count needs a whole number from 1 to 999.", u8"--count 需要 1 到 999 的整数。"}},
+    {UsageError::NeedsNewPassword,
+     {u8"--rotate and --create go with --new-password only.",
+      u8"--rotate 和 --create 只能与 --new-password 一起使用。"}},
+    {UsageError::TwoPasswordChecks,
+     {u8"--with-password and --new-password exclude each other: a password nobody knows is checked by a logon, with nothing piped.",
+      u8"--with-password 与 --new-password 不能同时使用：无人知晓的密码以一次登录检验，无需传入任何内容。"}},
     {UsageError::BadDscOperation,
      {u8"\"dsc\" needs get, test, set or export.", u8"“dsc”需要 get、test、set 或 export。"}},
 };

@@ -24,6 +24,8 @@ enum class UsageError {
   ExtraArgument,   // never repeated back: it may be a password
   PasswordOption,  // --password and the like; never repeated back either
   BadCount,        // --count without a whole number from 1 to 999
+  NeedsNewPassword,   // --rotate or --create without --new-password
+  TwoPasswordChecks,  // check with both --with-password and --new-password
   BadDscOperation,  // dsc without get, test, set or export
 };
 
@@ -39,6 +41,9 @@ struct Arguments {
   std::uint32_t logonCount = 0;  // on, check: --count N; 0 when not given
   bool noReplace = false;        // on
   bool withPassword = false;     // check
+  bool newPassword = false;      // on, check: a password nobody knows
+  bool rotate = false;           // on --new-password: a new one even when it stands
+  bool create = false;           // on --new-password: make the account when there is none
   DscOperation dscOperation = DscOperation::Get;  // dsc
 };
 

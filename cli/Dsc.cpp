@@ -5,9 +5,11 @@
 #include "Check.h"
 #include "DscInput.h"
 #include "Json.h"
+#include "NewPasswordText.h"
 #include "StatusFindings.h"
 #include "autologon/AccountName.h"
 #include "autologon/AutoLogonState.h"
+#include "autologon/NewPassword.h"
 #include "autologon/SwitchRecord.h"
 #include "autologon/WantedState.h"
 
@@ -21,12 +23,13 @@ namespace {
 using autologon::AutoLogonState;
 using autologon::WinlogonValue;
 
-// One line of standard error that the engine shows as an error.
-void SayError(std::u16string_view message, const Io& io) {
+// One line of standard error that the engine shows as an error, or with
+// level "warn" as a warning.
+void SayError(std::u16string_view message, const Io& io, std::string_view level = "error") {
   Text line;
   JsonWriter json(&line);
   json.BeginObject();
-  json.String("error", true, message);
+  json.String(level, true, message);
   json.EndObject();
   json.EndLine();
   io.write(io.context, true, line.view());
@@ -70,6 +73,9 @@ constexpr InputErrorRow kInputErrors[] = {
     {DscInputError::BadText,
      {u8"a text holds a NUL character (or the password a line end): %1. Nothing was changed.",
       u8"文本含有 NUL 字符（或密码含有换行符）：%1。未做更改。"}},
+    {DscInputError::TwoPasswords,
+     {u8"\"password\" and \"newPassword\" exclude each other: with newPassword the machine makes a password nobody knows. Nothing was changed.",
+      u8"“password”与“newPassword”不能同时给出：newPassword 由本机生成无人知晓的密码。未做更改。"}},
     {DscInputError::ReadFailed,
      {u8"standard input could not be read. Nothing was changed.", u8"未能读取标准输入。未做更改。"}},
 };
@@ -181,13 +187,27 @@ Differences DifferencesOf(const DscInstance& instance, const AutoLogonState& sta
     if (Exists(state, instance.name.view())) out.Add("_exist");
     return out;
   }
+  autologon::SwitchOnRequest asked = RequestOf(instance);
   autologon::Known passwordMatches = autologon::Known::Unknown;
-  if (instance.hasPassword) passwordMatches = autologon::StoredSecretEquals(instance.password.view());
+  // A password nobody knows stands when Windows takes the stored one for
+  // the local account: one logon attempt, as check --new-password makes.
+  platform::Buffer<char16_t> local;
+  if (instance.newPassword) {
+    if (autologon::LocalAccountName(instance.name.view(), &local) == platform::kErrorSuccess) {
+      asked.userName = local.view();
+    }
+    passwordMatches = autologon::StoredPasswordLogsOn(instance.name.view());
+  } else if (instance.hasPassword) {
+    passwordMatches = autologon::StoredSecretEquals(instance.password.view());
+  }
+  const bool compared = instance.hasPassword || instance.newPassword;
   Property differing[kMaxProperties];
-  const std::size_t count = DifferingProperties(state, RequestOf(instance),
-                                                instance.hasPassword ? &passwordMatches : nullptr,
-                                                differing);
-  for (std::size_t i = 0; i < count; ++i) out.Add(InstancePropertyOf(differing[i]));
+  const std::size_t count =
+      DifferingProperties(state, asked, compared ? &passwordMatches : nullptr, differing);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view property = InstancePropertyOf(differing[i]);
+    out.Add(instance.newPassword && property == "password" ? "newPassword" : property);
+  }
   return out;
 }
 
@@ -220,7 +240,24 @@ int RunGet(const DscInstance& instance, const Io& io) {
   return kExitOk;
 }
 
-int RunTest(const DscInstance& instance, const Io& io) {
+// newPassword only for a local account of this computer and, to switch on,
+// one that exists: said as an error, nothing written.
+bool RefusesNewPassword(const DscInstance& instance, bool askAccount, Language language,
+                        const Io& io, int* code) {
+  if (!instance.newPassword || !instance.exist) return false;
+  const autologon::NewPasswordRefusal refusal =
+      askAccount ? autologon::RefuseNewPassword(instance.name.view(), false)
+                 : autologon::RefuseNewPasswordName(instance.name.view());
+  if (refusal == autologon::NewPasswordRefusal::None) return false;
+  Text message;
+  *code = WriteNewPasswordRefusal(refusal, instance.name.view(), language, &message);
+  SayError(message.view(), io);
+  return true;
+}
+
+int RunTest(const DscInstance& instance, Language language, const Io& io) {
+  int refused = kExitUsage;
+  if (RefusesNewPassword(instance, false, language, io, &refused)) return refused;
   AutoLogonState state;
   autologon::ReadAutoLogonState(&state);
   const Differences differences = DifferencesOf(instance, state);
@@ -231,12 +268,20 @@ int RunTest(const DscInstance& instance, const Io& io) {
 }
 
 constexpr Phrase kPasswordNeeded = {
-    u8"switching on needs the property \"password\" (a string or {\"secureString\": ...}); nothing was changed.",
-    u8"开启需要属性“password”（字符串或 {\"secureString\": ...}），未做更改。"};
+    u8"switching on needs the property \"password\" (a string or {\"secureString\": ...}), or \"newPassword\": true; nothing was changed.",
+    u8"开启需要属性“password”（字符串或 {\"secureString\": ...}）或“newPassword”: true，未做更改。"};
 
 // The switch the desired instance asks for, when the machine differs.
 autologon::AutoLogonStatus Switch(const DscInstance& instance, const AutoLogonState& before,
-                                  autologon::SwitchFailure* failure) {
+                                  autologon::SwitchFailure* failure,
+                                  autologon::NewPasswordOutcome* outcome) {
+  if (instance.exist && instance.newPassword) {
+    autologon::NewPasswordRequest request;
+    request.userName = instance.name.view();
+    request.logOnAgainAfterLogOff = instance.afterLogoff;
+    request.logonCount = instance.count;
+    return autologon::SwitchOnWithNewPassword(request, failure, outcome);
+  }
   if (instance.exist) return autologon::SwitchOnAsAsked(RequestOf(instance), failure);
   // Another account's auto-logon is no instance of this one: left alone.
   if (!NamesAccount(before, instance.name.view())) return autologon::AutoLogonStatus::AlreadyOff;
@@ -244,12 +289,14 @@ autologon::AutoLogonStatus Switch(const DscInstance& instance, const AutoLogonSt
 }
 
 int RunSet(const DscInstance& instance, Language language, const Io& io) {
-  if (instance.exist && !instance.hasPassword) {
+  if (instance.exist && !instance.hasPassword && !instance.newPassword) {
     Text message;
     message.Append(kPasswordNeeded.In(language));
     SayError(message.view(), io);
     return kExitUsage;
   }
+  int refused = kExitUsage;
+  if (RefusesNewPassword(instance, true, language, io, &refused)) return refused;
   AutoLogonState before;
   autologon::ReadAutoLogonState(&before);
   Differences differences = DifferencesOf(instance, before);
@@ -257,9 +304,16 @@ int RunSet(const DscInstance& instance, Language language, const Io& io) {
   if (differences.count > 0) {
     autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
                                 language == Language::Chinese);
-    const autologon::AutoLogonStatus status = Switch(instance, before, &failure);
+    autologon::NewPasswordOutcome outcome;
+    const autologon::AutoLogonStatus status = Switch(instance, before, &failure, &outcome);
     Text line;
     const int code = WriteOutcome(status, failure, instance.name.view(), language, &line);
+    if (failure.newPasswordSet && code != kExitOk) WritePasswordChanged(language, &line);
+    if (failure.newPasswordSet && outcome.profile != autologon::Known::No) {
+      Text loss;
+      WriteDataLoss(language, &loss);
+      SayError(loss.view(), io, "warn");
+    }
     if (code != kExitOk) {
       std::u16string_view message = line.view();
       if (!message.empty() && message.back() == u'\n') message.remove_suffix(1);
@@ -295,7 +349,7 @@ int RunDsc(DscOperation operation, Language language, const Io& io) {
   if (!ReadInstance(language, io, &instance, &code)) return code;
   switch (operation) {
     case DscOperation::Get: return RunGet(instance, io);
-    case DscOperation::Test: return RunTest(instance, io);
+    case DscOperation::Test: return RunTest(instance, language, io);
     case DscOperation::Set: return RunSet(instance, language, io);
     case DscOperation::Export: break;
   }

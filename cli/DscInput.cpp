@@ -52,7 +52,7 @@ using WipedString = std::basic_string<char, std::char_traits<char>, WipingAlloca
 using Json = nlohmann::basic_json<std::map, std::vector, WipedString, bool, std::int64_t,
                                   std::uint64_t, double, WipingAllocator>;
 
-enum class Field { Name, Password, AfterLogoff, Count, Exist, ReadOnly };
+enum class Field { Name, Password, AfterLogoff, Count, Exist, NewPassword, ReadOnly };
 
 struct PropertyRow {
   std::string_view key;
@@ -65,6 +65,7 @@ constexpr PropertyRow kProperties[] = {
     {"afterLogoff", Field::AfterLogoff},
     {"count", Field::Count},
     {"_exist", Field::Exist},
+    {"newPassword", Field::NewPassword},
     {"passwordStored", Field::ReadOnly},
     {"willLogOn", Field::ReadOnly},
     {"blockers", Field::ReadOnly},
@@ -147,8 +148,11 @@ bool Take(const PropertyRow& row, const Json& value, DscInstance* instance,
     }
     case Field::AfterLogoff:
     case Field::Exist:
+    case Field::NewPassword:
       if (!value.is_boolean()) return Refuse(DscInputError::WrongType, row.key, fault);
-      (row.field == Field::Exist ? instance->exist : instance->afterLogoff) = value.get<bool>();
+      (row.field == Field::Exist         ? instance->exist
+       : row.field == Field::NewPassword ? instance->newPassword
+                                         : instance->afterLogoff) = value.get<bool>();
       return true;
     case Field::Count: return TakeCount(value, instance, fault);
     case Field::ReadOnly: return true;
@@ -189,6 +193,9 @@ bool ParseDscInstance(std::string_view json, DscInstance* instance, DscInputFaul
     if (!Take(*row, it.value(), instance, fault)) return false;
   }
   if (instance->name.empty()) return Refuse(DscInputError::MissingName, "name", fault);
+  if (instance->newPassword && instance->hasPassword) {
+    return Refuse(DscInputError::TwoPasswords, "newPassword", fault);
+  }
   return true;
 }
 

@@ -25,6 +25,9 @@ struct DscInstance {
   bool afterLogoff = false;
   std::uint32_t count = 0;  // 0: no count
   bool exist = true;        // _exist
+  // newPassword: a password nobody knows for a local account, made on the
+  // machine (on NAME --new-password); no password then.
+  bool newPassword = false;
 };
 
 enum class DscInputError {
@@ -40,6 +43,7 @@ enum class DscInputError {
   BadName,          // "\name" or "A\b\c", as the command line refuses it
   BadCount,         // not 1 to 999
   BadText,          // a NUL, or a line end in the password
+  TwoPasswords,     // password beside newPassword true
   ReadFailed,
 };
 

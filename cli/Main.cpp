@@ -189,6 +189,16 @@ cli::InputError ReadPassword(void* /*context*/, cli::Language language,
   return ReadFromStream(input, password);
 }
 
+// A pipe or file that holds anything, read as far as a password's line and
+// wiped: --new-password takes none. A console is never read.
+bool InputPiped(void* /*context*/) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || IsConsole(input)) return false;
+  platform::Buffer<char16_t> password;
+  const cli::InputError read = ReadFromStream(input, &password);
+  return read != cli::InputError::Empty && read != cli::InputError::ReadFailed;
+}
+
 cli::DscInputError ReadInput(void* /*context*/, platform::Buffer<char>* bytes) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return cli::DscInputError::Empty;
@@ -206,6 +216,7 @@ int wmain(int argc, wchar_t** argv) {
   cli::Io io;
   io.readPassword = ReadPassword;
   io.write = Write;
+  io.inputPiped = InputPiped;
   io.readInput = ReadInput;
   return cli::Run(arguments, language, io);
 }

@@ -2,6 +2,7 @@
 #include "Run.h"
 
 #include "Check.h"
+#include "NewPasswordText.h"
 #include "Dsc.h"
 #include "StatusJson.h"
 #include "StatusFindings.h"
@@ -11,6 +12,7 @@
 #include "autologon/AccountName.h"
 #include "autologon/AutoLogon.h"
 #include "autologon/Kiosk.h"
+#include "autologon/NewPassword.h"
 #include "autologon/WantedState.h"
 #include "platform/Platform.h"
 
@@ -224,14 +226,61 @@ void WriteKioskNote(Language language, Text* note) {
   if (autologon::AssignedAccessConfigured()) note->Append(kKioskConfigured.In(language));
 }
 
-// A note said on standard error as a line of its own.
-void SayNote(const Text& note, Language language, const Io& io) {
+// A note said as a line of its own, on standard error unless it is a result.
+void SayNote(const Text& note, Language language, const Io& io, bool toError = true) {
   if (note.view().empty()) return;
   Text line;
   line.Append(kPrefix.In(language));
   line.Append(note.view());
   line.Append(u'\n');
-  Say(io, true, line);
+  Say(io, toError, line);
+}
+
+// ---------------------------------------------------------------------------
+// A password nobody knows: its refusals, and what a run says of the account
+
+// Why this name can have no password nobody knows; nothing was written.
+int SayNewPasswordRefused(autologon::NewPasswordRefusal refusal, std::u16string_view name,
+                          Language language, const Io& io) {
+  Text text;
+  text.Append(kPrefix.In(language));
+  const int code = WriteNewPasswordRefusal(refusal, name, language, &text);
+  text.Append(u'\n');
+  Say(io, true, text);
+  return code;
+}
+
+// A password piped beside --new-password is refused, wiped unread.
+bool RefusePipedPassword(Language language, const Io& io) {
+  if (io.inputPiped == nullptr || !io.inputPiped(io.context)) return false;
+  Text text;
+  text.Append(kPrefix.In(language));
+  WritePipedAsWell(language, &text);
+  text.Append(u'\n');
+  Say(io, true, text);
+  return true;
+}
+
+// What a switch with a new password says of the account, as notes
+// without the program's prefix or a line end: the account made, and what a
+// reset loses; after a failure, that the password was changed, in the line.
+struct AccountNotes {
+  Text made;
+  Text loss;
+};
+
+void WriteAccountNotes(const Arguments& arguments, const SwitchFailure& failure,
+                       const autologon::NewPasswordOutcome& outcome, int code, Language language,
+                       AccountNotes* notes, Text* line) {
+  if (outcome.created) WriteAccountMade(arguments.userName, language, &notes->made);
+  if (failure.newPasswordSet && outcome.profile != autologon::Known::No) {
+    WriteDataLoss(language, &notes->loss);
+  }
+  if (failure.newPasswordSet && code != kExitOk) {
+    line->Append(kPrefix.In(language));
+    WritePasswordChanged(language, line);
+    line->Append(u'\n');
+  }
 }
 
 // "on" and "off": the outcome on standard output, or on standard error when
@@ -240,7 +289,8 @@ void SayNote(const Text& note, Language language, const Io& io) {
 // nothing to standard error (a remediation script's rule); a failure still
 // says there what failed.
 template <typename Switch>
-int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch) {
+int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switch doSwitch,
+              const autologon::NewPasswordOutcome* newPassword = nullptr) {
   autologon::MachineState before;
   autologon::ReadMachineState(&before);
   SwitchFailure failure;
@@ -255,9 +305,15 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
   WriteKioskNote(language, &kiosk);
   Text line;
   const int code = WriteOutcome(status, failure, arguments.userName, language, &line);
+  AccountNotes account;
+  if (newPassword != nullptr) {
+    WriteAccountNotes(arguments, failure, *newPassword, code, language, &account, &line);
+  }
   if (!arguments.json || code != kExitOk) {
     SayNote(replaced, language, io);
     Say(io, arguments.json || code != kExitOk, line);
+    SayNote(account.made, language, io, code != kExitOk);
+    SayNote(account.loss, language, io);
     SayNote(kiosk, language, io);
   }
   if (arguments.json) {
@@ -266,9 +322,12 @@ int RunSwitch(const Arguments& arguments, Language language, const Io& io, Switc
     SwitchNotes notes;
     notes.message = line.view();
     if (!notes.message.empty() && notes.message.back() == u'\n') notes.message.remove_suffix(1);
-    for (const Text* note : {&replaced, &kiosk}) {
+    for (const Text* note : {&replaced, &account.loss, &kiosk}) {
       if (!note->view().empty()) notes.warnings[notes.warningCount++] = note->view();
     }
+    notes.newPassword = newPassword != nullptr;
+    notes.newPasswordSet = failure.newPasswordSet;
+    notes.accountCreated = newPassword != nullptr && newPassword->created;
     Text object;
     // Only what was written is a change: a switch that failed at the lock,
     // or found nothing to do, changed nothing.
@@ -304,6 +363,21 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   asked.logOnAgainAfterLogOff = arguments.afterLogoff;
   asked.logonCount = arguments.logonCount;
   autologon::Known passwordMatches = autologon::Known::Unknown;
+  // A password nobody knows stands for the local account when Windows takes
+  // the stored one: one logon, nothing piped.
+  platform::Buffer<char16_t> local;
+  if (arguments.newPassword) {
+    const autologon::NewPasswordRefusal refusal =
+        autologon::RefuseNewPasswordName(arguments.userName);
+    if (refusal != autologon::NewPasswordRefusal::None) {
+      return SayNewPasswordRefused(refusal, arguments.userName, language, io);
+    }
+    if (RefusePipedPassword(language, io)) return kExitUsage;
+    if (autologon::LocalAccountName(arguments.userName, &local) == platform::kErrorSuccess) {
+      asked.userName = local.view();
+    }
+    passwordMatches = autologon::StoredPasswordLogsOn(arguments.userName);
+  }
   if (arguments.withPassword) {
     platform::Buffer<char16_t> password;
     const InputError read = io.readPassword(io.context, language, &password);
@@ -317,8 +391,9 @@ int RunCheck(const Arguments& arguments, Language language, const Io& io) {
   AutoLogonState state;
   autologon::ReadAutoLogonState(&state);
   Property differing[kMaxProperties];
+  const bool comparesPassword = arguments.withPassword || arguments.newPassword;
   const std::size_t count = DifferingProperties(
-      state, asked, arguments.withPassword ? &passwordMatches : nullptr, differing);
+      state, asked, comparesPassword ? &passwordMatches : nullptr, differing);
   Text out;
   if (arguments.json) {
     autologon::LastStartUp lastStartUp;
@@ -357,8 +432,39 @@ int RunStatus(const Arguments& arguments, Language language, const Io& io) {
   return StatusExitCode(state);
 }
 
+// Switching on with a password nobody knows: refused with nothing read or
+// written for a name that is no local account, or with a password piped.
+int RunOnNewPassword(const Arguments& arguments, Language language, const Io& io) {
+  // The name's form first, then the pipe, then the account: each asks more.
+  autologon::NewPasswordRefusal refusal = autologon::RefuseNewPasswordName(arguments.userName);
+  if (refusal == autologon::NewPasswordRefusal::None) {
+    if (RefusePipedPassword(language, io)) return kExitUsage;
+    refusal = autologon::RefuseNewPassword(arguments.userName, arguments.create);
+  }
+  if (refusal != autologon::NewPasswordRefusal::None) {
+    return SayNewPasswordRefused(refusal, arguments.userName, language, io);
+  }
+  autologon::RecordSwitchesAs(autologon::SwitchProgram::CommandLine,
+                              language == Language::Chinese);
+  autologon::NewPasswordRequest request;
+  request.userName = arguments.userName;
+  request.logOnAgainAfterLogOff = arguments.afterLogoff;
+  request.logonCount = arguments.logonCount;
+  request.noReplace = arguments.noReplace;
+  request.rotate = arguments.rotate;
+  request.create = arguments.create;
+  autologon::NewPasswordOutcome outcome;
+  return RunSwitch(
+      arguments, language, io,
+      [&](SwitchFailure* failure) {
+        return autologon::SwitchOnWithNewPassword(request, failure, &outcome);
+      },
+      &outcome);
+}
+
 // Switching on with the password from standard input, wiped after.
 int RunOn(const Arguments& arguments, Language language, const Io& io) {
+  if (arguments.newPassword) return RunOnNewPassword(arguments, language, io);
   platform::Buffer<char16_t> password;
   const InputError read = io.readPassword(io.context, language, &password);
   if (read != InputError::None) {

@@ -31,6 +31,10 @@ struct Io {
   InputError (*readPassword)(void* context, Language language,
                              platform::Buffer<char16_t>* password) = nullptr;
   void (*write)(void* context, bool toError, std::u16string_view text) = nullptr;
+  // With --new-password: whether standard input, when it is no console, holds
+  // anything (a password piped as well), read no further than its first line
+  // and wiped. Never asks at a console.
+  bool (*inputPiped)(void* context) = nullptr;
   // The whole of standard input, for "dsc" (ReadDscInput).
   DscInputError (*readInput)(void* context, platform::Buffer<char>* bytes) = nullptr;
 };

@@ -153,6 +153,10 @@ void WriteSwitchJson(bool changed, const autologon::MachineState& before,
   json.Key("warnings").BeginArray();
   for (std::size_t i = 0; i < notes.warningCount; ++i) json.String(notes.warnings[i]);
   json.EndArray();
+  if (notes.newPassword) {
+    json.Bool("newPasswordSet", notes.newPasswordSet);
+    json.Bool("accountCreated", notes.accountCreated);
+  }
   json.EndObject();
   json.EndLine();
 }

@@ -27,13 +27,19 @@ void WriteCheckJson(const Property (&differing)[kMaxProperties], std::size_t cou
                     const autologon::LastStartUp* lastStartUp, Text* out);
 // What a switch says besides its states: its outcome's line and the notes
 // (another account replaced, Windows' kiosk configured).
+// With a password nobody knows, also whether the account was given one and
+// whether it was made, and the warning of what a reset loses.
 struct SwitchNotes {
   std::u16string_view message;
-  std::u16string_view warnings[2];
+  std::u16string_view warnings[3];
   std::size_t warningCount = 0;
+  bool newPassword = false;  // --new-password: the two keys below are written
+  bool newPasswordSet = false;
+  bool accountCreated = false;
 };
 // "on --json" and "off --json": {"changed","before","after","message",
-// "warnings"}, never a password.
+// "warnings"}, and after --new-password "newPasswordSet","accountCreated";
+// never a password.
 void WriteSwitchJson(bool changed, const autologon::MachineState& before,
                      const autologon::MachineState& after, const SwitchNotes& notes, Text* out);
 

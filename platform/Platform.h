@@ -280,6 +280,31 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
 
 constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 
+// What velmora-cli's --new-password changes of a local account (netapi32
+// loaded from the system folder for each call, as above). Each gives a
+// Win32 or NERR_* code.
+constexpr std::uint32_t kUfScript = 0x0001;
+constexpr std::uint32_t kUfNormalAccount = 0x0200;
+constexpr Status kNerrUserExists = 2224;
+constexpr Status kNerrPasswordTooShort = 2245;  // also: fails the complexity rules
+constexpr Status kErrorMemberInAlias = 1378;
+// NetUserSetInfo level 1003 on this computer: the account's new password,
+// as an administrator sets it (no old password asked).
+Status SetLocalUserPassword(const char16_t* user, const char16_t* password);
+// NetUserSetInfo level 1008: the account's UF_* flags, all of them.
+Status SetLocalUserFlags(const char16_t* user, std::uint32_t flags);
+// NetUserAdd level 1: a standard user (USER_PRIV_USER) with this password
+// and these UF_* flags. kNerrUserExists when the name is taken.
+Status AddLocalUser(const char16_t* user, const char16_t* password, std::uint32_t flags);
+// NetLocalGroupAddMembers level 0: the account with memberSid (as text)
+// joins the local group with groupSid, whose name LookupAccountSidW gives
+// in the system's language. kErrorMemberInAlias when it already is one.
+Status AddLocalGroupMember(const char16_t* groupSid, const char16_t* memberSid);
+
+// BCryptGenRandom with the system's preferred generator (bcrypt loaded from
+// the system folder for the call): size random bytes.
+Status RandomBytes(unsigned char* data, std::size_t size);
+
 // ---------------------------------------------------------------------------
 // The event logs: the Security log's logons, the System log's starts, each switch's record
 

@@ -173,22 +173,42 @@ Status AccountsWithRight(LsaHandle policy, std::u16string_view right, Buffer<cha
       sids);
 }
 
-Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members) {
-  members->Clear();
+namespace {
+
+using UniqueSid = win32::UniqueLocal<void*>;
+
+Status SidOfText(const char16_t* text, UniqueSid* sid) {
   PSID binary = nullptr;
-  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(groupSid), &binary)) {
+  if (!::ConvertStringSidToSidW(reinterpret_cast<const wchar_t*>(text), &binary)) {
     return static_cast<Status>(::GetLastError());
   }
-  win32::UniqueLocal<void*> ownedSid(binary);
-  wchar_t name[GNLEN + 1];
+  sid->Reset(binary);
+  return kErrorSuccess;
+}
+
+// The name of the local group with this SID, which the Net calls take: group
+// names are translated (Users is "Benutzer" on a German system).
+Status LocalGroupName(const char16_t* groupSid, wchar_t (&name)[GNLEN + 1]) {
+  UniqueSid binary;
+  const Status converted = SidOfText(groupSid, &binary);
+  if (converted != kErrorSuccess) return converted;
   DWORD nameSize = GNLEN + 1;
   wchar_t domain[DNLEN + 1];
   DWORD domainSize = DNLEN + 1;
   SID_NAME_USE use = SidTypeUnknown;
-  if (!::LookupAccountSidW(nullptr, binary, name, &nameSize, domain, &domainSize, &use)) {
+  if (!::LookupAccountSidW(nullptr, binary.Get(), name, &nameSize, domain, &domainSize, &use)) {
     return static_cast<Status>(::GetLastError());
   }
-  if (use != SidTypeAlias) return kErrorNoSuchAlias;
+  return use == SidTypeAlias ? kErrorSuccess : kErrorNoSuchAlias;
+}
+
+}  // namespace
+
+Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members) {
+  members->Clear();
+  wchar_t name[GNLEN + 1];
+  const Status named = LocalGroupName(groupSid, name);
+  if (named != kErrorSuccess) return named;
   UniqueModule netapi;
   NetLocalGroupGetMembersFunction getMembers = nullptr;
   const Status found = LoadNetApiFunction(&netapi, "NetLocalGroupGetMembers", &getMembers);
@@ -204,6 +224,85 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
         return SidText(member.lgrmi0_sid, text);
       },
       members);
+}
+
+namespace {
+
+using NetUserSetInfoFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE, LPDWORD);
+using NetUserAddFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, DWORD, LPBYTE, LPDWORD);
+using NetLocalGroupAddMembersFunction = NET_API_STATUS(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE,
+                                                                DWORD);
+using BCryptGenRandomFunction = LONG(WINAPI*)(void*, PUCHAR, ULONG, ULONG);
+
+// The Net calls take a password in a writable field; nothing writes it.
+LPWSTR Writable(const char16_t* text) {
+  return const_cast<LPWSTR>(reinterpret_cast<const wchar_t*>(text));
+}
+
+Status SetUserInfo(const char16_t* user, DWORD level, LPBYTE info) {
+  UniqueModule netapi;
+  NetUserSetInfoFunction setInfo = nullptr;
+  const Status found = LoadNetApiFunction(&netapi, "NetUserSetInfo", &setInfo);
+  if (found != kErrorSuccess) return found;
+  return static_cast<Status>(
+      setInfo(nullptr, reinterpret_cast<const wchar_t*>(user), level, info, nullptr));
+}
+
+}  // namespace
+
+Status SetLocalUserPassword(const char16_t* user, const char16_t* password) {
+  USER_INFO_1003 info{};
+  info.usri1003_password = Writable(password);
+  return SetUserInfo(user, 1003, reinterpret_cast<LPBYTE>(&info));
+}
+
+Status SetLocalUserFlags(const char16_t* user, std::uint32_t flags) {
+  USER_INFO_1008 info{};
+  info.usri1008_flags = flags;
+  return SetUserInfo(user, 1008, reinterpret_cast<LPBYTE>(&info));
+}
+
+Status AddLocalUser(const char16_t* user, const char16_t* password, std::uint32_t flags) {
+  UniqueModule netapi;
+  NetUserAddFunction add = nullptr;
+  const Status found = LoadNetApiFunction(&netapi, "NetUserAdd", &add);
+  if (found != kErrorSuccess) return found;
+  USER_INFO_1 info{};
+  info.usri1_name = Writable(user);
+  info.usri1_password = Writable(password);
+  info.usri1_priv = USER_PRIV_USER;
+  info.usri1_flags = flags;
+  return static_cast<Status>(add(nullptr, 1, reinterpret_cast<LPBYTE>(&info), nullptr));
+}
+
+Status AddLocalGroupMember(const char16_t* groupSid, const char16_t* memberSid) {
+  wchar_t name[GNLEN + 1];
+  const Status named = LocalGroupName(groupSid, name);
+  if (named != kErrorSuccess) return named;
+  UniqueSid member;
+  const Status converted = SidOfText(memberSid, &member);
+  if (converted != kErrorSuccess) return converted;
+  UniqueModule netapi;
+  NetLocalGroupAddMembersFunction addMembers = nullptr;
+  const Status found = LoadNetApiFunction(&netapi, "NetLocalGroupAddMembers", &addMembers);
+  if (found != kErrorSuccess) return found;
+  LOCALGROUP_MEMBERS_INFO_0 info{};
+  info.lgrmi0_sid = member.Get();
+  return static_cast<Status>(addMembers(nullptr, name, 0, reinterpret_cast<LPBYTE>(&info), 1));
+}
+
+Status RandomBytes(unsigned char* data, std::size_t size) {
+  const auto bytes = static_cast<ULONG>(size);
+  if (bytes != size) return kErrorInvalidParameter;
+  system_dll::UniqueModule bcrypt(system_dll::Load(L"bcrypt.dll"));
+  if (!bcrypt) return static_cast<Status>(::GetLastError());
+  BCryptGenRandomFunction generate = nullptr;
+  if (!system_dll::Find(bcrypt.Get(), "BCryptGenRandom", &generate)) {
+    return static_cast<Status>(::GetLastError());
+  }
+  constexpr ULONG kSystemPreferredRng = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
+  const LONG rc = generate(nullptr, data, bytes, kSystemPreferredRng);
+  return rc == 0 ? kErrorSuccess : win32::FromNtStatus(rc);
 }
 
 std::uint64_t CurrentTime() {

@@ -207,6 +207,27 @@ const std::vector<ParseCase> kParseCases = {
      false, u""},
     {{u"on", u"--", u"-pat", u"--password"}, UsageError::ExtraArgument, Command::On, u"-pat",
      false, false, u""},
+    // A password nobody knows, and the options that go with it only.
+    {{u"on", u"kiosk", u"--new-password"}, UsageError::None, Command::On, u"kiosk", false, false,
+     u""},
+    {{u"on", u"--rotate", u"--create", u"kiosk", u"--NEW-PASSWORD", u"--json"}, UsageError::None,
+     Command::On, u"kiosk", false, true, u""},
+    {{u"check", u"kiosk", u"--new-password"}, UsageError::None, Command::Check, u"kiosk", false,
+     false, u""},
+    {{u"on", u"kiosk", u"--rotate"}, UsageError::NeedsNewPassword, Command::On, u"kiosk", false,
+     false, u""},
+    {{u"on", u"kiosk", u"--create", u"--json"}, UsageError::NeedsNewPassword, Command::On,
+     u"kiosk", false, true, u""},
+    {{u"on", u"kiosk", u"--", u"--new-password", u"--rotate"}, UsageError::ExtraArgument,
+     Command::On, u"kiosk", false, false, u""},
+    {{u"check", u"kiosk", u"--new-password", u"--with-password"},
+     UsageError::TwoPasswordChecks, Command::Check, u"kiosk", false, false, u""},
+    {{u"check", u"kiosk", u"--new-password", u"--rotate"}, UsageError::UnknownOption,
+     Command::Check, u"kiosk", false, false, u"--rotate"},
+    {{u"off", u"--new-password"}, UsageError::UnknownOption, Command::Off, u"", false, false,
+     u"--new-password"},
+    {{u"status", u"--create"}, UsageError::UnknownOption, Command::Status, u"", false, false,
+     u"--create"},
 };
 
 TEST_F(CliTest, ParsesEveryCommandOptionAndErrorWithItsExitCode) {

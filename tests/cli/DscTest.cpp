@@ -133,6 +133,98 @@ TEST(DscTest, APasswordWindowsRefusesExitsFourWithOneErrorAndNothingWritten) {
   EXPECT_EQ(WritesSince(), 0u);
 }
 
+// A local account whose password LogonUser knows, and the Users group.
+void KioskAccount() {
+  mem::SetLocalGroup(u"Users", u"S-1-5-32-545");
+  mem::SetLocalAccount("kiosk", mem::LocalAccount{});
+  mem::AddAccount("TESTPC", "kiosk", u"Old-passw0rd");
+}
+
+const std::string kKiosk = "{\"name\":\"kiosk\",\"newPassword\":true}";
+
+TEST(DscTest, NewPasswordSetsOneNobodyKnowsInThePlatformDoubleThenTestFindsItStanding) {
+  mem::Reset();
+  KioskAccount();
+  Ran set = Dsc(u"set", kKiosk);
+  ASSERT_EQ(set.code, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  ASSERT_EQ(set.lines.size(), 2u);
+  EXPECT_EQ(set.lines[0].find("newPassword"), std::string::npos) << "a write-only property read back";
+  EXPECT_EQ(set.lines[1], "[\"_exist\",\"name\",\"passwordStored\",\"newPassword\"]");
+  const std::u16string made = mem::LocalPassword("kiosk").value_or(u"");
+  EXPECT_NE(made, u"Old-passw0rd");
+  EXPECT_TRUE(mem::GetSecret(u"DefaultPassword") == made) << "LSA holds another password";
+  EXPECT_NE(mem::GetLocalAccount("kiosk")->flags & platform::kUfDontExpirePasswd, 0u);
+  EXPECT_EQ(ValueOf("DefaultDomainName"), Sz("TESTPC"));
+  EXPECT_EQ((set.err + set.lines[0]).find(Narrow(made)), std::string::npos) << "the password shows";
+
+  // Standing now: test says so, set writes nothing and keeps the password.
+  const std::size_t start = mem::Calls().size();
+  Ran test = Dsc(u"test", kKiosk);
+  ASSERT_EQ(test.lines.size(), 2u);
+  EXPECT_NE(test.lines[0].find("\"_inDesiredState\":true"), std::string::npos) << test.lines[0];
+  EXPECT_EQ(test.lines[1], "[]");
+  Ran again = Dsc(u"set", kKiosk);
+  ASSERT_EQ(again.code, 0);
+  EXPECT_EQ(again.lines.at(1), "[]");
+  EXPECT_EQ(WritesSince(start), 0u);
+  EXPECT_TRUE(mem::LocalPassword("kiosk") == made);
+
+  // The account's password changed by hand: Windows refuses the stored one.
+  platform::SetLocalUserPassword(u"kiosk", u"Changed-by-hand-1");
+  Ran changed = Dsc(u"test", kKiosk);
+  EXPECT_EQ(changed.lines.at(1), "[\"newPassword\"]");
+}
+
+TEST(DscTest, NewPasswordOverAProfileWarnsTheEngineOfWhatTheResetLoses) {
+  mem::Reset();
+  KioskAccount();
+  mem::SetValue(mem::kHkeyLocalMachine,
+                "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" +
+                    Narrow(mem::LocalAccount{}.sid),
+                "ProfileImagePath", platform::kRegExpandSz, Sz("C:\\Users\\kiosk"));
+  Ran set = Dsc(u"set", kKiosk);
+  ASSERT_EQ(set.code, 0);
+  EXPECT_EQ(set.err.rfind("{\"warn\":\"the password of an account with a profile", 0), 0u)
+      << set.err;
+  EXPECT_EQ(set.err.find('\n'), set.err.size() - 1) << "one line: " << set.err;
+}
+
+TEST(DscTest, NewPasswordIsRefusedForNamesOfNoLocalAccountAndBesideAPassword) {
+  struct Case {
+    std::u16string operation;
+    std::string input;
+    int code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {u"set", "{\"name\":\"CORP\\\\kiosk\",\"newPassword\":true}", 2,
+       "names an account of a domain"},
+      {u"test", "{\"name\":\"AzureAD\\\\KioskUser\",\"newPassword\":true}", 2,
+       "is a Microsoft Entra ID account"},
+      {u"set", "{\"name\":\"kiosk@outlook.com\",\"newPassword\":true}", 2,
+       "is a Microsoft account"},
+      {u"set", "{\"name\":\"ghost\",\"newPassword\":true}", 4,
+       "this computer has no local account ghost; --create makes one."},
+      {u"set", "{\"name\":\"kiosk\",\"newPassword\":true,\"password\":\"x-7331\"}", 2,
+       "\\\"password\\\" and \\\"newPassword\\\" exclude each other"},
+      {u"test", "{\"name\":\"kiosk\",\"newPassword\":\"yes\"}", 2,
+       "wrong type for the property newPassword."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    mem::Reset();
+    KioskAccount();
+    Ran ran = Dsc(c.operation, c.input);
+    EXPECT_EQ(ran.code, c.code);
+    EXPECT_TRUE(ran.lines.empty());
+    EXPECT_NE(ran.err.find(c.said), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.rfind("{\"error\":\"", 0), 0u) << ran.err;
+    EXPECT_EQ(WritesSince(), 0u);
+    EXPECT_TRUE(mem::LocalPassword("kiosk") == u"Old-passw0rd");
+  }
+}
+
 TEST(DscTest, RefusedInputsWriteNothingAndSayWhy) {
   struct Case {
     std::u16string operation;

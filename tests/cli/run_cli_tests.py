@@ -1469,6 +1469,77 @@ def last_switch_null_as_wine8_evtquery_is_a_stub(w):
     w.reset()
 
 
+def new_password_refusals(w):
+    # What --new-password refuses, with its text and nothing written: the
+    # names that are no local account of this computer, a password piped
+    # beside it, and the options that need it. Under Wine too, since each is
+    # decided before the lock; no event is written either.
+    planted = {"AutoAdminLogon": "1", "DefaultUserName": "sentinel", "DefaultPassword": "clear",
+               "AutoLogonCount": 3}
+    local_only = "velmora-cli: --new-password is for a local account of this computer: "
+    refusals = [
+        (["on", "CORP\\kiosk", "--new-password"], None, 2, ENGLISH,
+         local_only + "CORP\\kiosk names an account of a domain, whose password only the domain "
+         "sets. Nothing was changed."),
+        (["on", "kiosk@corp.example", "--new-password", "--create"], None, 2, ENGLISH,
+         local_only + "kiosk@corp.example is a Microsoft account or a domain account "
+         "(name@domain, MicrosoftAccount\\name), whose password this computer does not hold. "
+         "Nothing was changed."),
+        (["on", "MicrosoftAccount\\kiosk@outlook.com", "--new-password"], None, 2, ENGLISH,
+         "is a Microsoft account or a domain account"),
+        (["on", "AzureAD\\KioskUser", "--new-password", "--rotate"], None, 2, ENGLISH,
+         local_only + "AzureAD\\KioskUser is a Microsoft Entra ID account (AzureAD\\name), "
+         "whose password Entra holds. Nothing was changed."),
+        (["on", "velmora-ghost", "--new-password"], None, 4, ENGLISH,
+         "velmora-cli: this computer has no local account velmora-ghost; --create makes one. "
+         "Nothing was changed."),
+        (["on", "velmora-ghost", "--new-password"], None, 4, CHINESE,
+         "velmora-cli：本计算机没有本地账户 velmora-ghost；--create 可创建该账户。未做更改。"),
+        (["on", "kiosk", "--new-password", "--create"], pipe(), 2, ENGLISH,
+         "velmora-cli: --new-password makes the password itself, but standard input holds one "
+         "as well: pipe nothing (or run it from a console). Nothing was changed."),
+        (["on", "CORP\\kiosk", "--new-password"], None, 2, CHINESE,
+         "velmora-cli：--new-password 仅用于本计算机的本地账户：CORP\\kiosk 是域账户，"
+         "其密码只能由域设置。未做更改。"),
+        (["on", "kiosk", "--rotate"], pipe(), 2, ENGLISH,
+         "--rotate and --create go with --new-password only."),
+        (["on", "kiosk", "--create", "--json"], pipe(), 2, ENGLISH,
+         "--rotate and --create go with --new-password only."),
+        (["check", "kiosk", "--new-password", "--with-password"], pipe(), 2, ENGLISH,
+         "--with-password and --new-password exclude each other"),
+        (["check", "AzureAD\\KioskUser", "--new-password"], None, 2, ENGLISH,
+         "is a Microsoft Entra ID account"),
+        (["check", "kiosk", "--new-password"], pipe(), 2, ENGLISH,
+         "standard input holds one as well"),
+        (["check", "kiosk", "--rotate"], None, 2, ENGLISH, "unknown option: --rotate"),
+    ]
+    # The no-secret Intune detection's velmora-cli half: nothing piped, one
+    # JSON line, nothing on standard error (Intune's rule), not as asked here.
+    w.reset(planted)
+    rc, out, err = w.cli(["check", "kiosk", "--new-password", "--json"])
+    check(rc == 1 and err == b"" and out.count(b"\n") == 1,
+          "check --new-password --json: exit 1, one line, no stderr: %d %r %r" % (rc, out, err))
+    try:
+        said = json.loads(out.decode("ascii"))
+        check("password" in said.get("differingProperties", []),
+              "check --new-password --json: the stored password differs: %r" % said)
+    except ValueError:
+        check(False, "check --new-password --json: one JSON object: %r" % out)
+    for args, stdin, code, env, said in refusals:
+        what = "%r%s" % (args, " in Chinese" if env is CHINESE else "")
+        w.reset(planted, v32={"DefaultPassword": "clear32"})
+        before = (w.query("64"), w.query("32"))
+        rc, out, err = w.cli(args, stdin=stdin, env=dict(env, **EVENTLOG))
+        check(rc == code, "%s: exits %d, got %d: %r" % (what, code, rc, err[-300:]))
+        text = text_of(err, what)
+        check(said in text, "%s: says %r, got %r" % (what, said, text))
+        check(out == b"", "%s: nothing on stdout, got %r" % (what, out))
+        check((w.query("64"), w.query("32")) == before, "%s: nothing written" % what)
+        check(traced_events(err) == [], "%s: no event, got %r" % (what, traced_events(err)))
+        no_password_in(out, err, what)
+    w.reset()
+
+
 # The one list of the scenarios; tests/cli/CMakeLists.txt asks for it with
 # --list. Two prefixes of their own, so that two scenarios run at once: each
 # sets up and reads back its prefix's Winlogon key, which is one scenario's at
@@ -1485,7 +1556,7 @@ GROUPS = {
         failed_on_says_why, ctrl_c_restores_echo, count_usage_errors,
         no_replace_against_another_account, local_names_as_windows_pairs_them,
         status_laps_policies, status_kiosk_and_tenant_policy_planted,
-        json_success_leaves_stderr_empty),
+        json_success_leaves_stderr_empty, new_password_refusals),
 }
 SCENARIOS = {f.__name__: f for group in GROUPS.values() for f in group}
 

@@ -127,7 +127,7 @@ def no_password(e, output, raw, what, password=PASSWORD):
 def ansible_doc(e):
     text = e.tool(["ansible-doc", "velmora.autologon.autologon"], "ansible-doc")
     for option in ("state", "name", "password", "after_logoff", "count", "replace",
-                   "velmora_cli"):
+                   "velmora_cli", "new_password", "rotate", "create"):
         check("- %s" % option in text or "= %s" % option in text,
               "ansible-doc shows the option %s" % option)
 
@@ -229,7 +229,39 @@ def refusals(e):
           "present without a password fails: %r" % got)
 
 
-SCENARIOS = (ansible_doc, absent, check_mode, diff, present_fails_at_wines_lsa, refusals)
+def new_password_refusals(e):
+    """new_password for a name that is no local account: velmora-cli's text
+    and exit code, nothing written, no password asked for; and the options
+    that exclude each other, refused by the action itself."""
+    for what, task, rc, said in (
+            ("a domain account", {"name": "CORP\\kiosk", "new_password": True}, 2,
+             "CORP\\kiosk names an account of a domain"),
+            ("an Entra account", {"name": "AzureAD\\KioskUser", "new_password": True,
+                                  "create": True}, 2, "is a Microsoft Entra ID account"),
+            ("no such local account", {"name": "velmora-ghost", "new_password": True}, 4,
+             "this computer has no local account velmora-ghost; --create makes one.")):
+        e.w.reset(ON)
+        before = e.w.query()
+        got, output, raw = e.play(task, "new_password, " + what, flags=["-vvv"])
+        check(got.get("failed") is True and got.get("rc") == rc and said in got.get("msg", ""),
+              "new_password, %s: fails with exit %d and %r: %r" % (what, rc, said, got))
+        check(e.w.query() == before, "new_password, %s: nothing written" % what)
+    for what, task, said in (
+            ("with a password", {"name": "kiosk", "new_password": True, "password": PASSWORD},
+             "exclude each other"),
+            ("rotate alone", {"name": "kiosk", "password": PASSWORD, "rotate": True},
+             "go with new_password only")):
+        e.w.reset(ON)
+        before = e.w.query()
+        got, output, raw = e.play(task, "new_password " + what)
+        check(got.get("failed") is True and said in got.get("msg", ""),
+              "new_password %s: refused: %r" % (what, got))
+        check(e.w.query() == before, "new_password %s: nothing written" % what)
+        no_password(e, output, raw, "new_password " + what)
+
+
+SCENARIOS = (ansible_doc, absent, check_mode, diff, present_fails_at_wines_lsa, refusals,
+             new_password_refusals)
 
 
 def main():

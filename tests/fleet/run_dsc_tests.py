@@ -182,6 +182,9 @@ def bad_inputs(r):
         ("an empty name", {"name": ""}, "empty"),
         ("a name Winlogon cannot pair", {"name": "A\\b\\c"}, "backslash"),
         ("present without a password", {"name": "kiosk"}, "needs the property \"password\""),
+        ("newPassword a string", {"name": "kiosk", "newPassword": "yes"}, "newPassword"),
+        ("newPassword beside a password", {"name": "kiosk", "newPassword": True,
+                                           "password": PASSWORD}, "exclude each other"),
     ]
     for what, instance, said in cases:
         for operation in ("get", "test", "set"):
@@ -211,7 +214,39 @@ def export(r):
     check(rc == 0 and lines == [] and not errors, "export with no account: nothing: %r" % lines)
 
 
-SCENARIOS = (states, set_absent, set_present_fails_at_wines_lsa, bad_inputs, export)
+def new_password_refusals(r):
+    """newPassword for a name that is no local account of this computer:
+    test and set refuse with velmora-cli's text, exit 2 (or 4 for set when
+    the computer has no such account), nothing written."""
+    w = r.w
+    for what, instance, operations, said in (
+            ("a domain account", {"name": "CORP\\kiosk", "newPassword": True},
+             {"test": 2, "set": 2}, "CORP\\kiosk names an account of a domain"),
+            ("a Microsoft account", {"name": "kiosk@outlook.com", "newPassword": True},
+             {"test": 2, "set": 2}, "is a Microsoft account or a domain account"),
+            ("an Entra account", {"name": "AzureAD\\KioskUser", "newPassword": True},
+             {"test": 2, "set": 2}, "is a Microsoft Entra ID account"),
+            ("no such local account", {"name": "velmora-ghost", "newPassword": True},
+             {"set": 4}, "this computer has no local account velmora-ghost")):
+        for operation, code in operations.items():
+            w.reset(ON)
+            before = w.query()
+            rc, lines, errors = r.run(operation, instance, "%s newPassword, %s" % (operation, what))
+            check(rc == code and lines == [], "%s newPassword, %s: exit %d, nothing on standard "
+                  "output: %d %r" % (operation, what, code, rc, lines))
+            check(len(errors) == 1 and said in errors[0].get("error", ""),
+                  "%s newPassword, %s: one error saying %r: %r" % (operation, what, said, errors))
+            check(w.query() == before, "%s newPassword, %s: nothing written" % (operation, what))
+    # get reads the instance as it stands; newPassword is never returned.
+    w.reset(ON)
+    rc, lines, errors = r.run("get", {"name": "CORP\\kiosk", "newPassword": True},
+                              "get with newPassword")
+    check(rc == 0 and len(lines) == 1 and "newPassword" not in lines[0],
+          "get with newPassword: the instance without it: %d %r %r" % (rc, lines, errors))
+
+
+SCENARIOS = (states, set_absent, set_present_fails_at_wines_lsa, bad_inputs, export,
+             new_password_refusals)
 
 
 def main():

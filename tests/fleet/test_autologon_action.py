@@ -125,6 +125,55 @@ class ActionTest(unittest.TestCase):
         self.assertEqual(result["msg"], "velmora-cli: the user name has an empty domain part.")
         self.assertNotIn(SECRET, json.dumps(result))
 
+    def test_new_password_runs_on_with_its_flags_and_nothing_on_stdin(self):
+        answer = {"rc": 0, "stderr": "", "stdout": json.dumps(dict(
+            json.loads(switch_json()), newPasswordSet=True, accountCreated=True))}
+        result, calls, _ = run({"name": "kiosk", "new_password": True, "rotate": True,
+                                "create": True, "count": 2}, answers=[answer])
+        self.assertEqual(calls[0]["args"], {
+            "argv": [plugin.DEFAULT_CLI, "on", "--count", "2", "--new-password", "--rotate",
+                     "--create", "--json", "--", "kiosk"]})
+        self.assertTrue(result["new_password_set"])
+        self.assertTrue(result["account_created"])
+        self.assertFalse(result["failed"])
+
+    def test_new_password_in_check_mode_asks_check_with_a_logon_not_a_pipe(self):
+        answer = {"rc": 0, "stderr": "", "stdout": json.dumps({
+            "inDesiredState": True, "differingProperties": [], "state": {}})}
+        result, calls, _ = run({"name": "kiosk", "new_password": True}, check_mode=True,
+                               answers=[answer])
+        self.assertEqual(calls[0]["args"], {
+            "argv": [plugin.DEFAULT_CLI, "check", "--new-password", "--json", "--", "kiosk"]})
+        self.assertFalse(result["changed"])
+        # rotate sets a new one however the machine stands.
+        result, _, _ = run({"name": "kiosk", "new_password": True, "rotate": True},
+                           check_mode=True, answers=[dict(answer)])
+        self.assertTrue(result["changed"])
+
+    def test_a_failure_after_the_reset_says_the_password_was_changed(self):
+        said = dict(json.loads(switch_json()), newPasswordSet=True, accountCreated=False)
+        answer = {"rc": 1, "stdout": json.dumps(said), "stderr":
+                  "Note: setting the system to log on automatically failed!\r\n"
+                  "velmora-cli: storing the password in LSA: error (2)\r\n"
+                  "velmora-cli: the account's password was changed (to a new one nobody knows) "
+                  "before this step failed, and automatic logon is off; run the same command "
+                  "again to finish the switch.\r\n"}
+        result, _, _ = run({"name": "kiosk", "new_password": True}, answers=[answer])
+        self.assertTrue(result["failed"])
+        self.assertTrue(result["new_password_set"])
+        self.assertIn("run the same command again to finish the switch", result["msg"])
+
+    def test_password_options_that_exclude_each_other_are_refused_before_any_run(self):
+        for args, said in (({"name": "kiosk", "new_password": True, "password": SECRET},
+                            "exclude each other"),
+                           ({"name": "kiosk", "password": SECRET, "rotate": True},
+                            "go with new_password only"),
+                           ({"name": "kiosk", "create": True}, "go with new_password only")):
+            with self.assertRaises(Exception) as raised:
+                run(args, answers=[])
+            self.assertIn(said, str(raised.exception))
+            self.assertNotIn(SECRET, str(raised.exception))
+
     def test_present_needs_a_password(self):
         with self.assertRaises(Exception) as raised:
             run({"name": "kiosk"})

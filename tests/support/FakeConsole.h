@@ -55,6 +55,15 @@ struct FakeConsole {
       if (!self->givesPassword) return cli::InputError::ReadFailed;
       return read->Assign(self->password) ? cli::InputError::None : cli::InputError::ReadFailed;
     };
+    io.inputPiped = [](void* context) {
+      auto* self = static_cast<FakeConsole*>(context);
+      if (self->writes.empty() && !self->piped) return false;
+      ++self->passwordReads;
+      if (self->writes.empty()) self->writes = {*self->piped};
+      platform::Buffer<char16_t> read;
+      const cli::InputError error = cli::ReadPasswordInput(ReadWrite, self, &read);
+      return error != cli::InputError::Empty && error != cli::InputError::ReadFailed;
+    };
     io.readInput = [](void* context, platform::Buffer<char>* bytes) {
       auto* self = static_cast<FakeConsole*>(context);
       if (self->writes.empty()) self->writes = {self->piped.value_or("")};

@@ -53,7 +53,28 @@ Directory& Dir() {
   return directory;
 }
 
+using RandomSource = std::function<void(unsigned char*, std::size_t)>;
+
+// A fixed sequence (xorshift32), so that a run is the same every time.
+RandomSource DefaultRandom() {
+  return [state = std::uint32_t{0x2545F491u}](unsigned char* data, std::size_t size) mutable {
+    for (std::size_t i = 0; i < size; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      data[i] = static_cast<unsigned char>(state >> 24);
+    }
+  };
+}
+
+RandomSource& Random() {
+  static RandomSource source = DefaultRandom();
+  return source;
+}
+
 std::string FoldWide(std::u16string_view name) { return Fold(NarrowName(name)); }
+
+std::u16string Utf16Of(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // Texts one after another, each followed by a NUL.
 Status Join(const std::vector<std::u16string>& texts, Buffer<char16_t>* out) {
@@ -69,7 +90,10 @@ Status Answer(Status rc) {
 
 }  // namespace
 
-void ResetAccounts() { Dir() = Directory(); }
+void ResetAccounts() {
+  Dir() = Directory();
+  Random() = DefaultRandom();
+}
 void SetLocalAccount(const std::string& user, const LocalAccount& account) {
   Dir().accounts[Fold(user)] = account;
 }
@@ -140,6 +164,115 @@ Status LocalGroupMemberSids(const char16_t* groupSid, Buffer<char16_t>* members)
     }
   }
   return memory::Answer(memory::Join(found, members));
+}
+
+namespace memory {
+namespace {
+
+LocalAccount* FindAccount(const std::string& name) {
+  auto it = Dir().accounts.find(Fold(name));
+  return it == Dir().accounts.end() ? nullptr : &it->second;
+}
+
+// LogonUser's account: local accounts live under this computer's name.
+std::pair<std::string, std::string> LogonKey(const std::string& name) {
+  return {Fold(NarrowName(W().computerName)), Fold(name)};
+}
+
+std::string Named(const char16_t* text) { return text ? NarrowName(text) : ""; }
+
+}  // namespace
+
+std::optional<LocalAccount> GetLocalAccount(const std::string& user) {
+  const LocalAccount* account = FindAccount(user);
+  return account ? std::optional<LocalAccount>(*account) : std::nullopt;
+}
+
+std::optional<std::u16string> LocalPassword(const std::string& user) {
+  auto it = W().accounts.find(LogonKey(user));
+  return it == W().accounts.end() ? std::nullopt : std::optional<std::u16string>(it->second);
+}
+
+bool InLocalGroup(const std::u16string& groupSid, const std::u16string& memberSid) {
+  for (const auto& [name, group] : Dir().groups) {
+    if (group.sid != groupSid) continue;
+    if (std::find(group.memberSids.begin(), group.memberSids.end(), memberSid) !=
+        group.memberSids.end()) {
+      return true;
+    }
+    for (const auto& [user, account] : Dir().accounts) {
+      for (const auto& own : account.groups) {
+        if (account.sid == memberSid && FoldWide(own) == name) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void SetRandomSource(std::function<void(unsigned char*, std::size_t)> source) {
+  Random() = std::move(source);
+}
+
+}  // namespace memory
+
+Status SetLocalUserPassword(const char16_t* user, const char16_t* password) {
+  const std::string name = memory::Named(user);
+  // Never the password in the record of calls.
+  memory::Call call{"SetLocalUserPassword", 0, name, 1003, 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (memory::FindAccount(name) == nullptr) return memory::Answer(kNerrUserNotFound);
+  W().accounts[memory::LogonKey(name)] = password ? password : u"";
+  auto age = W().localUsers.find(memory::Fold(name));
+  if (age != W().localUsers.end()) age->second.first = 0;
+  return kErrorSuccess;
+}
+
+Status SetLocalUserFlags(const char16_t* user, std::uint32_t flags) {
+  const std::string name = memory::Named(user);
+  memory::Call call{"SetLocalUserFlags", 0, name, 1008, flags, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::LocalAccount* account = memory::FindAccount(name);
+  if (account == nullptr) return memory::Answer(kNerrUserNotFound);
+  account->flags = flags;
+  auto record = W().localUsers.find(memory::Fold(name));
+  if (record != W().localUsers.end()) record->second.second = flags;
+  return kErrorSuccess;
+}
+
+Status AddLocalUser(const char16_t* user, const char16_t* password, std::uint32_t flags) {
+  const std::string name = memory::Named(user);
+  memory::Call call{"AddLocalUser", 0, name, 1, flags, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  if (memory::FindAccount(name) != nullptr) return memory::Answer(kNerrUserExists);
+  memory::LocalAccount made;
+  made.flags = flags;
+  made.sid = u"S-1-5-21-1-2-3-" +
+             std::u16string(memory::Utf16Of(std::to_string(1100 + memory::Dir().accounts.size())));
+  memory::Dir().accounts[memory::Fold(name)] = made;
+  W().accounts[memory::LogonKey(name)] = password ? password : u"";
+  W().localUsers[memory::Fold(name)] = {0, flags};
+  return kErrorSuccess;
+}
+
+Status AddLocalGroupMember(const char16_t* groupSid, const char16_t* memberSid) {
+  const std::u16string group = groupSid ? groupSid : u"";
+  const std::u16string member = memberSid ? memberSid : u"";
+  memory::Call call{"AddLocalGroupMember", 0, memory::NarrowName(group), 0, 0,
+                    memory::NarrowName(member), 0};
+  if (Status injected = memory::Record(call)) return injected;
+  auto found = std::find_if(memory::Dir().groups.begin(), memory::Dir().groups.end(),
+                            [&](const auto& entry) { return entry.second.sid == group; });
+  if (found == memory::Dir().groups.end()) return memory::Answer(kErrorNoneMapped);
+  if (memory::InLocalGroup(group, member)) return memory::Answer(kErrorMemberInAlias);
+  found->second.memberSids.push_back(member);
+  return kErrorSuccess;
+}
+
+Status RandomBytes(unsigned char* data, std::size_t size) {
+  memory::Call call{"RandomBytes", 0, {}, static_cast<std::uint32_t>(size), 0, {}, 0};
+  if (Status injected = memory::Record(call)) return injected;
+  memory::Random()(data, size);
+  return kErrorSuccess;
 }
 
 std::uint64_t CurrentTime() { return W().clock; }

@@ -237,6 +237,18 @@ void SetDomainGroup(const std::u16string& name, const std::u16string& sid);
 // The rights assigned to a SID itself; a SID never set holds none.
 void SetAccountRights(const std::u16string& sid, const std::vector<std::u16string>& rights);
 
+// What --new-password changes, read back: an account's record (flags, SID)
+// as NetUserGetInfo would give it, the password LogonUser takes for it in
+// this computer's name, and whether a local group (by SID) holds a member.
+// NetUserSetInfo, NetUserAdd and NetLocalGroupAddMembers keep the record,
+// LogonUser's account, NetUserGetInfo level 1 and the groups as one account.
+std::optional<LocalAccount> GetLocalAccount(const std::string& user);
+std::optional<std::u16string> LocalPassword(const std::string& user);
+bool InLocalGroup(const std::u16string& groupSid, const std::u16string& memberSid);
+// Where RandomBytes takes its bytes (default: a fixed pseudo-random
+// sequence, new at each Reset). Its record never holds them.
+void SetRandomSource(std::function<void(unsigned char* data, std::size_t size)> source);
+
 }  // namespace platform::memory
 
 // ---------------------------------------------------------------------------

@@ -672,6 +672,101 @@ TEST_F(RealWindowsTest, AnUnelevatedStatusReadsNoVirtualStoreValue) {
       << "10: velmora-cli ran virtualized; 11: status read a VirtualStore value; 12: set-up";
 }
 
+// An account --new-password made, deleted with its rights and profile
+// however the test ends.
+struct MadeAccount {
+  std::wstring name;
+  ~MadeAccount() {
+    RunCli(L"off");
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    wchar_t* sidText = nullptr;
+    if (!SidOf(name, sid)) return;
+    GrantLogOnLocally(name, false);
+    if (ConvertSidToStringSidW(sid, &sidText)) {
+      DeleteProfileW(sidText, nullptr, nullptr);
+      LocalFree(sidText);
+    }
+    NetUserDel(nullptr, name.c_str());
+  }
+};
+
+// Whether the local group with this well-known SID holds the account.
+bool InGroupOfSid(const std::wstring& user, const wchar_t* groupSid) {
+  PSID sid = nullptr;
+  if (!ConvertStringSidToSidW(groupSid, &sid)) return false;
+  wchar_t group[256];
+  DWORD groupSize = 256;
+  wchar_t domain[256];
+  DWORD domainSize = 256;
+  SID_NAME_USE use{};
+  const BOOL named = LookupAccountSidW(nullptr, sid, group, &groupSize, domain, &domainSize, &use);
+  LocalFree(sid);
+  if (!named) return false;
+  BYTE* buffer = nullptr;
+  DWORD read = 0;
+  DWORD total = 0;
+  if (NetUserGetLocalGroups(nullptr, user.c_str(), 0, 0, &buffer, MAX_PREFERRED_LENGTH, &read,
+                            &total) != NERR_Success) {
+    return false;
+  }
+  bool found = false;
+  const auto* groups = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer);
+  for (DWORD i = 0; i < read; ++i) found = found || _wcsicmp(groups[i].lgrui0_name, group) == 0;
+  NetApiBufferFree(buffer);
+  return found;
+}
+
+TEST_F(RealWindowsTest, NewPasswordMakesTheAccountThatSignsOnAndARunAgainChangesNothing) {
+  NEEDS_REAL_WINDOWS("Wine's NetUserAdd and NetUserSetInfo keep no account, its LSA store is a stub");
+  MadeAccount kiosk{L"vlk" + RandomHex(8)};
+  const std::wstring command = L"on " + kiosk.name + L" --new-password --create --json";
+  Ran on = RunCli(command);
+  const bool created = on.output.find("\"accountCreated\":true") != std::string::npos;
+  // A server may let only administrators log on locally: the check of the
+  // new password then fails, auto-logon stays off, and once the right is
+  // granted a second run finishes the switch.
+  if (on.exitCode == 1 && on.output.find("(1385)") != std::string::npos) {
+    EXPECT_NE(on.output.find("run the same command again"), std::string::npos) << on.output;
+    GrantLogOnLocally(kiosk.name, true);
+    on = RunCli(command);
+  }
+  ASSERT_EQ(on.exitCode, 0u) << on.output;
+  EXPECT_TRUE(created) << "no account was made";
+  EXPECT_NE(on.output.find("\"newPasswordSet\":true"), std::string::npos) << on.output;
+
+  // A standard user in Users (by its SID), whose password never expires.
+  USER_INFO_1* info = nullptr;
+  ASSERT_EQ(NetUserGetInfo(nullptr, kiosk.name.c_str(), 1, reinterpret_cast<BYTE**>(&info)),
+            static_cast<NET_API_STATUS>(NERR_Success));
+  EXPECT_EQ(info->usri1_priv, static_cast<DWORD>(USER_PRIV_USER));
+  EXPECT_NE(info->usri1_flags & UF_DONT_EXPIRE_PASSWD, 0u);
+  NetApiBufferFree(info);
+  EXPECT_TRUE(InGroupOfSid(kiosk.name, L"S-1-5-32-545")) << "not a member of Users";
+  EXPECT_FALSE(InGroupOfSid(kiosk.name, L"S-1-5-32-544")) << "a member of Administrators";
+
+  // The secret is the account's password: long, never printed, and it signs on.
+  std::wstring secret;
+  ASSERT_TRUE(ReadSecret(&secret)) << "no LSA secret DefaultPassword";
+  EXPECT_GE(secret.size(), 32u);
+  EXPECT_EQ(on.output.find(Utf8(secret)), std::string::npos) << "the password was printed";
+  const Ran status = RunCli(L"status --verify --json");
+  EXPECT_NE(status.output.find("\"verified\":true"), std::string::npos) << status.output;
+  EXPECT_EQ(status.output.find(Utf8(secret)), std::string::npos) << "the password was printed";
+
+  // The fleet's next run: nothing changes.
+  const auto before = WinlogonValues();
+  const Ran again = RunCli(command);
+  EXPECT_EQ(again.exitCode, 0u) << again.output;
+  EXPECT_NE(again.output.find("{\"changed\":false,"), std::string::npos) << again.output;
+  std::wstring stillStored;
+  ASSERT_TRUE(ReadSecret(&stillStored));
+  EXPECT_TRUE(stillStored == secret) << "a second run set another password";
+  EXPECT_TRUE(WinlogonValues() == before) << "a second run wrote Winlogon's values";
+  EXPECT_EQ(RunCli(L"check " + kiosk.name + L" --new-password").exitCode, 0u);
+  SecureZeroMemory(&secret[0], secret.size() * sizeof(wchar_t));
+  SecureZeroMemory(&stillStored[0], stillStored.size() * sizeof(wchar_t));
+}
+
 // Both programs carry their manifest: no elevation asked for, Windows 7 to
 // 11, no common controls 6; the window's declares dpi awareness.
 TEST(Manifest, BothProgramsAskForNoElevationAndNameWindows7To11) {

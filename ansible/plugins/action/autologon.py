@@ -42,6 +42,10 @@ OPTIONS = {
                      {"on": _flag("--after-logoff"), "check": _flag("--after-logoff")}),
     "count": (dict(type="int"), {"on": _count, "check": _count}),
     "replace": (dict(type="bool", default=True), {"on": _no_replace}),
+    "new_password": (dict(type="bool", default=False),
+                     {"on": _flag("--new-password"), "check": _flag("--new-password")}),
+    "rotate": (dict(type="bool", default=False), {"on": _flag("--rotate")}),
+    "create": (dict(type="bool", default=False), {"on": _flag("--create")}),
     "velmora_cli": (dict(type="raw", default=DEFAULT_CLI), {}),
 }
 
@@ -101,8 +105,7 @@ class ActionModule(ActionBase):
         _, args = self.validate_argument_spec(
             argument_spec={option: spec for option, (spec, _) in OPTIONS.items()},
             required_if=[("state", "present", ("name",))])
-        if args["state"] == "present" and args["password"] is None:
-            raise AnsibleActionFail("password is required with state=present")
+        self._check_password_options(args)
         self._prefix = self._command_prefix(args["velmora_cli"])
         if self._task.check_mode:
             result.update(self._check(args, task_vars))
@@ -111,6 +114,19 @@ class ActionModule(ActionBase):
         if self._task.diff and "before" in result:
             result["diff"] = {"before": result["before"], "after": result["after"]}
         return result
+
+    @staticmethod
+    def _check_password_options(args):
+        """A password given, or one nobody knows made on the host: one of the
+        two with state=present, and rotate and create only with the second."""
+        if args["new_password"] and args["password"] is not None:
+            raise AnsibleActionFail("password and new_password exclude each other: with "
+                                    "new_password the host makes a password nobody knows")
+        if (args["rotate"] or args["create"]) and not args["new_password"]:
+            raise AnsibleActionFail("rotate and create go with new_password only")
+        if args["state"] == "present" and args["password"] is None and not args["new_password"]:
+            raise AnsibleActionFail("password is required with state=present "
+                                    "(or new_password: true)")
 
     @staticmethod
     def _command_prefix(velmora_cli):
@@ -171,6 +187,8 @@ class ActionModule(ActionBase):
                   "msg": first_paragraph(stderr) or "velmora-cli exited %d" % rc}
         if said and isinstance(said.get("before"), dict):
             failed.update(before=said["before"], after=said["after"], changed=said["changed"])
+            if "newPasswordSet" in said:
+                failed["new_password_set"] = said["newPasswordSet"]
         return failed
 
     def _switch(self, args, task_vars):
@@ -185,6 +203,10 @@ class ActionModule(ActionBase):
         done = {"changed": said["changed"], "failed": False, "rc": rc,
                 "msg": said.get("message", ""),
                 "before": said["before"], "after": said["after"]}
+        for key, returned in (("newPasswordSet", "new_password_set"),
+                              ("accountCreated", "account_created")):
+            if key in said:
+                done[returned] = said[key]
         if said.get("warnings"):
             done["warnings"] = list(said["warnings"])
         return done
@@ -192,15 +214,20 @@ class ActionModule(ActionBase):
     def _check(self, args, task_vars):
         """What the switch would do, from velmora-cli's reading commands."""
         if args["state"] == "present":
-            command = ["check"] + flags_for("check", args) + ["--json", "--with-password", "--",
-                                                              args["name"]]
+            # A password nobody knows is asked about with a logon, nothing piped.
+            given = [] if args["new_password"] else ["--with-password"]
+            command = ["check"] + flags_for("check", args) + ["--json"] + given + [
+                "--", args["name"]]
             rc, stdout, stderr = self._velmora_cli(command, args["password"], task_vars)
             said = self._json(stdout)
             if rc not in (0, 1) or not isinstance(said, dict):
                 return self._failed(rc, stdout, stderr)
             before = switch_state(said["state"])
-            # A blocker that "on" cannot clear is no write.
+            # A blocker that "on" cannot clear is no write; rotate always sets
+            # a new password.
             changes = [p for p in said["differingProperties"] if p != "blockers"]
+            if args["rotate"]:
+                changes = changes or ["password"]
             after = predicted_on(before, args) if changes else before
             msg = ("would switch automatic logon on; differing: " + ", ".join(changes)
                    if changes else "automatic logon is as asked")

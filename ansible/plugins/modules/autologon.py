@@ -37,9 +37,35 @@ options:
   password:
     description:
       - The account's password, handed to velmora-cli on standard input and
-        stored in LSA. Required with C(state=present).
+        stored in LSA. Required with C(state=present) unless C(new_password).
       - An empty string is a blank password.
     type: str
+  new_password:
+    description:
+      - Give the local account C(name) of the host a random password that
+        nobody knows (C(velmora-cli on NAME --new-password)), made on the host
+        from its system generator, never expiring, checked with a logon and
+        stored in LSA; it never reaches the controller. No C(password) then.
+      - Not for a domain, Microsoft or Entra account. While automatic logon
+        stands for the account with a stored password Windows accepts, the
+        task is C(ok) and changes nothing.
+      - Resetting the password of an account someone has used makes what
+        Windows protected with the old one (EFS files, saved credentials,
+        DPAPI secrets) unreadable; the task then warns.
+    type: bool
+    default: false
+  rotate:
+    description:
+      - With C(new_password), set a new one even when automatic logon already
+        stands (C(--rotate)); the task is then always C(changed).
+    type: bool
+    default: false
+  create:
+    description:
+      - With C(new_password), make the account when there is none, a standard
+        user in the host's Users group (C(--create)).
+    type: bool
+    default: false
   after_logoff:
     description:
       - Log on again after each log-off (C(ForceAutoLogon); C(--after-logoff)).
@@ -64,7 +90,8 @@ options:
     default: C:\ProgramData\Velmora\velmora-cli.exe
 notes:
   - Check mode runs C(velmora-cli check --json) (with C(--with-password) when
-    a password is given, which needs an elevated session), or
+    a password is given, which needs an elevated session; with
+    C(--new-password) for C(new_password), one logon attempt), or
     C(velmora-cli status --json) for C(state=absent), and writes nothing.
   - With C(--diff) the task shows automatic logon before and after.
   - velmora-cli must run as an administrator (Ansible's Windows connections
@@ -86,6 +113,12 @@ EXAMPLES = r"""
     password: "{{ installer_password }}"
     count: 3
     replace: false
+
+- name: A kiosk account with a password nobody knows, made when missing
+  velmora.autologon.autologon:
+    name: kiosk
+    new_password: true
+    create: true
 
 - name: No automatic logon
   velmora.autologon.autologon:
@@ -111,6 +144,14 @@ rc:
   description: velmora-cli's exit code.
   returned: always
   type: int
+new_password_set:
+  description: With C(new_password), whether the account was given a new password (never which).
+  returned: with new_password, when velmora-cli ran
+  type: bool
+account_created:
+  description: With C(new_password) and C(create), whether the account was made.
+  returned: with new_password, when velmora-cli ran
+  type: bool
 stderr:
   description: velmora-cli's standard error, on failure.
   returned: failure

@@ -28,7 +28,7 @@ enum class LsaHandle : std::uintptr_t {};
 // A logon token from LogonUserW.
 enum class Token : std::uintptr_t {};
 
-// Win32 error codes (ERROR_*, and NERR_UserNotFound), in the order of their numbers.
+// Win32 error codes (ERROR_*, and the Net calls' NERR_*), in the order of their numbers.
 constexpr Status kErrorSuccess = 0;
 constexpr Status kErrorFileNotFound = 2;
 constexpr Status kErrorPathNotFound = 3;
@@ -53,12 +53,15 @@ constexpr Status kErrorPasswordExpired = 1330;
 constexpr Status kErrorAccountDisabled = 1331;
 constexpr Status kErrorNoneMapped = 1332;
 constexpr Status kErrorNoSuchAlias = 1376;
+constexpr Status kErrorMemberInAlias = 1378;
 constexpr Status kErrorLogonTypeNotGranted = 1385;
 constexpr Status kErrorTimeout = 1460;
 constexpr Status kErrorAccountExpired = 1793;
 constexpr Status kErrorPasswordMustChange = 1907;
 constexpr Status kErrorAccountLockedOut = 1909;
 constexpr Status kNerrUserNotFound = 2221;
+constexpr Status kNerrUserExists = 2224;
+constexpr Status kNerrPasswordTooShort = 2245;  // also: fails the complexity rules
 
 // The system lacks the call: its DLL, its export, or (Wine) its body.
 constexpr bool ApiMissing(Status status) {
@@ -285,9 +288,6 @@ constexpr std::uint32_t kPolicyViewLocalInformation = 0x00000001;
 // Win32 or NERR_* code.
 constexpr std::uint32_t kUfScript = 0x0001;
 constexpr std::uint32_t kUfNormalAccount = 0x0200;
-constexpr Status kNerrUserExists = 2224;
-constexpr Status kNerrPasswordTooShort = 2245;  // also: fails the complexity rules
-constexpr Status kErrorMemberInAlias = 1378;
 // NetUserSetInfo level 1003 on this computer: the account's new password,
 // as an administrator sets it (no old password asked).
 Status SetLocalUserPassword(const char16_t* user, const char16_t* password);

@@ -35,7 +35,10 @@ static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound =
               kErrorLogonTypeNotGranted == ERROR_LOGON_TYPE_NOT_GRANTED &&
               kErrorAccountExpired == ERROR_ACCOUNT_EXPIRED &&
               kErrorPasswordMustChange == ERROR_PASSWORD_MUST_CHANGE &&
-              kErrorAccountLockedOut == ERROR_ACCOUNT_LOCKED_OUT);
+              kErrorAccountLockedOut == ERROR_ACCOUNT_LOCKED_OUT &&
+              kErrorMemberInAlias == ERROR_MEMBER_IN_ALIAS &&
+              kErrorNotAllAssigned == ERROR_NOT_ALL_ASSIGNED &&
+              kErrorPrivilegeNotHeld == ERROR_PRIVILEGE_NOT_HELD);
 
 using win32::FitsInt;
 using win32::FitsLsaString;

@@ -6,9 +6,11 @@
 #include "FuzzCheck.h"
 #include "autologon/AccountName.h"
 #include "cli/DscInput.h"
+#include "cli/RapidJson.h"
 #include "support/MemoryPlatform.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +48,38 @@ std::string Utf8(const std::u16string& text) {
   return std::string(utf8.view());
 }
 
-// The instance as a DSC engine would hand it over.
-nlohmann::json AsJson(const Read& read) {
-  nlohmann::json json = {{"name", Utf8(read.name)},
-                         {"afterLogoff", read.afterLogoff},
-                         {"_exist", read.exist}};
-  if (read.hasPassword) json["password"] = {{"secureString", Utf8(read.password)}};
-  if (read.count != 0) json["count"] = read.count;
-  return json;
+// The instance as a DSC engine would hand it over, with a key the schema
+// does not have if asked.
+std::string AsJson(const Read& read, bool unknownKey) {
+  rapidjson::StringBuffer out;
+  rapidjson::Writer<rapidjson::StringBuffer> json(out);
+  const auto text = [&](const std::string& utf8) {
+    json.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+  };
+  json.StartObject();
+  json.Key("name");
+  text(Utf8(read.name));
+  json.Key("afterLogoff");
+  json.Bool(read.afterLogoff);
+  json.Key("_exist");
+  json.Bool(read.exist);
+  if (read.hasPassword) {
+    json.Key("password");
+    json.StartObject();
+    json.Key("secureString");
+    text(Utf8(read.password));
+    json.EndObject();
+  }
+  if (read.count != 0) {
+    json.Key("count");
+    json.Uint(read.count);
+  }
+  if (unknownKey) {
+    json.Key("unknown");
+    json.Bool(true);
+  }
+  json.EndObject();
+  return std::string(out.GetString(), out.GetSize());
 }
 
 struct Pieces {
@@ -93,14 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.count <= 999);
 
     // Written again, it reads back the same.
-    nlohmann::json again = AsJson(read);
-    const Read back = Parse(again.dump());
+    const Read back = Parse(AsJson(read, false));
     FUZZ_CHECK(back.ok && back.name == read.name && back.password == read.password &&
                back.hasPassword == read.hasPassword && back.afterLogoff == read.afterLogoff &&
                back.exist == read.exist && back.count == read.count);
     // A key the schema does not have is refused.
-    again["unknown"] = true;
-    const Read unknown = Parse(again.dump());
+    const Read unknown = Parse(AsJson(read, true));
     FUZZ_CHECK(!unknown.ok && unknown.error == cli::DscInputError::UnknownProperty);
   }
 

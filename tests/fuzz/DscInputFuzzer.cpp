@@ -6,11 +6,8 @@
 #include "FuzzCheck.h"
 #include "autologon/AccountName.h"
 #include "cli/DscInput.h"
-#include "cli/RapidJson.h"
 #include "support/MemoryPlatform.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,38 +45,27 @@ std::string Utf8(const std::u16string& text) {
   return std::string(utf8.view());
 }
 
+// A JSON string with every UTF-16 unit escaped, as \uXXXX.
+std::string Escaped(const std::u16string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string json = "\"";
+  for (char16_t unit : text) {
+    json += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) json += kHex[(unit >> shift) & 0xF];
+  }
+  return json + "\"";
+}
+
 // The instance as a DSC engine would hand it over, with a key the schema
 // does not have if asked.
 std::string AsJson(const Read& read, bool unknownKey) {
-  rapidjson::StringBuffer out;
-  rapidjson::Writer<rapidjson::StringBuffer> json(out);
-  const auto text = [&](const std::string& utf8) {
-    json.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
-  };
-  json.StartObject();
-  json.Key("name");
-  text(Utf8(read.name));
-  json.Key("afterLogoff");
-  json.Bool(read.afterLogoff);
-  json.Key("_exist");
-  json.Bool(read.exist);
-  if (read.hasPassword) {
-    json.Key("password");
-    json.StartObject();
-    json.Key("secureString");
-    text(Utf8(read.password));
-    json.EndObject();
-  }
-  if (read.count != 0) {
-    json.Key("count");
-    json.Uint(read.count);
-  }
-  if (unknownKey) {
-    json.Key("unknown");
-    json.Bool(true);
-  }
-  json.EndObject();
-  return std::string(out.GetString(), out.GetSize());
+  std::string json = "{\"name\":" + Escaped(read.name);
+  json += std::string(",\"afterLogoff\":") + (read.afterLogoff ? "true" : "false");
+  json += std::string(",\"_exist\":") + (read.exist ? "true" : "false");
+  if (read.hasPassword) json += ",\"password\":{\"secureString\":" + Escaped(read.password) + "}";
+  if (read.count != 0) json += ",\"count\":" + std::to_string(read.count);
+  if (unknownKey) json += ",\"unknown\":true";
+  return json + "}";
 }
 
 struct Pieces {
@@ -117,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char16_t c : read.password) FUZZ_CHECK(c != u'\r' && c != u'\n');
     FUZZ_CHECK(read.hasPassword || read.password.empty());
     FUZZ_CHECK(read.count <= 999);
+    // Whole characters only: each text converts back to UTF-8.
+    Utf8(read.name);
+    Utf8(read.password);
 
     // Written again, it reads back the same.
     const Read back = Parse(AsJson(read, false));

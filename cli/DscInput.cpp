@@ -50,7 +50,8 @@ static_assert(InKeyOrder(), "kProperties must be sorted by key");
 
 // Parsed in place, with the UTF-8 of every text checked. Anything after
 // the object is refused.
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+constexpr unsigned kParseFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
 // The parser goes a call deeper for each level of nesting: deeper than any
 // instance nests (three), but far from what the stack holds.
 constexpr int kMaxDepth = 256;
@@ -117,7 +118,8 @@ class InstanceReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, In
     return Value(seen);
   }
   bool Uint64(std::uint64_t n) {
-    return n <= INT64_MAX ? Int64(static_cast<std::int64_t>(n)) : Value(SeenOf(Seen::Kind::BigInteger));
+    if (n <= INT64_MAX) return Int64(static_cast<std::int64_t>(n));
+    return Value(SeenOf(Seen::Kind::BigInteger));
   }
   bool String(const char* text, rapidjson::SizeType size, bool /*copy*/) {
     Seen seen = SeenOf(Seen::Kind::String);

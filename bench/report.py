@@ -48,8 +48,9 @@ DESIGN_CALLS = {
 # Guards, not goals: over one, something came in that should not have (a
 # runtime linked by mistake, the other program's code). They never justify
 # writing by hand what the toolchain or Windows gives.
-# velmora-cli links the C++ library for its JSON reader (bench/RESULTS.md).
-GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 432}
+# velmora-cli's is what it measured with the DSC resource, its JSON reader
+# and --new-password, and the same room as before (bench/RESULTS.md).
+GUARD_KIB = {"Velmora.exe": 56, "velmora-cli.exe": 166.5}
 
 
 def sections_of(dump, file_size):

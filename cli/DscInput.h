@@ -1,6 +1,6 @@
 // What a DSC v3 engine hands "velmora-cli dsc": one JSON object on standard
-// input, read by a well-kept library into the instance the operations take.
-// The one file of velmora-cli that uses the C++ library (the parser's).
+// input, read by a well-kept library (RapidJSON) into the instance the
+// operations take.
 #pragma once
 
 #include "cli/PasswordInput.h"
@@ -58,8 +58,8 @@ struct DscInputFault {
 // when it goes.
 DscInputError ReadDscInput(ReadInput read, void* context, platform::Buffer<char>* bytes);
 
-// Reads one JSON object into instance. Every copy the parser makes of a
-// text (the password's too) is wiped when it is freed.
+// Reads one JSON object into instance. Every copy made of a text (the
+// password's too) is wiped when it is freed.
 bool ParseDscInstance(std::string_view json, DscInstance* instance, DscInputFault* fault);
 
 }  // namespace cli

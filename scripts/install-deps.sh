@@ -29,11 +29,11 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # The builds: configuring looks for clang-tidy and cppcheck and for
-# nlohmann-json, velmora-cli's JSON reader; python3 for the release zip and
+# RapidJSON, velmora-cli's JSON reader; python3 for the release zip and
 # the benchmark report, with its YAML parser for the check of the Windows
 # workflow; git for the release's date.
 packages=(cmake ninja-build g++ googletest libgtest-dev g++-mingw-w64-i686 clang
-  libclang-rt-14-dev clang-tidy cppcheck python3 python3-yaml git nlohmann-json3-dev)
+  libclang-rt-14-dev clang-tidy cppcheck python3 python3-yaml git rapidjson-dev)
 # The tests: Wine and its display, and signing a release. The x86-64 cross
 # compiler is for the benchmark's reference build. ansible-core (the engine
 # alone: without --no-install-recommends apt would add the "ansible" bundle
@@ -45,11 +45,11 @@ if [ -z "$build" ]; then
 fi
 
 # A release build: the cross compiler (its -posix variant, the one the
-# toolchain file names), CMake and Ninja, nlohmann-json, python3 to pack and
+# toolchain file names), CMake and Ninja, RapidJSON, python3 to pack and
 # check the zip, ansible-core's ansible-galaxy to build the collection, git
 # for the commit the build record names.
 if [ -n "$release" ]; then
-  packages=(cmake ninja-build g++-mingw-w64-i686-posix nlohmann-json3-dev python3
+  packages=(cmake ninja-build g++-mingw-w64-i686-posix rapidjson-dev python3
     ansible-core git)
 fi
 if [ -n "$sign" ]; then

@@ -85,16 +85,17 @@ python3 tests/package/check-sections.py "$build/ui/Velmora.map" \
   --forbid-code 'ReadLogonEvents|InputBytesToWide|Utf8ToWide|WideToUtf8|SystemMessage|LsaRetrieveSecret|LsaSecretSize|BootTime|ReadAutoLogonState|VerifyStoredPassword|LogonFailuresAudited|LapsManages|ReadNewestSwitchEvent|AnyValueBelow|EnableSecurityPrivilege|StartUpLogonQuery|AssignedAccessConfigured|SecretIsRestartSignOnToken' ||
   fail "Velmora.exe carries code it never calls"
 python3 tests/package/check-sections.py "$build/cli/velmora-cli.map" \
-  --forbid-object 'velmora_ui|Form1|FontFallback' --cxx-library-only-for 'DscInput\.cpp' ||
+  --forbid-object 'velmora_ui|Form1|FontFallback' ||
   fail "velmora-cli.exe carries code it never calls"
-# The map names only the first object that took each piece of the C++
-# library; every object of ours is read for a reference into it.
+# Linked as C, velmora-cli fails to link when code of ours takes the C++
+# library; every object of ours is read for a reference into it as well, so
+# that one linked in another way (a -l flag, a static runtime) is seen.
 python3 tests/package/check-cxx-references.py i686-w64-mingw32-gcc-nm-posix \
-  "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++.a)" --allow 'DscInput\.cpp' \
+  "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++.a)" \
   "$build"/cli/libvelmora_cli_core.a "$build"/libvelmora_core.a \
   "$build"/libvelmora_platform_win32.a "$build"/libvelmora_event_query.a \
   "$build"/cli/CMakeFiles/velmora-cli.dir/Main.cpp.obj ||
-  fail "velmora-cli.exe takes the C++ library for more than its JSON reader"
+  fail "velmora-cli.exe takes the C++ library"
 
 # The build record: what a rebuild needs to give the same bytes, and those
 # bytes' hashes. Nothing of this machine beyond the tools' versions.

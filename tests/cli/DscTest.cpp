@@ -240,6 +240,11 @@ TEST(DscTest, RefusedInputsWriteNothingAndSayWhy) {
       {u"set", "{\"name\":\"alice\"}", "needs the property \\\"password\\\""},
       {u"set", "{\"name\":\"\\\\alice\",\"password\":\"x\"}", "backslash"},
       {u"set", "{\"password\":\"x\"}", "\\\"name\\\" is missing"},
+      // The last of a repeated key counts; of two faults, the key first in
+      // byte order is named, wherever it stands.
+      {u"get", "{\"name\":\"alice\",\"name\":7}", "wrong type for the property name."},
+      {u"get", "{\"zzz\":1,\"count\":\"2\",\"name\":\"alice\"}",
+       "wrong type for the property count."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -8,7 +8,6 @@
 #include "cli/DscInput.h"
 #include "support/MemoryPlatform.h"
 
-#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +19,7 @@ struct Read {
   bool ok = false;
   cli::DscInputError error = cli::DscInputError::None;
   std::u16string name, password;
-  bool hasPassword = false, afterLogoff = false, exist = true;
+  bool hasPassword = false, afterLogoff = false, exist = true, newPassword = false;
   std::uint32_t count = 0;
 };
 
@@ -36,6 +35,7 @@ Read Parse(const std::string& json) {
   read.hasPassword = instance.hasPassword;
   read.afterLogoff = instance.afterLogoff;
   read.exist = instance.exist;
+  read.newPassword = instance.newPassword;
   read.count = instance.count;
   return read;
 }
@@ -46,14 +46,28 @@ std::string Utf8(const std::u16string& text) {
   return std::string(utf8.view());
 }
 
-// The instance as a DSC engine would hand it over.
-nlohmann::json AsJson(const Read& read) {
-  nlohmann::json json = {{"name", Utf8(read.name)},
-                         {"afterLogoff", read.afterLogoff},
-                         {"_exist", read.exist}};
-  if (read.hasPassword) json["password"] = {{"secureString", Utf8(read.password)}};
-  if (read.count != 0) json["count"] = read.count;
-  return json;
+// A JSON string with every UTF-16 unit escaped, as \uXXXX.
+std::string Escaped(const std::u16string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string json = "\"";
+  for (char16_t unit : text) {
+    json += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) json += kHex[(unit >> shift) & 0xF];
+  }
+  return json + "\"";
+}
+
+// The instance as a DSC engine would hand it over, with a key the schema
+// does not have if asked.
+std::string AsJson(const Read& read, bool unknownKey) {
+  std::string json = "{\"name\":" + Escaped(read.name);
+  json += std::string(",\"afterLogoff\":") + (read.afterLogoff ? "true" : "false");
+  json += std::string(",\"_exist\":") + (read.exist ? "true" : "false");
+  if (read.newPassword) json += ",\"newPassword\":true";
+  if (read.hasPassword) json += ",\"password\":{\"secureString\":" + Escaped(read.password) + "}";
+  if (read.count != 0) json += ",\"count\":" + std::to_string(read.count);
+  if (unknownKey) json += ",\"unknown\":true";
+  return json + "}";
 }
 
 struct Pieces {
@@ -91,16 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char16_t c : read.password) FUZZ_CHECK(c != u'\r' && c != u'\n');
     FUZZ_CHECK(read.hasPassword || read.password.empty());
     FUZZ_CHECK(read.count <= 999);
+    // Whole characters only: each text converts back to UTF-8.
+    Utf8(read.name);
+    Utf8(read.password);
 
     // Written again, it reads back the same.
-    nlohmann::json again = AsJson(read);
-    const Read back = Parse(again.dump());
+    const Read back = Parse(AsJson(read, false));
     FUZZ_CHECK(back.ok && back.name == read.name && back.password == read.password &&
                back.hasPassword == read.hasPassword && back.afterLogoff == read.afterLogoff &&
-               back.exist == read.exist && back.count == read.count);
+               back.exist == read.exist && back.newPassword == read.newPassword &&
+               back.count == read.count);
     // A key the schema does not have is refused.
-    again["unknown"] = true;
-    const Read unknown = Parse(again.dump());
+    const Read unknown = Parse(AsJson(read, true));
     FUZZ_CHECK(!unknown.ok && unknown.error == cli::DscInputError::UnknownProperty);
   }
 

@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""check-cxx-references.py NM LIBSTDCXX --allow RE ARCHIVE...
+"""check-cxx-references.py NM LIBSTDCXX ARCHIVE...
 
-A program linked as C takes the C++ library for one file alone (velmora-cli's
-JSON reader). The link map names only the first object that made the link
-take a member of the library, so a second user behind it would pass unseen:
-this reads every object of our archives (NM with the compiler's plugin, so
-that link-time optimisation's objects are read too) and fails when one whose
-name does not match RE refers to a symbol that the C++ library (LIBSTDCXX,
-the compiler's libstdc++.a) defines. The library's std::__throw_* helpers
+A program linked as C takes nothing from the C++ library: linked as C, a
+reference fails the link, but one that a flag or a static runtime satisfied
+would pass it, and the link map names only the first object that made the
+link take each member. This reads every object of our archives (NM with the
+compiler's plugin, so that link-time optimisation's objects are read too) and
+fails when one refers to a symbol that the C++ library (LIBSTDCXX, the compiler's libstdc++.a) defines. The library's std::__throw_* helpers
 are left out: header-only code such as std::u16string_view::substr names
 them for its range checks, which link-time optimisation drops where the
 bounds are known, and a program linked as C has always carried such names
@@ -42,7 +41,6 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("nm")
     ap.add_argument("libstdcxx")
-    ap.add_argument("--allow", required=True)
     ap.add_argument("archives", nargs="+")
     args = ap.parse_args()
     library = set()
@@ -52,14 +50,14 @@ def main():
     for archive in args.archives:
         for obj, undefined in symbols(args.nm, archive, False).items():
             taken = sorted(n for n in undefined & library if not THROW_HELPER.search(n))
-            if taken and not re.search(args.allow, obj):
+            if taken:
                 faults.append("%s (%s) refers to the C++ library: %s"
                               % (obj, archive, ", ".join(taken[:4])))
     for fault in faults:
         print("check-cxx-references: " + fault, file=sys.stderr)
     if faults:
         return 1
-    print("check-cxx-references: only %s refers to the C++ library" % args.allow)
+    print("check-cxx-references: no object refers to the C++ library")
     return 0
 
 

@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
 """check-sections.py PROGRAM.map [--forbid-object RE]... [--forbid-code RE]...
-                    [--cxx-library-only-for RE]
 
 Reads the linker map of a shipped program and fails when the program carries
 what it should not:
@@ -12,10 +11,7 @@ what it should not:
   (another program's own library), or such an object linked in at all, which
   brings its imports even when its code is dropped;
 - code whose section name (with -ffunction-sections, .text$<mangled name>)
-  matches a --forbid-code pattern;
-- with --cxx-library-only-for, any member of the C++ library (libstdc++,
-  libsupc++) that an object of ours not matching RE made the link take: a
-  program linked as C takes the library only for the one file allowed it.
+  matches a --forbid-code pattern.
 
 The map lists what the linker dropped before what it kept; only the kept
 part counts. Weight cannot creep back unseen, and no size is asserted.
@@ -69,27 +65,6 @@ def members_loaded(lines):
             yield line.strip()
 
 
-def members_and_takers(lines):
-    """Yields (member, the file whose reference made the link take it)."""
-    try:
-        start = lines.index("Archive member included to satisfy reference by file (symbol)")
-    except ValueError:
-        return
-    member = None
-    for line in lines[start + 1:]:
-        if line.startswith(("Discarded input sections", "Memory Configuration",
-                            "Allocating common symbols")):
-            return
-        if line and not line[0].isspace():
-            member = line.strip()
-        elif member and line.strip():
-            yield member, line.split()[0]
-            member = None
-
-
-CXX_LIBRARY = re.compile(r"/lib(stdc|sup)\+\+\.a\(")
-
-
 def is_toolchain(obj):
     # The compiler's and MinGW-w64's own objects and libraries live in the
     # system's folders; ours are relative to the build folder.
@@ -101,7 +76,6 @@ def main():
     parser.add_argument("map")
     parser.add_argument("--forbid-object", action="append", default=[])
     parser.add_argument("--forbid-code", action="append", default=[])
-    parser.add_argument("--cxx-library-only-for")
     args = parser.parse_args()
     with open(args.map, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
@@ -128,12 +102,6 @@ def main():
             if re.search(pattern, member):
                 faults.append("%s is linked in (its imports with it), which this program never calls"
                               % member)
-    if args.cxx_library_only_for:
-        for member, taker in members_and_takers(lines):
-            if CXX_LIBRARY.search(member) and not is_toolchain(taker) and \
-                    not re.search(args.cxx_library_only_for, taker):
-                faults.append("%s takes %s from the C++ library, which only %s may"
-                              % (taker, member.rsplit("/", 1)[-1], args.cxx_library_only_for))
     if seen == 0:
         sys.exit("check-sections: %s lists no kept sections" % args.map)
     name = args.map.rsplit("/", 1)[-1]

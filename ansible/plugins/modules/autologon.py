@@ -6,7 +6,7 @@
 DOCUMENTATION = r"""
 module: autologon
 short_description: Switch Windows automatic logon on or off with velmora-cli
-version_added: 1.4.0
+version_added: 1.5.0
 description:
   - Runs C(velmora-cli.exe) on the managed host to switch automatic logon on
     for one account (C(state=present)) or off (C(state=absent)). velmora-cli

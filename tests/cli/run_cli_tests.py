@@ -63,7 +63,9 @@ def check(condition, what):
 class Wine:
     def __init__(self, prefix, exe):
         self.exe = os.path.abspath(exe)
-        self.tmp = tempfile.mkdtemp(prefix="velmora-cli-test.")
+        # Removed with the object, or at exit: every scenario makes one.
+        self._tmp = tempfile.TemporaryDirectory(prefix="velmora-cli-test.")
+        self.tmp = self._tmp.name
         self.env = dict(os.environ)
         self.env.update(WINEPREFIX=prefix, WINEARCH="win64",
                         WINEDEBUG=self.env.get("WINEDEBUG", "-all"),

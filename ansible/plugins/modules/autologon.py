@@ -6,7 +6,7 @@
 DOCUMENTATION = r"""
 module: autologon
 short_description: Switch Windows automatic logon on or off with velmora-cli
-version_added: 1.4.0
+version_added: 1.5.0
 description:
   - Runs C(velmora-cli.exe) on the managed host to switch automatic logon on
     for one account (C(state=present)) or off (C(state=absent)). velmora-cli
@@ -18,8 +18,8 @@ description:
     line, and never appears in the result, the diff or the output at any
     verbosity.
   - Reports C(changed) only when velmora-cli wrote something. A switch that
-    fails leaves automatic logon off, as velmora-cli leaves it, and the task
-    fails with velmora-cli's message and exit code.
+    fails leaves automatic logon as velmora-cli left it, never half on, and
+    the task fails with velmora-cli's message and exit code.
 options:
   state:
     description:

@@ -37,20 +37,6 @@ using testing_support::RunLine;
 using testing_support::Sz;
 using testing_support::Utf8ToCp936;
 
-// A write, or a logon attempt (which counts towards a lockout); asking
-// whether the secret exists is neither.
-bool AnyWrite() {
-  for (const auto& call : mem::Calls()) {
-    if (call.op == "RegSetValue" || call.op == "RegDeleteValue" || call.op == "RegCreateKey" ||
-        call.op == "LsaStoreSecret" || call.op == "LsaDeleteSecret" ||
-        (call.op == "LsaOpen" && (call.arg1 & platform::kPolicyCreateSecret) != 0) ||
-        call.op == "LogonUser") {
-      return true;
-    }
-  }
-  return false;
-}
-
 class WinlogonTest : public ::testing::Test {
  protected:
   void SetUp() override { mem::Reset(); }
@@ -243,7 +229,7 @@ TEST_F(WinlogonTest, StateReaderFollowsTheRegistryAndWritesNothing) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < count; ++i) names.emplace_back(cli::BlockerName(blockers[i]));
     EXPECT_EQ(names, c.blockers);
-    EXPECT_FALSE(AnyWrite()) << "reading the state wrote";
+    EXPECT_FALSE(mem::AnyWrite()) << "reading the state wrote";
     EXPECT_EQ(mem::OpenKeyCount(), 0u);
 
     // The whole command, both forms: the exit code, and no password shown.
@@ -257,7 +243,7 @@ TEST_F(WinlogonTest, StateReaderFollowsTheRegistryAndWritesNothing) {
       EXPECT_EQ(RunLine(line, &console), c.exitCode);
       EXPECT_FALSE(Contains(console.out + console.err, u"hunter2"));
       EXPECT_TRUE(console.err.empty());
-      EXPECT_FALSE(AnyWrite());
+      EXPECT_FALSE(mem::AnyWrite());
       EXPECT_EQ(console.passwordReads, 0);
     }
   }

@@ -70,20 +70,6 @@ std::string ValueOf(const std::string& path, const std::string& name) {
   return value ? value->data : "<absent>";
 }
 
-// A write, or a logon attempt (which counts towards a lockout); asking
-// whether the secret exists is neither.
-bool AnyWrite() {
-  for (const auto& call : mem::Calls()) {
-    if (call.op == "RegSetValue" || call.op == "RegDeleteValue" || call.op == "RegCreateKey" ||
-        call.op == "LsaStoreSecret" || call.op == "LsaDeleteSecret" ||
-        (call.op == "LsaOpen" && (call.arg1 & platform::kPolicyCreateSecret) != 0) ||
-        call.op == "LogonUser") {
-      return true;
-    }
-  }
-  return false;
-}
-
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override { mem::Reset(); }
@@ -473,7 +459,7 @@ TEST_F(CliTest, OnWithoutAPasswordReadTouchesNothing) {
   FakeConsole console;
   console.givesPassword = false;
   EXPECT_EQ(RunLine({u"on", u"alice"}, &console), cli::kExitFailed);
-  EXPECT_FALSE(AnyWrite());
+  EXPECT_FALSE(mem::AnyWrite());
   EXPECT_TRUE(mem::ValueNames(mem::kHkeyLocalMachine, kWinlogon).empty());
 }
 
@@ -1471,7 +1457,7 @@ TEST_F(CliTest, PipedBytesReachTheLsaStoreAsThePasswordOrAreRefused) {
     const int code = RunLine({u"on", u"alice"}, &console);
     if (c.secret == kRefused) {
       EXPECT_EQ(code, 2);
-      EXPECT_FALSE(AnyWrite()) << "a refused input touched the registry or LSA";
+      EXPECT_FALSE(mem::AnyWrite()) << "a refused input touched the registry or LSA";
       for (const auto& call : mem::Calls()) {
         EXPECT_TRUE(call.op.rfind("Reg", 0) != 0) << "read the registry: " << mem::Describe(call);
       }
@@ -1502,7 +1488,7 @@ TEST_F(CliTest, RefusedInputSaysWhatToPipe) {
                                             ? u"Nothing was changed."
                                             : u"未做更改"))
           << Narrow(console.err);
-      EXPECT_FALSE(AnyWrite());
+      EXPECT_FALSE(mem::AnyWrite());
     }
   }
 }

@@ -98,6 +98,9 @@ const std::vector<Call>& Calls();
 std::size_t CountOf(const std::string& op);
 // Only the registry and LSA calls, in order.
 std::vector<Call> StoreCalls();
+// Whether a call wrote, or tried a logon (which counts towards a lockout);
+// asking whether the secret exists is neither.
+bool AnyWrite();
 std::size_t OpenKeyCount();
 std::size_t OpenLsaCount();
 std::size_t OpenTokenCount();

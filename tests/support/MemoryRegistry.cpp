@@ -119,6 +119,16 @@ std::vector<Call> StoreCalls() {
   return store;
 }
 
+bool AnyWrite() {
+  return std::any_of(W().calls.begin(), W().calls.end(), [](const Call& call) {
+    return call.op == "RegSetValue" || call.op == "RegDeleteValue" ||
+           call.op == "RegCreateKey" || call.op == "LsaStoreSecret" ||
+           call.op == "LsaDeleteSecret" ||
+           (call.op == "LsaOpen" && (call.arg1 & platform::kPolicyCreateSecret) != 0) ||
+           call.op == "LogonUser";
+  });
+}
+
 std::size_t OpenKeyCount() { return W().open.size(); }
 std::size_t OpenLsaCount() { return W().openLsa; }
 std::size_t OpenTokenCount() { return W().openTokens; }

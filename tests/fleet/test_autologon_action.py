@@ -16,9 +16,9 @@ SECRET = "Pw-\u00e9-7331"
 
 
 def load_plugin():
-    spec = importlib.util.spec_from_file_location("velmora_autologon_action", PLUGIN)
-    plugin = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(plugin)
+    found = importlib.util.spec_from_file_location("velmora_autologon_action", PLUGIN)
+    plugin = importlib.util.module_from_spec(found)
+    found.loader.exec_module(plugin)
     return plugin
 
 

@@ -3,7 +3,7 @@
 """velmora.autologon.autologon: velmora-cli run through the module the
 host's shell takes, the password on its standard input, its JSON read back.
 
-Each option is one row of OPTIONS: its argument spec and the velmora-cli
+Each option is one row of OPTIONS: its type and default and the velmora-cli
 flags it gives each command, so that an option is added in one place.
 """
 from __future__ import absolute_import, division, print_function
@@ -33,7 +33,7 @@ def _no_replace(value):
     return [] if value else ["--no-replace"]
 
 
-# option: (argument spec, {velmora-cli command: the flags its value gives}).
+# option: (type and default, {velmora-cli command: the flags its value gives}).
 OPTIONS = {
     "state": (dict(type="str", choices=["present", "absent"], default="present"), {}),
     "name": (dict(type="str"), {}),
@@ -103,7 +103,7 @@ class ActionModule(ActionBase):
         result = super(ActionModule, self).run(tmp, task_vars)
         del tmp
         _, args = self.validate_argument_spec(
-            argument_spec={option: spec for option, (spec, _) in OPTIONS.items()},
+            argument_spec={option: typed for option, (typed, _) in OPTIONS.items()},
             required_if=[("state", "present", ("name",))])
         self._check_password_options(args)
         self._prefix = self._command_prefix(args["velmora_cli"])

@@ -4,6 +4,8 @@
 // compile time, only the column it shows (the window its Chinese alone).
 #pragma once
 
+#include "autologon/Table.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -78,13 +80,8 @@ inline constexpr StatusRow kStatusRows[] = {
 };
 constexpr std::size_t kAutoLogonStatusCount = sizeof kStatusRows / sizeof kStatusRows[0];
 
-constexpr bool StatusRowsInOrder() {
-  for (std::size_t i = 0; i < kAutoLogonStatusCount; ++i) {
-    if (static_cast<std::size_t>(kStatusRows[i].status) != i) return false;
-  }
-  return true;
-}
-static_assert(StatusRowsInOrder(), "one row per status, in the order of the enumeration");
+static_assert(RowsFollow(kStatusRows, &StatusRow::status),
+              "one row per status, in the order of the enumeration");
 static_assert(static_cast<std::size_t>(AutoLogonStatus::ReplaceRefused) + 1 ==
                   kAutoLogonStatusCount,
               "a row for the last status too");

@@ -4,6 +4,8 @@
 // window the names alone).
 #pragma once
 
+#include "autologon/Table.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -93,13 +95,8 @@ inline constexpr StepRow kStepRows[] = {
 };
 constexpr std::size_t kSwitchStepCount = sizeof kStepRows / sizeof kStepRows[0];
 
-constexpr bool StepRowsInOrder() {
-  for (std::size_t i = 0; i < kSwitchStepCount; ++i) {
-    if (static_cast<std::size_t>(kStepRows[i].step) != i) return false;
-  }
-  return true;
-}
-static_assert(StepRowsInOrder(), "one row per step, in the order of the enumeration");
+static_assert(RowsFollow(kStepRows, &StepRow::step),
+              "one row per step, in the order of the enumeration");
 static_assert(static_cast<std::size_t>(SwitchStep::CheckNewPassword) + 1 == kSwitchStepCount,
               "a row for the last step too");
 

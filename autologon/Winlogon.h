@@ -3,6 +3,7 @@
 // window's switch alike.
 #pragma once
 
+#include "autologon/Table.h"
 #include "platform/Buffer.h"
 #include "registry/Registry.h"
 
@@ -74,15 +75,9 @@ constexpr bool IsLeading(const WinlogonValueRow& row) {
   return static_cast<std::size_t>(row.value) < kLeadingValueCount;
 }
 
-constexpr bool WinlogonRowsInOrder() {
-  for (std::size_t i = 0; i < kWinlogonValueCount; ++i) {
-    if (static_cast<std::size_t>(kWinlogonValues[i].value) != i) return false;
-  }
-  return true;
-}
-static_assert(WinlogonRowsInOrder(), "one row per value, in the order of the enumeration");
+static_assert(RowsFollow(kWinlogonValues, &WinlogonValueRow::value),
+              "one row per value, in the order of the enumeration");
 static_assert(kWinlogonValueCount >= kLeadingValueCount, "the leading values keep their rows");
-
 
 constexpr std::size_t IndexOf(WinlogonValue value) { return static_cast<std::size_t>(value); }
 constexpr const WinlogonValueRow& RowOf(WinlogonValue value) {

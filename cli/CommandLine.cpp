@@ -3,6 +3,7 @@
 
 #include "autologon/AccountName.h"
 #include "autologon/Switch.h"
+#include "autologon/Table.h"
 #include "platform/Platform.h"
 #include "velmora/Version.h"
 
@@ -371,13 +372,8 @@ constexpr UsageErrorRow kUsageErrors[] = {
      {u8"\"dsc\" needs get, test, set or export.", u8"“dsc”需要 get、test、set 或 export。"}},
 };
 constexpr std::size_t kUsageErrorCount = sizeof kUsageErrors / sizeof kUsageErrors[0];
-constexpr bool UsageErrorsInOrder() {
-  for (std::size_t i = 0; i < kUsageErrorCount; ++i) {
-    if (static_cast<std::size_t>(kUsageErrors[i].error) != i) return false;
-  }
-  return true;
-}
-static_assert(UsageErrorsInOrder(), "one row per usage error, in the order of the enumeration");
+static_assert(autologon::RowsFollow(kUsageErrors, &UsageErrorRow::error),
+              "one row per usage error, in the order of the enumeration");
 static_assert(static_cast<std::size_t>(UsageError::BadDscOperation) + 1 == kUsageErrorCount,
               "a row for the last usage error too");
 

@@ -11,6 +11,7 @@
 #include "autologon/AutoLogonState.h"
 #include "autologon/NewPassword.h"
 #include "autologon/SwitchRecord.h"
+#include "autologon/Table.h"
 #include "autologon/WantedState.h"
 
 #include <algorithm>
@@ -80,13 +81,8 @@ constexpr InputErrorRow kInputErrors[] = {
      {u8"standard input could not be read. Nothing was changed.", u8"未能读取标准输入。未做更改。"}},
 };
 constexpr std::size_t kInputErrorCount = sizeof kInputErrors / sizeof kInputErrors[0];
-constexpr bool InputErrorsInOrder() {
-  for (std::size_t i = 0; i < kInputErrorCount; ++i) {
-    if (static_cast<std::size_t>(kInputErrors[i].error) != i) return false;
-  }
-  return true;
-}
-static_assert(InputErrorsInOrder(), "one row per input error, in the order of the enumeration");
+static_assert(autologon::RowsFollow(kInputErrors, &InputErrorRow::error),
+              "one row per input error, in the order of the enumeration");
 static_assert(static_cast<std::size_t>(DscInputError::ReadFailed) + 1 == kInputErrorCount,
               "a row for the last input error too");
 

@@ -1,6 +1,8 @@
 // What velmora-cli says of a password nobody knows, each text once.
 #include "NewPasswordText.h"
 
+#include "autologon/Table.h"
+
 namespace cli {
 
 namespace {
@@ -27,13 +29,8 @@ constexpr RefusalRow kRefusals[] = {
       u8"本计算机没有本地账户 %1；--create 可创建该账户。未做更改。"}},
 };
 constexpr std::size_t kRefusalCount = sizeof kRefusals / sizeof kRefusals[0];
-constexpr bool RefusalsInOrder() {
-  for (std::size_t i = 0; i < kRefusalCount; ++i) {
-    if (static_cast<std::size_t>(kRefusals[i].refusal) != i) return false;
-  }
-  return true;
-}
-static_assert(RefusalsInOrder(), "one row per refusal, in the order of the enumeration");
+static_assert(autologon::RowsFollow(kRefusals, &RefusalRow::refusal),
+              "one row per refusal, in the order of the enumeration");
 static_assert(static_cast<std::size_t>(autologon::NewPasswordRefusal::NoLocalAccount) + 1 ==
                   kRefusalCount,
               "a row for the last refusal too");

@@ -6,6 +6,7 @@
 
 #include "StatusReport.h"
 #include "autologon/AccountName.h"
+#include "autologon/Table.h"
 
 namespace cli {
 
@@ -56,13 +57,7 @@ constexpr ReasonRow kReasons[] = {
 static_assert(sizeof(kReasons) / sizeof(kReasons[0]) == autologon::kLogonReasonCount,
               "every reason needs its row");
 
-constexpr bool InOrder() {
-  for (std::size_t i = 0; i < autologon::kLogonReasonCount; ++i) {
-    if (static_cast<std::size_t>(kReasons[i].reason) != i) return false;
-  }
-  return true;
-}
-static_assert(InOrder(), "rows follow the enumeration");
+static_assert(autologon::RowsFollow(kReasons, &ReasonRow::reason), "rows follow the enumeration");
 
 const ReasonRow& RowOf(LogonReason reason) {
   const auto index = static_cast<std::size_t>(reason);
@@ -96,13 +91,8 @@ constexpr UnreadRow kUnread[] = {
                 u8"搜索安全日志超过 5 秒，已停止；请再次运行 velmora-cli status，或在事件查看器中查找事件 4624 和 4625。"}},
 };
 constexpr std::size_t kUnreadCount = sizeof kUnread / sizeof kUnread[0];
-constexpr bool UnreadInOrder() {
-  for (std::size_t i = 0; i < kUnreadCount; ++i) {
-    if (static_cast<std::size_t>(kUnread[i].read) != i) return false;
-  }
-  return true;
-}
-static_assert(UnreadInOrder(), "one row per answer, in the order of the enumeration");
+static_assert(autologon::RowsFollow(kUnread, &UnreadRow::read),
+              "one row per answer, in the order of the enumeration");
 static_assert(static_cast<std::size_t>(StartUpRead::TimeLimit) + 1 == kUnreadCount,
               "a row for the last answer too");
 
@@ -110,7 +100,6 @@ static_assert(static_cast<std::size_t>(StartUpRead::TimeLimit) + 1 == kUnreadCou
 constexpr Phrase kFailuresNotAudited = Phrase{
     u8" Failed logons are not audited, so a failed logon would have left no record: switch it on with auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable.",
     u8"未审核失败的登录，登录失败不会留下记录：运行 auditpol /set /subcategory:{0CCE9215-69AE-11D9-BED3-505054503030} /failure:enable 开启。"};
-
 
 // A status without a name of ours, as "0xc000015b".
 void AppendHex(std::uint32_t value, Text* out) {

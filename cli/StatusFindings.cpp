@@ -2,6 +2,7 @@
 #include "StatusFindings.h"
 
 #include "autologon/LogonCheck.h"
+#include "autologon/Table.h"
 #include "platform/UtcTime.h"
 
 namespace cli {
@@ -103,15 +104,10 @@ constexpr WarningRow kWarnings[kWarningCount] = {
 
 namespace {
 
-template <typename Row, std::size_t N>
-constexpr bool InOrder(const Row (&rows)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (static_cast<std::size_t>(rows[i].item) != i) return false;
-  }
-  return true;
-}
-static_assert(InOrder(kBlockers), "one row per blocker, in the order of the enumeration");
-static_assert(InOrder(kWarnings), "one row per warning, in the order of the enumeration");
+static_assert(autologon::RowsFollow(kBlockers, &BlockerRow::item),
+              "one row per blocker, in the order of the enumeration");
+static_assert(autologon::RowsFollow(kWarnings, &WarningRow::item),
+              "one row per warning, in the order of the enumeration");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "StartUpReport.h"
 #include "autologon/AccountName.h"
+#include "autologon/Table.h"
 
 namespace cli {
 
@@ -81,15 +82,9 @@ constexpr ValueLine kValueLines[] = {
       u8"Windows 关闭自动登录前剩余的启动次数（AutoLogonCount）："}},
     {WinlogonValue::DefaultPassword, {}},
 };
-constexpr bool ValueLinesInOrder() {
-  for (std::size_t i = 0; i < sizeof kValueLines / sizeof kValueLines[0]; ++i) {
-    if (static_cast<std::size_t>(kValueLines[i].value) != i) return false;
-  }
-  return true;
-}
 static_assert(sizeof kValueLines / sizeof kValueLines[0] == autologon::kWinlogonValueCount,
               "a line, or none, for every value of Winlogon's");
-static_assert(ValueLinesInOrder(), "in the order of the values");
+static_assert(autologon::RowsFollow(kValueLines, &ValueLine::value), "in the order of the values");
 
 void AppendValueLines(const AutoLogonState& state, Language language, Text* out) {
   using autologon::ReadAs;
